@@ -1,0 +1,20 @@
+# Warning and sanitizer flags shared by every target of the project.
+add_library(kov_warnings INTERFACE)
+target_compile_options(kov_warnings INTERFACE
+    -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Wpedantic
+    $<$<BOOL:${KOV_WERROR}>:-Werror>)
+
+# The driver libraries run without the C++ runtime's heavier parts.
+add_library(kov_driver_flags INTERFACE)
+target_compile_options(kov_driver_flags INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+
+if(KOV_SANITIZE)
+    set(kov_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC leaves this out of -fsanitize=undefined.
+        list(APPEND kov_sanitizers -fsanitize=float-cast-overflow)
+    endif()
+    add_compile_options(${kov_sanitizers} -fno-omit-frame-pointer)
+    add_link_options(${kov_sanitizers})
+endif()

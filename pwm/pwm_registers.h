@@ -1,0 +1,47 @@
+// Register map of the PWM output module. Registers 8 to 15 act on the
+// channel last selected through register 7.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kov::pwm {
+
+inline constexpr int32_t CHANNEL_COUNT = 8;
+
+// 0: identification on read, initialise on write (see module_check.h).
+inline constexpr uint32_t REG_INIT = 0;
+// Digital inputs, inverted: input n is on when bit n reads 0.
+inline constexpr uint32_t REG_DIGITAL_INPUTS = 1;
+inline constexpr uint32_t REG_SYNC_GROUP = 2;
+inline constexpr uint32_t REG_TRIGGER_MODE1 = 3;
+inline constexpr uint32_t REG_TRIGGER_MODE2 = 4;
+// Read: the selection the module holds. Write 1: stop the sync group.
+inline constexpr uint32_t REG_SELECT_READBACK = 5;
+inline constexpr uint32_t REG_SYNC_STOP = 5;
+// Read: firmware version. Write 1: start the sync group.
+inline constexpr uint32_t REG_FIRMWARE_VERSION = 6;
+inline constexpr uint32_t REG_SYNC_START = 6;
+inline constexpr uint32_t REG_CHANNEL_SELECT = 7;
+inline constexpr uint32_t REG_HIGH_COUNT_LOW = 8;
+inline constexpr uint32_t REG_HIGH_COUNT_HIGH = 9;
+inline constexpr uint32_t REG_LOW_COUNT_LOW = 10;
+inline constexpr uint32_t REG_LOW_COUNT_HIGH = 11;
+inline constexpr uint32_t REG_BURST_COUNT_LOW = 12;
+inline constexpr uint32_t REG_BURST_COUNT_HIGH = 13;
+// Configuration: bits 0-2 prescaler, bit 3 enable, bit 4 count mode.
+inline constexpr uint32_t REG_CONFIG = 14;
+inline constexpr unsigned CONFIG_ENABLE_SHIFT = 3;
+inline constexpr unsigned CONFIG_COUNT_MODE_SHIFT = 4;
+// Write 0: start the selected channel.
+inline constexpr uint32_t REG_START = 15;
+
+inline constexpr std::array<uint8_t, CHANNEL_COUNT> ChannelMask = {
+    0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80,
+};
+
+inline constexpr std::array<uint8_t, CHANNEL_COUNT> ChannelClearMask = {
+    0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F,
+};
+
+} // namespace kov::pwm

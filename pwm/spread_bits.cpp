@@ -1,0 +1,12 @@
+#include "spread_bits.h"
+
+namespace kov::pwm {
+
+void SpreadBits(uint32_t value, int32_t count, int32_t *out) {
+    // Bits above 31 are 0; a wider count must not shift by 32 or more.
+    for (int32_t i = 0; i < count; ++i) {
+        out[i] = i < 32 ? static_cast<int32_t>((value >> i) & 1u) : 0;
+    }
+}
+
+} // namespace kov::pwm

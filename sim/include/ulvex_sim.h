@@ -1,0 +1,126 @@
+/*
+ * Simulated backplane: a stand-in for the controller platform's SDK.
+ *
+ * Built as libUlvexSDK.so / UlvexSDK.dll, it provides the SDK's port entries
+ * (_kov_inp, _kov_outp and the slot-limit query) so the driver libraries run
+ * unchanged on a PC, plus this control API to lay out the backplane, script
+ * register reads, inject faults and read back every port access in order.
+ *
+ * Backplane model:
+ *  - 8 slots, 0 to 7; slot s owns the addresses 0x2000 + 0x800*s up to
+ *    0x27FF + 0x800*s, register r of it at 0x2000 + 0x800*s + r.
+ *  - A slot holds nothing, a PWM module or an encoder module. An empty slot,
+ *    and any address outside the slots, reads 0xFF and ignores writes.
+ *  - A PWM module reads 0x64 in register 0, its firmware version in
+ *    register 6, its digital inputs (inverted) in register 1, and in
+ *    register 5 the last mask written to register 7.
+ *  - An encoder module reads 0x32 in register 0 and its firmware version in
+ *    register 16.
+ *  - The slot-limit query answers 7 until told otherwise.
+ *
+ * Scripted reads take precedence over the module: per register, first the
+ * queued values (one consumed per read), then a fixed value, then the model.
+ *
+ * Every port access is traced; the trace keeps the most recent
+ * ULVEX_SIM_TRACE_DEFAULT_CAPACITY entries unless told otherwise, so memory
+ * stays bounded over long runs.
+ *
+ * The simulator is not thread-safe: drive it from one thread, as the drivers
+ * expect one caller per module. Functions returning int return 0 on success
+ * and -1 for an argument out of range (changing nothing).
+ */
+#ifndef ULVEX_SIM_H
+#define ULVEX_SIM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define ULVEX_SIM_CALL __cdecl
+#if defined(ULVEX_SIM_BUILD)
+#define ULVEX_SIM_API
+#else
+#define ULVEX_SIM_API __declspec(dllimport)
+#endif
+#else
+#define ULVEX_SIM_CALL
+#define ULVEX_SIM_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ULVEX_SIM_SLOT_COUNT 8
+#define ULVEX_SIM_TRACE_DEFAULT_CAPACITY 1048576u
+
+/* What a slot holds. */
+enum ulvex_sim_module {
+    ULVEX_SIM_EMPTY = 0,
+    ULVEX_SIM_PWM = 1,
+    ULVEX_SIM_ENCODER = 2
+};
+
+/* What one traced port access was. */
+enum ulvex_sim_access_kind {
+    ULVEX_SIM_READ = 0,       /* _kov_inp: value is what the read returned */
+    ULVEX_SIM_WRITE = 1,      /* _kov_outp: value is what the caller passed, all 32 bits */
+    ULVEX_SIM_SLOT_LIMIT = 2  /* slot-limit query: value is its result; address 0 */
+};
+
+typedef struct ulvex_sim_access {
+    int32_t kind;     /* enum ulvex_sim_access_kind */
+    uint32_t address;
+    uint32_t value;
+} ulvex_sim_access;
+
+/* Empties every slot, drops all scripted reads and faults, sets the slot
+ * limit to 7 and clears the trace. */
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_reset(void);
+
+/* Puts a fresh module (enum ulvex_sim_module) into slot, replacing what was
+ * there, with its scripted reads and faults. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_place_module(int32_t slot, int32_t module);
+
+/* What slot holds (enum ulvex_sim_module), or -1 for a slot out of range. */
+ULVEX_SIM_API int32_t ULVEX_SIM_CALL ulvex_sim_module_at(int32_t slot);
+
+/* The firmware version byte the module in slot reports (default 1). */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_set_firmware_version(int32_t slot, uint8_t version);
+
+/* Register reg (0 to 0x7FF) of slot reads value, all 32 bits of it, until cleared. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_set_register(int32_t slot, uint32_t reg, uint32_t value);
+
+/* The next count reads of register reg of slot return values[0..count-1] in order. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_queue_reads(int32_t slot, uint32_t reg,
+                                                       const uint32_t *values, size_t count);
+
+/* Drops the fixed value and queued reads of one register. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_clear_register(int32_t slot, uint32_t reg);
+
+/* The value the slot-limit query answers. */
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit);
+
+/* PWM module: the state of the 8 digital input lines, line n in bit n
+ * (1 = on). Register 1 reads their complement, as the hardware does. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines);
+
+/* PWM module: the next count reads of the channel-select read-back
+ * (register 5) return 0 instead of the selection; count -1 fails every
+ * read-back until this is called again with 0. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count);
+
+/* The trace of port accesses, oldest first. */
+ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void);
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_get(size_t index, ulvex_sim_access *out);
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_clear(void);
+/* How many entries the trace keeps (at least 1); older ones are dropped. */
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity);
+/* How many entries were dropped since the last clear. */
+ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,70 @@
+// The simulated backplane: 8 slots, the slot-limit value, scripted reads and
+// the trace. The SDK entries and the control API both act on one instance.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "module.h"
+#include "trace.h"
+
+namespace ulvex::sim {
+
+inline constexpr int32_t SLOT_COUNT = 8;
+inline constexpr uint32_t FIRST_SLOT_ADDRESS = 0x2000;
+inline constexpr uint32_t SLOT_WINDOW = 0x800;
+inline constexpr int32_t DEFAULT_SLOT_LIMIT = 7;
+
+struct ScriptedRead {
+    std::deque<uint32_t> queued;
+    std::optional<uint32_t> fixed;
+};
+
+struct Slot {
+    std::unique_ptr<Module> module;
+    std::map<uint32_t, ScriptedRead> scripted;
+};
+
+class Backplane {
+public:
+    static Backplane &Instance();
+
+    // The SDK's port entries.
+    int32_t PortRead(uint32_t address);
+    void PortWrite(uint32_t address, uint32_t value);
+    int32_t SlotLimitQuery();
+
+    void Reset();
+    static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < SLOT_COUNT; }
+    // slot must be valid.
+    Slot &At(int32_t slot) { return slots_[static_cast<std::size_t>(slot)]; }
+    void Place(int32_t slot, std::unique_ptr<Module> module);
+    void SetSlotLimit(int32_t limit) { slotLimit_ = limit; }
+    Trace &GetTrace() { return trace_; }
+
+private:
+    struct Location {
+        int32_t slot;
+        uint32_t reg;
+    };
+    static std::optional<Location> Decode(uint32_t address);
+
+    std::array<Slot, SLOT_COUNT> slots_;
+    int32_t slotLimit_ = DEFAULT_SLOT_LIMIT;
+    Trace trace_;
+};
+
+// The module in slot if it is of type T (which names its KIND), else null.
+template <typename T> T *ModuleAs(int32_t slot) {
+    if (!Backplane::ValidSlot(slot)) {
+        return nullptr;
+    }
+    Module *module = Backplane::Instance().At(slot).module.get();
+    return module != nullptr && module->Kind() == T::KIND ? static_cast<T *>(module) : nullptr;
+}
+
+} // namespace ulvex::sim

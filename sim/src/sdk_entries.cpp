@@ -1,0 +1,26 @@
+// The platform SDK's port entries, answered by the simulated backplane.
+#include <cstdint>
+
+#include "backplane.h"
+#include "ulvex_sim.h"
+
+using ulvex::sim::Backplane;
+
+extern "C" {
+
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the SDK's names.
+ULVEX_SIM_API int32_t ULVEX_SIM_CALL _kov_inp(uint32_t address) {
+    return Backplane::Instance().PortRead(address);
+}
+
+ULVEX_SIM_API int32_t ULVEX_SIM_CALL _kov_outp(uint32_t address, uint32_t value) {
+    Backplane::Instance().PortWrite(address, value);
+    return 0;
+}
+
+ULVEX_SIM_API int32_t ULVEX_SIM_CALL _kov_slot_limit(void) {
+    return Backplane::Instance().SlotLimitQuery();
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+
+} // extern "C"
