@@ -3,6 +3,8 @@
 
 namespace kov {
 
-int32_t QuerySlotLimit() { return _kov_slot_limit(); }
+int32_t QuerySlotLimit() {
+    return _kov_slot_limit();
+}
 
 } // namespace kov

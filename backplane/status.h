@@ -12,6 +12,8 @@ inline constexpr int32_t ERR_CHANNEL = -3;
 
 // Internal routines return 32-bit statuses; a 16-bit export returns the same
 // small number (-2 stays -2, 0xFFFE). Every status and value fits.
-constexpr int16_t ToResult16(int32_t status) { return static_cast<int16_t>(status); }
+constexpr int16_t ToResult16(int32_t status) {
+    return static_cast<int16_t>(status);
+}
 
 } // namespace kov

@@ -11,7 +11,8 @@ extern "C" int16_t KOV_CALL kov_Varnel_GetDI(int32_t slot, int32_t *value, int32
         return kov::ToResult16(status);
     }
     // The module reports an active input as a 0 bit.
-    const uint32_t lines = ~static_cast<uint32_t>(kov::ReadRegister(slot, kov::pwm::REG_DIGITAL_INPUTS)) & 0xFFu;
+    const uint32_t lines =
+        ~static_cast<uint32_t>(kov::ReadRegister(slot, kov::pwm::REG_DIGITAL_INPUTS)) & 0xFFu;
     if (value != nullptr) {
         *value = static_cast<int32_t>(lines);
     }

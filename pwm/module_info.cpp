@@ -34,7 +34,9 @@ int16_t KOV_CALL kov_Varnel_GetFirmwareVersion(int32_t slot) {
     return kov::ReadRegister(slot, kov::pwm::REG_FIRMWARE_VERSION);
 }
 
-int16_t KOV_CALL kov_Varnel_GetLibVersion(void) { return LIB_VERSION; }
+int16_t KOV_CALL kov_Varnel_GetLibVersion(void) {
+    return LIB_VERSION;
+}
 
 int16_t KOV_CALL kov_Varnel_GetLibDate(char *date) {
     if (date != nullptr) {

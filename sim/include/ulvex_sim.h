@@ -101,6 +101,8 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_clear_register(int32_t slot, uint32_t
 /* The value the slot-limit query answers. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit);
 
+/* ---- PWM module ---- */
+
 /* PWM module: the state of the 8 digital input lines, line n in bit n
  * (1 = on). Register 1 reads their complement, as the hardware does. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines);
@@ -109,6 +111,8 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t 
  * (register 5) return 0 instead of the selection; count -1 fails every
  * read-back until this is called again with 0. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count);
+
+/* ---- Trace ---- */
 
 /* The trace of port accesses, oldest first. */
 ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void);

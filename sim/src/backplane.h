@@ -30,7 +30,7 @@ struct Slot {
 };
 
 class Backplane {
-public:
+  public:
     static Backplane &Instance();
 
     // The SDK's port entries.
@@ -46,7 +46,7 @@ public:
     void SetSlotLimit(int32_t limit) { slotLimit_ = limit; }
     Trace &GetTrace() { return trace_; }
 
-private:
+  private:
     struct Location {
         int32_t slot;
         uint32_t reg;

@@ -2,21 +2,20 @@
 #include <memory>
 
 #include "backplane.h"
+#include "control_status.h"
 #include "encoder_module.h"
 #include "pwm_module.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
+using ulvex::sim::CONTROL_BAD_ARGUMENT;
+using ulvex::sim::CONTROL_OK;
 using ulvex::sim::EncoderModule;
 using ulvex::sim::Module;
-using ulvex::sim::ModuleAs;
 using ulvex::sim::PwmModule;
 using ulvex::sim::SLOT_WINDOW;
 
 namespace {
-
-constexpr int OK = 0;
-constexpr int BAD_ARGUMENT = -1;
 
 bool ValidRegister(int32_t slot, uint32_t reg) {
     return Backplane::ValidSlot(slot) && reg < SLOT_WINDOW;
@@ -37,20 +36,22 @@ std::unique_ptr<Module> MakeModule(int32_t kind) {
 
 extern "C" {
 
-void ULVEX_SIM_CALL ulvex_sim_reset(void) { Backplane::Instance().Reset(); }
+void ULVEX_SIM_CALL ulvex_sim_reset(void) {
+    Backplane::Instance().Reset();
+}
 
 int ULVEX_SIM_CALL ulvex_sim_place_module(int32_t slot, int32_t module) {
     if (!Backplane::ValidSlot(slot) ||
         (module != ULVEX_SIM_EMPTY && module != ULVEX_SIM_PWM && module != ULVEX_SIM_ENCODER)) {
-        return BAD_ARGUMENT;
+        return CONTROL_BAD_ARGUMENT;
     }
     Backplane::Instance().Place(slot, MakeModule(module));
-    return OK;
+    return CONTROL_OK;
 }
 
 int32_t ULVEX_SIM_CALL ulvex_sim_module_at(int32_t slot) {
     if (!Backplane::ValidSlot(slot)) {
-        return BAD_ARGUMENT;
+        return CONTROL_BAD_ARGUMENT;
     }
     const auto &module = Backplane::Instance().At(slot).module;
     return module ? module->Kind() : ULVEX_SIM_EMPTY;
@@ -58,58 +59,40 @@ int32_t ULVEX_SIM_CALL ulvex_sim_module_at(int32_t slot) {
 
 int ULVEX_SIM_CALL ulvex_sim_set_firmware_version(int32_t slot, uint8_t version) {
     if (!Backplane::ValidSlot(slot) || !Backplane::Instance().At(slot).module) {
-        return BAD_ARGUMENT;
+        return CONTROL_BAD_ARGUMENT;
     }
     Backplane::Instance().At(slot).module->SetFirmwareVersion(version);
-    return OK;
+    return CONTROL_OK;
 }
 
 int ULVEX_SIM_CALL ulvex_sim_set_register(int32_t slot, uint32_t reg, uint32_t value) {
     if (!ValidRegister(slot, reg)) {
-        return BAD_ARGUMENT;
+        return CONTROL_BAD_ARGUMENT;
     }
     Backplane::Instance().At(slot).scripted[reg].fixed = value;
-    return OK;
+    return CONTROL_OK;
 }
 
 int ULVEX_SIM_CALL ulvex_sim_queue_reads(int32_t slot, uint32_t reg, const uint32_t *values,
                                          size_t count) {
     if (!ValidRegister(slot, reg) || (values == nullptr && count != 0)) {
-        return BAD_ARGUMENT;
+        return CONTROL_BAD_ARGUMENT;
     }
     auto &queued = Backplane::Instance().At(slot).scripted[reg].queued;
     queued.insert(queued.end(), values, values + count);
-    return OK;
+    return CONTROL_OK;
 }
 
 int ULVEX_SIM_CALL ulvex_sim_clear_register(int32_t slot, uint32_t reg) {
     if (!ValidRegister(slot, reg)) {
-        return BAD_ARGUMENT;
+        return CONTROL_BAD_ARGUMENT;
     }
     Backplane::Instance().At(slot).scripted.erase(reg);
-    return OK;
+    return CONTROL_OK;
 }
 
 void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit) {
     Backplane::Instance().SetSlotLimit(limit);
-}
-
-int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines) {
-    PwmModule *pwm = ModuleAs<PwmModule>(slot);
-    if (pwm == nullptr) {
-        return BAD_ARGUMENT;
-    }
-    pwm->SetInputs(lines);
-    return OK;
-}
-
-int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count) {
-    PwmModule *pwm = ModuleAs<PwmModule>(slot);
-    if (pwm == nullptr || count < -1) {
-        return BAD_ARGUMENT;
-    }
-    pwm->FailSelect(count);
-    return OK;
 }
 
 size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void) {
@@ -119,13 +102,15 @@ size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void) {
 int ULVEX_SIM_CALL ulvex_sim_trace_get(size_t index, ulvex_sim_access *out) {
     const auto &trace = Backplane::Instance().GetTrace();
     if (out == nullptr || index >= trace.Size()) {
-        return BAD_ARGUMENT;
+        return CONTROL_BAD_ARGUMENT;
     }
     *out = trace.At(index);
-    return OK;
+    return CONTROL_OK;
 }
 
-void ULVEX_SIM_CALL ulvex_sim_trace_clear(void) { Backplane::Instance().GetTrace().Clear(); }
+void ULVEX_SIM_CALL ulvex_sim_trace_clear(void) {
+    Backplane::Instance().GetTrace().Clear();
+}
 
 void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity) {
     Backplane::Instance().GetTrace().SetCapacity(capacity);

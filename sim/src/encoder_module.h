@@ -9,7 +9,7 @@
 namespace ulvex::sim {
 
 class EncoderModule final : public Module {
-public:
+  public:
     static constexpr int32_t KIND = ULVEX_SIM_ENCODER;
 
     int32_t Kind() const override { return KIND; }
@@ -17,7 +17,7 @@ public:
     void Write(uint32_t reg, uint32_t value) override;
     void SetFirmwareVersion(uint8_t version) override { firmwareVersion_ = version; }
 
-private:
+  private:
     uint8_t firmwareVersion_ = 1;
 };
 

@@ -7,7 +7,7 @@
 namespace ulvex::sim {
 
 class Module {
-public:
+  public:
     virtual ~Module() = default;
 
     virtual int32_t Kind() const = 0;
@@ -18,6 +18,8 @@ public:
     virtual void SetFirmwareVersion(uint8_t version) = 0;
 };
 
-inline constexpr uint8_t Low8(uint32_t value) { return static_cast<uint8_t>(value & 0xFFu); }
+inline constexpr uint8_t Low8(uint32_t value) {
+    return static_cast<uint8_t>(value & 0xFFu);
+}
 
 } // namespace ulvex::sim

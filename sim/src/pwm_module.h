@@ -9,7 +9,7 @@
 namespace ulvex::sim {
 
 class PwmModule final : public Module {
-public:
+  public:
     static constexpr int32_t KIND = ULVEX_SIM_PWM;
 
     int32_t Kind() const override { return KIND; }
@@ -21,7 +21,7 @@ public:
     // count > 0: that many read-backs fail; -1: all until reset with 0.
     void FailSelect(int32_t count) { selectFailures_ = count; }
 
-private:
+  private:
     uint8_t firmwareVersion_ = 1;
     uint8_t inputLines_ = 0;
     uint8_t selection_ = 0;

@@ -10,7 +10,7 @@
 namespace ulvex::sim {
 
 class Trace {
-public:
+  public:
     explicit Trace(std::size_t capacity = ULVEX_SIM_TRACE_DEFAULT_CAPACITY);
 
     void Record(int32_t kind, uint32_t address, uint32_t value);
@@ -21,7 +21,7 @@ public:
     void SetCapacity(std::size_t capacity);
     uint64_t Dropped() const { return dropped_; }
 
-private:
+  private:
     std::vector<ulvex_sim_access> ring_;
     std::size_t capacity_;
     std::size_t head_ = 0; // position of the oldest entry

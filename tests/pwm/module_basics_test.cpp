@@ -15,7 +15,7 @@ constexpr uint32_t ID = 0x64;
 constexpr int32_t UNTOUCHED = 0x5EED;
 
 class PwmBasicsTest : public SimTest {
-protected:
+  protected:
     void SetUp() override {
         SimTest::SetUp();
         ulvex_sim_place_module(SLOT, ULVEX_SIM_PWM);
@@ -93,11 +93,10 @@ TEST_F(PwmBasicsTest, DigitalInputsAreTheInvertedRegisterOne) {
         int32_t value;
         std::array<int32_t, 8> inputs;
     };
-    for (const Case &c : {Case{0xFF, 0, {0, 0, 0, 0, 0, 0, 0, 0}},
-                          Case{0x00, 255, {1, 1, 1, 1, 1, 1, 1, 1}},
-                          Case{0xFE, 1, {1, 0, 0, 0, 0, 0, 0, 0}},
-                          Case{0x7F, 128, {0, 0, 0, 0, 0, 0, 0, 1}},
-                          Case{0x1A5, 0x5A, {0, 1, 0, 1, 1, 0, 1, 0}}}) {
+    for (const Case &c :
+         {Case{0xFF, 0, {0, 0, 0, 0, 0, 0, 0, 0}}, Case{0x00, 255, {1, 1, 1, 1, 1, 1, 1, 1}},
+          Case{0xFE, 1, {1, 0, 0, 0, 0, 0, 0, 0}}, Case{0x7F, 128, {0, 0, 0, 0, 0, 0, 0, 1}},
+          Case{0x1A5, 0x5A, {0, 1, 0, 1, 1, 0, 1, 0}}}) {
         ulvex_sim_set_register(SLOT, 1, c.reads);
         int32_t value = UNTOUCHED;
         std::array<int32_t, 8> inputs{};

@@ -16,8 +16,10 @@ TEST_F(BackplaneModelTest, EmptySlotsAndForeignAddressesReadFF) {
     EXPECT_EQ(_kov_inp(0x1FFF), 0xFF);
     EXPECT_EQ(_kov_inp(0x6000), 0xFF);
     _kov_outp(Address(0, 0), 0x12);
-    EXPECT_TRUE(TraceIs({R(0, 0, 0xFF), {ULVEX_SIM_READ, 0x1FFF, 0xFF},
-                         {ULVEX_SIM_READ, 0x6000, 0xFF}, W(0, 0, 0x12)}));
+    EXPECT_TRUE(TraceIs({R(0, 0, 0xFF),
+                         {ULVEX_SIM_READ, 0x1FFF, 0xFF},
+                         {ULVEX_SIM_READ, 0x6000, 0xFF},
+                         W(0, 0, 0x12)}));
 }
 
 TEST_F(BackplaneModelTest, ModulesAnswerTheirIdentificationAndFirmware) {

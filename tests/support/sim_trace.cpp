@@ -37,7 +37,9 @@ Access W(int32_t slot, uint32_t reg, uint32_t value) {
     return {ULVEX_SIM_WRITE, Address(slot, reg), value};
 }
 
-Access L(int32_t result) { return {ULVEX_SIM_SLOT_LIMIT, 0, static_cast<uint32_t>(result)}; }
+Access L(int32_t result) {
+    return {ULVEX_SIM_SLOT_LIMIT, 0, static_cast<uint32_t>(result)};
+}
 
 std::vector<Access> Trace() {
     std::vector<Access> accesses(ulvex_sim_trace_size());
@@ -49,7 +51,9 @@ std::vector<Access> Trace() {
     return accesses;
 }
 
-void ClearTrace() { ulvex_sim_trace_clear(); }
+void ClearTrace() {
+    ulvex_sim_trace_clear();
+}
 
 ::testing::AssertionResult TraceIs(const std::vector<Access> &expected) {
     const std::vector<Access> actual = Trace();
@@ -62,14 +66,14 @@ void ClearTrace() { ulvex_sim_trace_clear(); }
         }
     }
     if (actual.size() > expected.size()) {
-        return ::testing::AssertionFailure() << actual.size() - expected.size()
-                                             << " access(es) too many, the first: "
-                                             << actual[common];
+        return ::testing::AssertionFailure()
+               << actual.size() - expected.size()
+               << " access(es) too many, the first: " << actual[common];
     }
     if (actual.size() < expected.size()) {
-        return ::testing::AssertionFailure() << expected.size() - actual.size()
-                                             << " access(es) missing, the first: "
-                                             << expected[common];
+        return ::testing::AssertionFailure()
+               << expected.size() - actual.size()
+               << " access(es) missing, the first: " << expected[common];
     }
     return ::testing::AssertionSuccess();
 }

@@ -36,7 +36,7 @@ void ClearTrace();
 ::testing::AssertionResult TraceIs(const std::vector<Access> &expected);
 
 class SimTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ulvex_sim_reset(); }
     void TearDown() override { ulvex_sim_reset(); }
 };
