@@ -58,9 +58,7 @@ int32_t Backplane::SlotLimitQuery() {
 }
 
 void Backplane::Reset() {
-    for (Slot &slot : slots_) {
-        slot = Slot{};
-    }
+    slots_ = {};
     slotLimit_ = DEFAULT_SLOT_LIMIT;
     trace_.Clear();
 }

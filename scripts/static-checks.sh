@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# clang-tidy and cppcheck over the libraries, the simulator and the tools.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+for tool in clang-tidy cppcheck; do
+    command -v "$tool" >/dev/null 2>&1 || missing="${missing:-} $tool"
+done
+if [ -n "${missing:-}" ]; then
+    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+fi
+
+build=build/static-checks
+cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKOV_BUILD_TESTS=OFF >/dev/null
+
+mapfile -t sources < <(git ls-files 'backplane/*.cpp' 'pwm/*.cpp' 'encoder/*.cpp' 'sim/*.cpp' 'tools/*.cpp' 'helpers/*.cpp')
+echo "clang-tidy: ${#sources[@]} files"
+printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
+
+echo "cppcheck"
+cppcheck --project="$build/compile_commands.json" --enable=warning,style,performance,portability \
+    --inline-suppr --error-exitcode=1 --quiet -j "$(nproc)" \
+    --suppress=missingIncludeSystem --suppress=unmatchedSuppression \
+    -i "$build" -i tests -i /usr/src/googletest
+echo "static checks clean"
