@@ -75,7 +75,8 @@ typedef struct ulvex_sim_access {
 } ulvex_sim_access;
 
 /* Empties every slot, drops all scripted reads and faults, sets the slot
- * limit to 7 and clears the trace. */
+ * limit to 7, clears the trace, closes the waveform file and sets the clock
+ * back to 0. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_reset(void);
 
 /* Puts a fresh module (enum ulvex_sim_module) into slot, replacing what was
@@ -100,6 +101,21 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_clear_register(int32_t slot, uint32_t
 
 /* The value the slot-limit query answers. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit);
+
+/* ---- Virtual time and waveforms ---- */
+
+/* The backplane's clock counts microseconds from 0 (at load and after
+ * ulvex_sim_reset) and moves only here: the modules make every change that
+ * falls due, in time order, so runs are exact and repeatable. */
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_advance(uint64_t microseconds);
+ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_now(void);
+
+/* Starts a VCD (IEEE 1364 value change dump) file at path with every signal
+ * of the modules placed so far (place modules first), timescale 1 us; every
+ * later change goes into it until ulvex_sim_vcd_close or ulvex_sim_reset.
+ * An open file is closed first. -1 if the file cannot be written. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_vcd_open(const char *path);
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_vcd_close(void);
 
 /* ---- PWM module ---- */
 

@@ -1,5 +1,7 @@
 #include "backplane.h"
 
+#include <algorithm>
+
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
@@ -61,10 +63,37 @@ void Backplane::Reset() {
     slots_ = {};
     slotLimit_ = DEFAULT_SLOT_LIMIT;
     trace_.Clear();
+    timeline_.Reset();
 }
 
 void Backplane::Place(int32_t slot, std::unique_ptr<Module> module) {
+    if (module) {
+        module->Attach(timeline_, slot);
+    }
     At(slot) = Slot{std::move(module), {}};
+}
+
+void Backplane::Advance(uint64_t microseconds) {
+    const uint64_t now = timeline_.Now();
+    const uint64_t end = microseconds > NEVER - 1 - now ? NEVER - 1 : now + microseconds;
+    for (;;) {
+        uint64_t next = NEVER;
+        for (const Slot &slot : slots_) {
+            if (slot.module) {
+                next = std::min(next, slot.module->NextEvent());
+            }
+        }
+        if (next > end) {
+            break;
+        }
+        timeline_.MoveTo(std::max(next, timeline_.Now()));
+        for (Slot &slot : slots_) {
+            if (slot.module && slot.module->NextEvent() <= timeline_.Now()) {
+                slot.module->RunEvents();
+            }
+        }
+    }
+    timeline_.MoveTo(end);
 }
 
 } // namespace ulvex::sim

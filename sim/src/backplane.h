@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "module.h"
+#include "timeline.h"
 #include "trace.h"
 
 namespace ulvex::sim {
@@ -45,6 +46,11 @@ class Backplane {
     void Place(int32_t slot, std::unique_ptr<Module> module);
     void SetSlotLimit(int32_t limit) { slotLimit_ = limit; }
     Trace &GetTrace() { return trace_; }
+    Timeline &GetTimeline() { return timeline_; }
+
+    // Moves virtual time on by microseconds, letting every module make its
+    // changes in time order.
+    void Advance(uint64_t microseconds);
 
   private:
     struct Location {
@@ -53,6 +59,8 @@ class Backplane {
     };
     static std::optional<Location> Decode(uint32_t address);
 
+    // Declared first: modules refer to it until they are destroyed.
+    Timeline timeline_;
     std::array<Slot, SLOT_COUNT> slots_;
     int32_t slotLimit_ = DEFAULT_SLOT_LIMIT;
     Trace trace_;

@@ -1,8 +1,11 @@
 // A module model: what a simulated module does with reads and writes of its
-// registers. One subclass per kind of module.
+// registers, and what it does on its own as virtual time passes. One
+// subclass per kind of module.
 #pragma once
 
 #include <cstdint>
+
+#include "timeline.h"
 
 namespace ulvex::sim {
 
@@ -16,6 +19,17 @@ class Module {
     // value is what the caller passed; a register keeps its low 8 bits.
     virtual void Write(uint32_t reg, uint32_t value) = 0;
     virtual void SetFirmwareVersion(uint8_t version) = 0;
+
+    // Called once, when the module is placed into slot: the module names its
+    // signals and keeps the timeline for its changes.
+    virtual void Attach(Timeline &timeline, int32_t slot) {
+        (void)timeline;
+        (void)slot;
+    }
+    // The time of the next change the module makes on its own, or NEVER.
+    virtual uint64_t NextEvent() const { return NEVER; }
+    // Makes the changes due now; the timeline stands at NextEvent().
+    virtual void RunEvents() {}
 };
 
 inline constexpr uint8_t Low8(uint32_t value) {
