@@ -22,12 +22,13 @@ std::string IdentifierCode(std::size_t index) {
 
 bool VcdWriter::Open(const char *path, uint64_t time, const std::vector<Variable> &variables) {
     Close();
+    writeFailed_ = false;
     file_ = std::fopen(path, "w");
     if (file_ == nullptr) {
         return false;
     }
-    std::fprintf(file_, "$version ulvex backplane simulator $end\n$timescale 1us $end\n");
-    std::fprintf(file_, "$scope module backplane $end\n");
+    Put("$version ulvex backplane simulator $end\n$timescale 1us $end\n");
+    Put("$scope module backplane $end\n");
     // Variables grouped by scope, in the order their scope first appears.
     std::map<std::string, std::vector<std::size_t>> byScope;
     std::vector<std::string> scopeOrder;
@@ -41,26 +42,34 @@ bool VcdWriter::Open(const char *path, uint64_t time, const std::vector<Variable
         codes_.push_back(IdentifierCode(i));
     }
     for (const std::string &scope : scopeOrder) {
-        std::fprintf(file_, "$scope module %s $end\n", scope.c_str());
+        Put("$scope module " + scope + " $end\n");
         for (const std::size_t i : byScope[scope]) {
-            std::fprintf(file_, "$var wire %u %s %s $end\n", variables[i].width, codes_[i].c_str(),
-                         variables[i].name.c_str());
+            Put("$var wire " + std::to_string(variables[i].width) + " " + codes_[i] + " " +
+                variables[i].name + " $end\n");
         }
-        std::fprintf(file_, "$upscope $end\n");
+        Put("$upscope $end\n");
     }
-    std::fprintf(file_, "$upscope $end\n$enddefinitions $end\n");
-    std::fprintf(file_, "#%llu\n$dumpvars\n", static_cast<unsigned long long>(time));
+    Put("$upscope $end\n$enddefinitions $end\n");
+    Put("#" + std::to_string(time) + "\n$dumpvars\n");
     for (std::size_t i = 0; i < variables.size(); ++i) {
         WriteValue(i, variables[i].value);
     }
-    std::fprintf(file_, "$end\n");
+    Put("$end\n");
     lastTime_ = time;
     return true;
 }
 
+void VcdWriter::Put(const std::string &text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
+        writeFailed_ = true;
+    }
+}
+
 void VcdWriter::Close() {
     if (file_ != nullptr) {
-        std::fclose(file_);
+        if (std::fclose(file_) != 0) {
+            writeFailed_ = true;
+        }
         file_ = nullptr;
     }
     widths_.clear();
@@ -72,24 +81,24 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         return;
     }
     if (time != lastTime_) {
-        std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(time));
+        Put("#" + std::to_string(time) + "\n");
         lastTime_ = time;
     }
     WriteValue(id, value);
 }
 
 void VcdWriter::WriteValue(std::size_t id, uint64_t value) {
+    std::string line;
     if (widths_[id] == 1) {
-        std::fprintf(file_, "%c%s\n", (value & 1u) != 0 ? '1' : '0', codes_[id].c_str());
-        return;
+        line.push_back((value & 1u) != 0 ? '1' : '0');
+    } else {
+        line.push_back('b');
+        for (unsigned bit = widths_[id]; bit-- > 0;) {
+            line.push_back(((value >> bit) & 1u) != 0 ? '1' : '0');
+        }
+        line.push_back(' ');
     }
-    char bits[65];
-    std::size_t length = 0;
-    for (unsigned bit = widths_[id]; bit-- > 0;) {
-        bits[length++] = ((value >> bit) & 1u) != 0 ? '1' : '0';
-    }
-    bits[length] = '\0';
-    std::fprintf(file_, "b%s %s\n", bits, codes_[id].c_str());
+    Put(line + codes_[id] + "\n");
 }
 
 } // namespace ulvex::sim

@@ -28,17 +28,21 @@ class VcdWriter {
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
     std::size_t VariableCount() const { return widths_.size(); }
+    // Whether a write to the current or last file failed (a full disk, say).
+    bool WriteFailed() const { return writeFailed_; }
 
     // time never goes back; id must be below VariableCount().
     void Change(uint64_t time, std::size_t id, uint64_t value);
 
   private:
     void WriteValue(std::size_t id, uint64_t value);
+    void Put(const std::string &text);
 
     std::FILE *file_ = nullptr;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
     uint64_t lastTime_ = 0;
+    bool writeFailed_ = false;
 };
 
 } // namespace ulvex::sim
