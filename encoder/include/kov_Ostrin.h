@@ -1,0 +1,67 @@
+/*
+ * kov_Ostrin: driver for the 3-axis encoder counter module.
+ *
+ * Every function that takes a slot, except kov_Ostrin_GetFirmwareVersion,
+ * checks first that an encoder module sits in that slot (0 to 7, and no
+ * higher than the platform's slot limit) and that the axis is 0 to 2.
+ * Results are signed 32-bit (two are 16-bit): 0 or a value on success, a
+ * negative status on failure:
+ *   -1 KOV_OSTRIN_ERR_MODULE_ID  the slot holds no encoder module
+ *   -2 KOV_OSTRIN_ERR_SLOT       slot out of range or above the slot limit
+ *   -3 KOV_OSTRIN_ERR_CHANNEL    axis out of range
+ *   -4 KOV_OSTRIN_ERR_VALUE      mode or XOR value out of range
+ * On failure nothing is written to the module and out-pointers are left as
+ * they were. A null out-pointer is skipped; the call otherwise does the same.
+ */
+#ifndef KOV_OSTRIN_H
+#define KOV_OSTRIN_H
+
+#include <stdint.h>
+
+#include "kov_api.h"
+
+#ifdef KOV_OSTRIN_BUILD
+#define KOV_OSTRIN_API KOV_EXPORT
+#else
+#define KOV_OSTRIN_API KOV_IMPORT
+#endif
+
+#define KOV_OSTRIN_OK 0
+#define KOV_OSTRIN_ERR_MODULE_ID (-1)
+#define KOV_OSTRIN_ERR_SLOT (-2)
+#define KOV_OSTRIN_ERR_CHANNEL (-3)
+#define KOV_OSTRIN_ERR_VALUE (-4)
+
+/* Counting modes of an axis. */
+#define KOV_OSTRIN_MODE_STOP 0
+#define KOV_OSTRIN_MODE_CW_CCW 1
+#define KOV_OSTRIN_MODE_PULSE_DIR 2
+#define KOV_OSTRIN_MODE_AB_PHASE 3
+
+/* The modes' display names in mode order, as an initialiser for
+ * char names[4][KOV_OSTRIN_MODE_NAME_SIZE]. */
+#define KOV_OSTRIN_MODE_NAME_SIZE 32
+#define KOV_OSTRIN_MODE_NAMES                                                                      \
+    { "Stop", "CW/CCW", "Pulse/Dir", "A/B Phase" }
+
+#define KOV_OSTRIN_LIB_DATE_SIZE 12
+
+KOV_EXTERN_C_BEGIN
+
+/* Initialises the module in slot. Returns 0, -1 or -2. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_Init(int32_t slot);
+
+/* The module's firmware version, 0 to 255. Makes no module check: reads the
+ * version register of whatever sits in the slot. -2 for a slot outside 0 to 7. */
+KOV_OSTRIN_API int16_t KOV_CALL kov_Ostrin_GetFirmwareVersion(int32_t slot);
+
+/* The library version, 0x1006. */
+KOV_OSTRIN_API int16_t KOV_CALL kov_Ostrin_GetLibVersion(void);
+
+/* Copies the library date "Sep 16 2009" and its NUL (12 bytes) to date; a null
+ * date is ignored. */
+KOV_OSTRIN_API void KOV_CALL kov_Ostrin_GetLibDate(char *date);
+
+KOV_EXTERN_C_END
+
+#endif
