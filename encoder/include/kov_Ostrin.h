@@ -62,6 +62,20 @@ KOV_OSTRIN_API int16_t KOV_CALL kov_Ostrin_GetLibVersion(void);
  * date is ignored. */
 KOV_OSTRIN_API void KOV_CALL kov_Ostrin_GetLibDate(char *date);
 
+/* Latches the axis's 32-bit counter and reads it into *count. The count is
+ * passed on as the module holds it: no sign, scale or offset.
+ * Returns 0, -1, -2 or -3. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_Read32BitEncoder(int32_t slot, int32_t axis,
+                                                            uint32_t *count);
+
+/* The states (0 or 1) of the axis's first input line, second input line and
+ * index line. Returns 0, -1, -2 or -3. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_GetLineStatus(int32_t slot, int32_t axis, int32_t *first,
+                                                         int32_t *second, int32_t *index);
+
+/* The state (0 or 1) of the axis's index line. Returns 0, -1, -2 or -3. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_GetIndex(int32_t slot, int32_t axis, int32_t *index);
+
 KOV_EXTERN_C_END
 
 #endif

@@ -28,6 +28,31 @@ struct CheckedExport {
 
 const std::vector<CheckedExport> CHECKED_EXPORTS = {
     {"Init", false, [](int32_t slot, int32_t) { return kov_Ostrin_Init(slot); }},
+    {"Read32BitEncoder", true,
+     [](int32_t slot, int32_t axis) {
+         uint32_t count = UNTOUCHED;
+         const int32_t status = kov_Ostrin_Read32BitEncoder(slot, axis, &count);
+         EXPECT_EQ(count, static_cast<uint32_t>(UNTOUCHED));
+         return status;
+     }},
+    {"GetLineStatus", true,
+     [](int32_t slot, int32_t axis) {
+         int32_t first = UNTOUCHED;
+         int32_t second = UNTOUCHED;
+         int32_t index = UNTOUCHED;
+         const int32_t status = kov_Ostrin_GetLineStatus(slot, axis, &first, &second, &index);
+         EXPECT_EQ(first, UNTOUCHED);
+         EXPECT_EQ(second, UNTOUCHED);
+         EXPECT_EQ(index, UNTOUCHED);
+         return status;
+     }},
+    {"GetIndex", true,
+     [](int32_t slot, int32_t axis) {
+         int32_t index = UNTOUCHED;
+         const int32_t status = kov_Ostrin_GetIndex(slot, axis, &index);
+         EXPECT_EQ(index, UNTOUCHED);
+         return status;
+     }},
 };
 
 struct CheckFailure {
