@@ -62,6 +62,29 @@ KOV_OSTRIN_API int16_t KOV_CALL kov_Ostrin_GetLibVersion(void);
  * date is ignored. */
 KOV_OSTRIN_API void KOV_CALL kov_Ostrin_GetLibDate(char *date);
 
+/* Sets the axis's counting mode (KOV_OSTRIN_MODE_CW_CCW, _PULSE_DIR or
+ * _AB_PHASE) and resets its counter. The XOR bit goes to the module as last
+ * set or read through this library (0 before that). Returns 0, -1, -2, -3,
+ * or -4 for any other mode. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_SetMode(int32_t slot, int32_t axis, int32_t mode);
+
+/* Reads the axis's counting mode (KOV_OSTRIN_MODE_*) from the module into
+ * *mode; a later set of the XOR bit sends it along. Returns 0, -1, -2 or -3. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_GetMode(int32_t slot, int32_t axis, int32_t *mode);
+
+/* Sets the axis's XOR bit (0 or 1) and resets its counter. The mode goes to
+ * the module as last set or read through this library (KOV_OSTRIN_MODE_STOP
+ * before that). Returns 0, -1, -2, -3, or -4 for any other value. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_SetXOR(int32_t slot, int32_t axis, int32_t value);
+
+/* Reads the axis's XOR bit (0 or 1) from the module into *value; a later set
+ * of the mode sends it along. Returns 0, -1, -2 or -3. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_GetXOR(int32_t slot, int32_t axis, int32_t *value);
+
+/* Resets the axis's counter to 0, leaving its mode and XOR bit as the module
+ * holds them. Returns 0, -1, -2 or -3. */
+KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_ResetEncoder(int32_t slot, int32_t axis);
+
 /* Latches the axis's 32-bit counter and reads it into *count. The count is
  * passed on as the module holds it: no sign, scale or offset.
  * Returns 0, -1, -2 or -3. */

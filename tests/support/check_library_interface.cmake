@@ -1,7 +1,8 @@
 # Checks a driver's dynamic interface: it exports exactly EXPORTS, takes each
-# of IMPORTS from the library NEEDED, and names NEEDED as a dependency.
-# Run with cmake -DLIBRARY=... -DEXPORTS=a;b -DIMPORTS=c;d -DNEEDED=... -DNM=...
-# -DREADELF=... -P check_library_interface.cmake
+# of IMPORTS from the library NEEDED, and names NEEDED as a dependency; and
+# its export definition file DEF numbers EXPORTS from ordinal 1 in the order
+# given. Run with cmake -DLIBRARY=... -DDEF=... -DEXPORTS=a;b -DIMPORTS=c;d
+# -DNEEDED=... -DNM=... -DREADELF=... -P check_library_interface.cmake
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
     OUTPUT_VARIABLE defined COMMAND_ERROR_IS_FATAL ANY)
@@ -37,4 +38,20 @@ endforeach()
 
 if(NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[${NEEDED}\\]")
     message(FATAL_ERROR "${LIBRARY} does not name ${NEEDED} as needed")
+endif()
+
+file(STRINGS ${DEF} def_lines REGEX "@[0-9]+")
+set(numbered "")
+foreach(line IN LISTS def_lines)
+    string(REGEX REPLACE "^[ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]+@([0-9]+).*" "\\2 \\1" entry "${line}")
+    list(APPEND numbered "${entry}")
+endforeach()
+set(wanted "")
+set(ordinal 0)
+foreach(name IN LISTS EXPORTS)
+    math(EXPR ordinal "${ordinal} + 1")
+    list(APPEND wanted "${ordinal} ${name}")
+endforeach()
+if(NOT numbered STREQUAL wanted)
+    message(FATAL_ERROR "${DEF} numbers\n  ${numbered}\nexpected\n  ${wanted}")
 endif()
