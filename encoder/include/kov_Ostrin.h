@@ -10,8 +10,9 @@
  *   -2 KOV_OSTRIN_ERR_SLOT       slot out of range or above the slot limit
  *   -3 KOV_OSTRIN_ERR_CHANNEL    axis out of range
  *   -4 KOV_OSTRIN_ERR_VALUE      mode or XOR value out of range
- * On failure nothing is written to the module and out-pointers are left as
- * they were. A null out-pointer is skipped; the call otherwise does the same.
+ * When the check fails nothing is written to the module and out-pointers
+ * are left as they were. A null out-pointer is skipped; the call otherwise
+ * makes the same register accesses and returns the same status.
  */
 #ifndef KOV_OSTRIN_H
 #define KOV_OSTRIN_H
@@ -41,8 +42,9 @@
 /* The modes' display names in mode order, as an initialiser for
  * char names[4][KOV_OSTRIN_MODE_NAME_SIZE]. */
 #define KOV_OSTRIN_MODE_NAME_SIZE 32
-#define KOV_OSTRIN_MODE_NAMES                                                                      \
-    { "Stop", "CW/CCW", "Pulse/Dir", "A/B Phase" }
+/* clang-format off */
+#define KOV_OSTRIN_MODE_NAMES {"Stop", "CW/CCW", "Pulse/Dir", "A/B Phase"}
+/* clang-format on */
 
 #define KOV_OSTRIN_LIB_DATE_SIZE 12
 
@@ -65,7 +67,9 @@ KOV_OSTRIN_API void KOV_CALL kov_Ostrin_GetLibDate(char *date);
 /* Sets the axis's counting mode (KOV_OSTRIN_MODE_CW_CCW, _PULSE_DIR or
  * _AB_PHASE) and resets its counter. The XOR bit goes to the module as last
  * set or read through this library (0 before that). Returns 0, -1, -2, -3,
- * or -4 for any other mode. */
+ * or -4 for any other mode (nothing stored or written). Should the module
+ * stop answering after the mode was written, -1 or -2 says that the counter
+ * was not reset; the mode stays stored. */
 KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_SetMode(int32_t slot, int32_t axis, int32_t mode);
 
 /* Reads the axis's counting mode (KOV_OSTRIN_MODE_*) from the module into
@@ -74,7 +78,7 @@ KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_GetMode(int32_t slot, int32_t axis, i
 
 /* Sets the axis's XOR bit (0 or 1) and resets its counter. The mode goes to
  * the module as last set or read through this library (KOV_OSTRIN_MODE_STOP
- * before that). Returns 0, -1, -2, -3, or -4 for any other value. */
+ * before that). Returns as kov_Ostrin_SetMode, -4 for any value but 0 and 1. */
 KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_SetXOR(int32_t slot, int32_t axis, int32_t value);
 
 /* Reads the axis's XOR bit (0 or 1) from the module into *value; a later set
