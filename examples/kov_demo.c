@@ -7,5 +7,6 @@
 
 int main(void) {
     int failed = run_pwm_demo();
+    failed |= run_encoder_demo();
     return failed ? 1 : 0;
 }

@@ -5,5 +5,6 @@
 /* Each lays out its module on the simulated backplane, drives it through the
  * driver's exports and prints what it sees; 0 on success. */
 int run_pwm_demo(void);
+int run_encoder_demo(void);
 
 #endif

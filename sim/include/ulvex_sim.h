@@ -128,6 +128,48 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t 
  * read-back until this is called again with 0. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count);
 
+/* ---- Encoder module ----
+ *
+ * The 3-axis encoder counter module. Axis n (0 to 2) owns registers 5n+1 to
+ * 5n+5 of its slot:
+ *  - 5n+1 reads the axis's control and status byte: bits 0 to 2 as last
+ *    written (bit 0 the XOR bit, bits 1-2 the counting mode), bits 3, 4 and 5
+ *    the states of the axis's first input, second input and index lines,
+ *    bits 6-7 zero. A write keeps bits 0 to 2 of the value and resets the
+ *    axis's counter to 0, whatever the value.
+ *  - A write to 5n+2 (the driver writes 0) copies the axis's counter into its
+ *    latch; 5n+2, 5n+3, 5n+4 and 5n+5 read the latch's bits 0-7, 8-15, 16-23
+ *    and 24-31. The latch holds 0 until the first such write.
+ *  - Writes to 5n+3 to 5n+5 are ignored. Register 15 (axis 2's bits 24-31)
+ *    is also the one the driver's Init tests and writes back: it reads 0 until
+ *    axis 2 latches a count of 0x01000000 or more, so Init takes its short
+ *    path; script register 15's reads to drive the other one.
+ * Counters, line states and configuration start at 0 when the module is
+ * placed. A counter changes only through this API and the reset above.
+ */
+
+#define ULVEX_SIM_ENCODER_AXIS_COUNT 3
+
+/* Input lines of an axis, for ulvex_sim_encoder_set_lines. */
+#define ULVEX_SIM_ENCODER_LINE_FIRST 0x01u
+#define ULVEX_SIM_ENCODER_LINE_SECOND 0x02u
+#define ULVEX_SIM_ENCODER_LINE_INDEX 0x04u
+
+/* Encoder module: sets the counter of axis (0 to 2). The latch keeps what it
+ * holds until the next write to register 5*axis+2. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_counter(int32_t slot, int32_t axis,
+                                                               uint32_t count);
+
+/* Encoder module: *count receives the counter of axis as it is now (not the
+ * latch). */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_get_counter(int32_t slot, int32_t axis,
+                                                               uint32_t *count);
+
+/* Encoder module: the states of the input lines of axis, ULVEX_SIM_ENCODER_LINE_*
+ * ORed together (a set bit is a line at 1); any other bit is refused. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_lines(int32_t slot, int32_t axis,
+                                                             uint8_t lines);
+
 /* ---- Trace ---- */
 
 /* The trace of port accesses, oldest first. */

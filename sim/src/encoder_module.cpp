@@ -7,9 +7,52 @@ constexpr uint8_t MODULE_ID = 0x32;
 constexpr uint32_t REG_ID = 0;
 constexpr uint32_t REG_FIRMWARE = 16;
 constexpr uint8_t UNREAD = 0xFF;
+
+constexpr uint32_t FIRST_AXIS_REGISTER = 1;
+constexpr uint32_t REGISTERS_PER_AXIS = 5;
+// Offsets inside an axis's block: the control byte, then the four counter bytes.
+constexpr uint32_t CONTROL_OFFSET = 0;
+constexpr uint32_t COUNTER_OFFSET = 1;
+
+constexpr uint8_t CONFIG_BITS = 0x07;
+constexpr unsigned LINES_SHIFT = 3;
+constexpr uint8_t LINE_BITS =
+    ULVEX_SIM_ENCODER_LINE_FIRST | ULVEX_SIM_ENCODER_LINE_SECOND | ULVEX_SIM_ENCODER_LINE_INDEX;
 } // namespace
 
+uint8_t EncoderAxis::ReadControl() const {
+    return static_cast<uint8_t>(config_ | ((lines_ & LINE_BITS) << LINES_SHIFT));
+}
+
+void EncoderAxis::WriteControl(uint32_t value) {
+    config_ = static_cast<uint8_t>(Low8(value) & CONFIG_BITS);
+    counter_ = 0;
+}
+
+uint8_t EncoderAxis::LatchedByte(uint32_t byte) const {
+    return Low8(latch_ >> (8 * byte));
+}
+
+std::optional<EncoderModule::AxisRegister> EncoderModule::DecodeAxisRegister(uint32_t reg) {
+    constexpr uint32_t end = FIRST_AXIS_REGISTER + REGISTERS_PER_AXIS * AXIS_COUNT;
+    if (reg < FIRST_AXIS_REGISTER || reg >= end) {
+        return std::nullopt;
+    }
+    const uint32_t axis = (reg - FIRST_AXIS_REGISTER) / REGISTERS_PER_AXIS;
+    const uint32_t offset = (reg - FIRST_AXIS_REGISTER) % REGISTERS_PER_AXIS;
+    if (offset == CONTROL_OFFSET) {
+        return AxisRegister{static_cast<int32_t>(axis), AxisRegisterKind::Control, 0};
+    }
+    return AxisRegister{static_cast<int32_t>(axis), AxisRegisterKind::Counter,
+                        offset - COUNTER_OFFSET};
+}
+
 uint8_t EncoderModule::Read(uint32_t reg) {
+    if (const auto where = DecodeAxisRegister(reg)) {
+        const EncoderAxis &axis = Axis(where->axis);
+        return where->kind == AxisRegisterKind::Control ? axis.ReadControl()
+                                                        : axis.LatchedByte(where->counterByte);
+    }
     switch (reg) {
     case REG_ID:
         return MODULE_ID;
@@ -20,6 +63,19 @@ uint8_t EncoderModule::Read(uint32_t reg) {
     }
 }
 
-void EncoderModule::Write(uint32_t, uint32_t) {}
+void EncoderModule::Write(uint32_t reg, uint32_t value) {
+    const auto where = DecodeAxisRegister(reg);
+    if (!where) {
+        return;
+    }
+    EncoderAxis &axis = Axis(where->axis);
+    if (where->kind == AxisRegisterKind::Control) {
+        axis.WriteControl(value);
+    } else if (where->counterByte == 0) {
+        // The first counter register latches; the other three (register 15,
+        // which the driver's Init writes, among them) ignore writes.
+        axis.Latch();
+    }
+}
 
 } // namespace ulvex::sim

@@ -1,0 +1,38 @@
+// The per-axis cache of counting mode and XOR bit. Both share one control
+// register, so whichever is set, the other goes to the module from here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "encoder_registers.h"
+#include "slot_address.h"
+
+namespace kov::encoder {
+
+struct AxisConfig {
+    uint8_t mode;      // EncoderMode, 0 to 3
+    uint8_t xorInvert; // 0 or 1
+};
+
+// Slot by slot, entry slot * 3 + axis. Zero at load and never reset: an
+// entry holds the last value set or read for each field.
+extern std::array<AxisConfig, SLOT_COUNT * AXIS_COUNT> AxisConfigTable;
+
+// slot and axis must have passed the module check.
+inline AxisConfig &AxisEntry(int32_t slot, int32_t axis) {
+    return AxisConfigTable[static_cast<std::size_t>(slot * AXIS_COUNT + axis)];
+}
+
+// The control byte for config: bits 3 to 7 zero.
+constexpr uint8_t ControlByte(const AxisConfig &config) {
+    return static_cast<uint8_t>(((config.mode & CONTROL_MODE_MASK) << CONTROL_MODE_SHIFT) |
+                                ((config.xorInvert & CONTROL_XOR_MASK) << CONTROL_XOR_SHIFT));
+}
+
+// Runs the module check, writes config's control byte to the axis and resets
+// its counter. Returns the first failing check's status, else 0.
+int32_t WriteAxisConfig(int32_t slot, int32_t axis, const AxisConfig *config);
+
+} // namespace kov::encoder

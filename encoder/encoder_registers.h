@@ -1,0 +1,67 @@
+// Register map of the 3-axis encoder counter module.
+//
+// Axis n owns the five registers 5n+1 to 5n+5: its control and status byte,
+// then its counter, bits 0-7 first. A write to the axis's first counter
+// register latches the counter; the four counter registers then read the
+// latched value, so a 32-bit count is read consistently one byte at a time.
+// Every write of the control register resets the axis's counter.
+#pragma once
+
+#include <cstdint>
+
+namespace kov::encoder {
+
+inline constexpr int32_t AXIS_COUNT = 3;
+
+// 0: identification (see module_check.h), never written.
+
+inline constexpr uint32_t FIRST_AXIS_REGISTER = 1;
+inline constexpr uint32_t REGISTERS_PER_AXIS = 5;
+// Offsets inside an axis's block.
+inline constexpr uint32_t AXIS_CONTROL_OFFSET = 0;
+inline constexpr uint32_t AXIS_COUNTER_OFFSET = 1;
+inline constexpr uint32_t COUNTER_BYTES = 4;
+
+// axis must be 0 to 2: every caller has passed the module check.
+constexpr uint32_t AxisRegister(int32_t axis, uint32_t offset) {
+    return FIRST_AXIS_REGISTER + REGISTERS_PER_AXIS * static_cast<uint32_t>(axis) + offset;
+}
+
+// Read: control and status byte. Write: control byte, bits 3-7 zero.
+//   bit 0     XOR bit
+//   bits 1-2  counting mode (EncoderMode)
+//   bit 3     first input line (read only)
+//   bit 4     second input line (read only)
+//   bit 5     index line (read only)
+constexpr uint32_t AxisControlRegister(int32_t axis) {
+    return AxisRegister(axis, AXIS_CONTROL_OFFSET);
+}
+inline constexpr unsigned CONTROL_XOR_SHIFT = 0;
+inline constexpr uint8_t CONTROL_XOR_MASK = 0x01;
+inline constexpr unsigned CONTROL_MODE_SHIFT = 1;
+inline constexpr uint8_t CONTROL_MODE_MASK = 0x03;
+// The XOR bit and the mode: what a counter reset writes back unchanged.
+inline constexpr uint8_t CONTROL_CONFIG_BITS = 0x07;
+inline constexpr unsigned STATUS_FIRST_LINE_SHIFT = 3;
+inline constexpr unsigned STATUS_SECOND_LINE_SHIFT = 4;
+inline constexpr unsigned STATUS_INDEX_LINE_SHIFT = 5;
+
+// Counter bits 8*byte to 8*byte+7 (byte 0 to 3), from the latch.
+constexpr uint32_t CounterByteRegister(int32_t axis, uint32_t byte) {
+    return AxisRegister(axis, AXIS_COUNTER_OFFSET + byte);
+}
+// Writing this value to the first counter register latches the counter.
+constexpr uint32_t CounterLatchRegister(int32_t axis) {
+    return CounterByteRegister(axis, 0);
+}
+inline constexpr uint32_t COUNTER_LATCH = 0;
+
+// Axis 2's counter bits 24-31 on read; Init tests it and clears its bit 0.
+inline constexpr uint32_t REG_INIT = 15;
+static_assert(REG_INIT == CounterByteRegister(2, 3));
+inline constexpr uint8_t INIT_KEEP_BITS = 0xFE;
+
+// Firmware version byte, read only.
+inline constexpr uint32_t REG_FIRMWARE_VERSION = 16;
+
+} // namespace kov::encoder
