@@ -33,6 +33,10 @@ function(kov_add_driver_library name)
         kov_add_version_resource(${name} "${D_DESCRIPTION}")
     endif()
 
+    # The checks of the built libraries go through every driver made here.
+    set_property(GLOBAL APPEND PROPERTY KOV_DRIVER_LIBRARIES ${name})
+    set_property(TARGET ${name} PROPERTY KOV_PUBLIC_HEADER ${header})
+
     install(TARGETS ${name} RUNTIME DESTINATION bin LIBRARY DESTINATION lib ARCHIVE DESTINATION lib)
     install(FILES ${header} DESTINATION include)
     install(FILES ${def_file} DESTINATION lib)
