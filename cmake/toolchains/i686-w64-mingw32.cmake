@@ -21,6 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # DLLs carry the GCC and C++ run-time parts they use, so they import only
 # KERNEL32 and msvcrt besides their SDK; executables are linked fully static.
-# No time stamp: the same sources give the same DLL bytes.
+# No time stamp, and in release builds no symbols (the static run-time parts
+# bring debug sections that name the build folder): the same sources give
+# the same DLL bytes.
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
+set(CMAKE_SHARED_LINKER_FLAGS_RELEASE_INIT "-s")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
