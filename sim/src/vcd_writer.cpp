@@ -27,8 +27,8 @@ bool VcdWriter::Open(const char *path, uint64_t time, const std::vector<Variable
     if (file_ == nullptr) {
         return false;
     }
-    Put("$version ulvex backplane simulator $end\n$timescale 1us $end\n");
-    Put("$scope module backplane $end\n");
+    Put({"$version ulvex backplane simulator $end\n$timescale 1us $end\n"});
+    Put({"$scope module backplane $end\n"});
     // Variables grouped by scope, in the order their scope first appears.
     std::map<std::string, std::vector<std::size_t>> byScope;
     std::vector<std::string> scopeOrder;
@@ -42,26 +42,28 @@ bool VcdWriter::Open(const char *path, uint64_t time, const std::vector<Variable
         codes_.push_back(IdentifierCode(i));
     }
     for (const std::string &scope : scopeOrder) {
-        Put("$scope module " + scope + " $end\n");
+        Put({"$scope module ", scope, " $end\n"});
         for (const std::size_t i : byScope[scope]) {
-            Put("$var wire " + std::to_string(variables[i].width) + " " + codes_[i] + " " +
-                variables[i].name + " $end\n");
+            Put({"$var wire ", std::to_string(variables[i].width), " ", codes_[i], " ",
+                 variables[i].name, " $end\n"});
         }
-        Put("$upscope $end\n");
+        Put({"$upscope $end\n"});
     }
-    Put("$upscope $end\n$enddefinitions $end\n");
-    Put("#" + std::to_string(time) + "\n$dumpvars\n");
+    Put({"$upscope $end\n$enddefinitions $end\n"});
+    Put({"#", std::to_string(time), "\n$dumpvars\n"});
     for (std::size_t i = 0; i < variables.size(); ++i) {
         WriteValue(i, variables[i].value);
     }
-    Put("$end\n");
+    Put({"$end\n"});
     lastTime_ = time;
     return true;
 }
 
-void VcdWriter::Put(const std::string &text) {
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-        writeFailed_ = true;
+void VcdWriter::Put(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) {
+        if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+            writeFailed_ = true;
+        }
     }
 }
 
@@ -81,7 +83,7 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         return;
     }
     if (time != lastTime_) {
-        Put("#" + std::to_string(time) + "\n");
+        Put({"#", std::to_string(time), "\n"});
         lastTime_ = time;
     }
     WriteValue(id, value);
@@ -98,7 +100,7 @@ void VcdWriter::WriteValue(std::size_t id, uint64_t value) {
         }
         line.push_back(' ');
     }
-    Put(line + codes_[id] + "\n");
+    Put({line, codes_[id], "\n"});
 }
 
 } // namespace ulvex::sim

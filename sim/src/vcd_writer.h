@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ulvex::sim {
@@ -36,7 +38,7 @@ class VcdWriter {
 
   private:
     void WriteValue(std::size_t id, uint64_t value);
-    void Put(const std::string &text);
+    void Put(std::initializer_list<std::string_view> pieces);
 
     std::FILE *file_ = nullptr;
     std::vector<unsigned> widths_;

@@ -1,0 +1,43 @@
+# kov_add_driver_library(<name>
+#     OBJECTS <object library>   the driver's compiled code
+#     DEF <file>                 its export list, the one source of it
+#     HEADER <file>              its public header
+#     DESCRIPTION <text>)        the file description of its version resource
+#
+# Makes the driver's shared library: exports exactly as the .def lists them,
+# the backplane code compiled in, the SDK's entries imported (on Windows from
+# an import library of the SDK's entry list, so any UlvexSDK.dll serves), and
+# on Windows the DLL entry point and the version resource. Installs the
+# library, its header and its .def (from which MSVC users make an import
+# library).
+function(kov_add_driver_library name)
+    cmake_parse_arguments(D "" "OBJECTS;DEF;HEADER;DESCRIPTION" "" ${ARGN})
+    foreach(arg OBJECTS DEF HEADER DESCRIPTION)
+        if(NOT D_${arg})
+            message(FATAL_ERROR "kov_add_driver_library(${name}): ${arg} is missing")
+        endif()
+    endforeach()
+    get_filename_component(def_file ${D_DEF} ABSOLUTE)
+    get_filename_component(header ${D_HEADER} ABSOLUTE)
+    get_filename_component(header_dir ${header} DIRECTORY)
+
+    add_library(${name} SHARED $<TARGET_OBJECTS:${D_OBJECTS}>)
+    target_include_directories(${name} INTERFACE
+        ${header_dir}
+        ${PROJECT_SOURCE_DIR}/backplane/include)
+    target_link_libraries(${name} PRIVATE kov_backplane kov_sdk kov_warnings kov_driver_flags)
+    kov_export_from_def(${name} ${def_file})
+    if(WIN32)
+        set_target_properties(${name} PROPERTIES PREFIX "")
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/backplane/dll_entry.cpp)
+        kov_add_version_resource(${name} "${D_DESCRIPTION}")
+    endif()
+
+    # The checks of the built libraries go through every driver made here.
+    set_property(GLOBAL APPEND PROPERTY KOV_DRIVER_LIBRARIES ${name})
+    set_property(TARGET ${name} PROPERTY KOV_PUBLIC_HEADER ${header})
+
+    install(TARGETS ${name} RUNTIME DESTINATION bin LIBRARY DESTINATION lib ARCHIVE DESTINATION lib)
+    install(FILES ${header} DESTINATION include)
+    install(FILES ${def_file} DESTINATION lib)
+endfunction()

@@ -1,0 +1,39 @@
+# What the Windows build adds: the resource compiler, one output folder for
+# DLLs and executables (so test programs find the DLLs beside them), import
+# libraries made from .def files, and version resources.
+enable_language(RC)
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+if(NOT CMAKE_DLLTOOL)
+    find_program(CMAKE_DLLTOOL NAMES ${KOV_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
+endif()
+
+# Makes the INTERFACE library target link against an import library built
+# with dlltool from def_file (for the DLL its LIBRARY line names), so that
+# whatever links target binds to that DLL's entries as the .def lists them:
+# by name, or by ordinal alone where it says NONAME.
+function(kov_import_library_from_def target def_file)
+    kov_read_def(${def_file} def)
+    get_filename_component(dll_base "${def_LIBRARY}" NAME_WE)
+    set(import_lib ${CMAKE_CURRENT_BINARY_DIR}/lib${dll_base}.a)
+    add_custom_command(OUTPUT ${import_lib}
+        COMMAND ${CMAKE_DLLTOOL} -d ${def_file} -D ${def_LIBRARY} -l ${import_lib}
+        DEPENDS ${def_file}
+        COMMENT "Import library ${import_lib} for ${def_LIBRARY}"
+        VERBATIM)
+    add_custom_target(${target}_import_lib DEPENDS ${import_lib})
+    add_dependencies(${target} ${target}_import_lib)
+    target_link_libraries(${target} INTERFACE ${import_lib})
+endfunction()
+
+# Gives the DLL target a version resource naming it, with the project's
+# version and the given file description.
+function(kov_add_version_resource target description)
+    set(KOV_RC_NAME ${target})
+    set(KOV_RC_DESCRIPTION "${description}")
+    string(REPLACE "." "," KOV_RC_VERSION_COMMAS "${PROJECT_VERSION}")
+    set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/kov_version.rc.in ${rc_file} @ONLY)
+    target_sources(${target} PRIVATE ${rc_file})
+endfunction()

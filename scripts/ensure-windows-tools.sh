@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Windows build's tools from Debian's packages when any is
+# missing: mingw-w64 for i686, wine with its 32-bit part to run the tests,
+# python3 and clang for the checks of the DLLs and headers.
+set -euo pipefail
+
+installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+}
+
+missing=()
+command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || missing+=(g++-mingw-w64-i686)
+command -v i686-w64-mingw32-windres >/dev/null 2>&1 || missing+=(binutils-mingw-w64-i686)
+command -v i686-w64-mingw32-dlltool >/dev/null 2>&1 || missing+=(binutils-mingw-w64-i686)
+command -v wine >/dev/null 2>&1 || missing+=(wine)
+installed wine32:i386 || missing+=(wine32:i386)
+command -v python3 >/dev/null 2>&1 || missing+=(python3)
+command -v clang >/dev/null 2>&1 || missing+=(clang)
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        "${sudo_cmd[@]}" dpkg --add-architecture i386
+    fi
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -q --no-upgrade "${missing[@]}" </dev/null
+fi

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Starts or stops the wineserver of the Windows tests' wine prefix.
+#   wine-session.sh start   create the prefix if needed, start a persistent
+#                           server detached from the caller's streams
+#   wine-session.sh stop    stop that server and every wine process under it
+# WINEPREFIX (and WINEARCH, WINEDEBUG, ...) come from the caller. What wine
+# prints goes to $WINEPREFIX/session.log, never to the caller's streams: a
+# wine process holding them open would keep CTest waiting.
+set -euo pipefail
+: "${WINEPREFIX:?WINEPREFIX must name the wine prefix of the tests}"
+wineserver=${KOV_WINESERVER:-wineserver}
+log=$WINEPREFIX/session.log
+
+stop_server() {
+    "$wineserver" -k </dev/null >>"$log" 2>&1 || true
+    "$wineserver" -w </dev/null >>"$log" 2>&1 || true
+}
+
+case "${1:-}" in
+start)
+    mkdir -p "$WINEPREFIX"
+    : >"$log"
+    # A server left from an interrupted run goes first, so that the one the
+    # tests use is detached from every pipe.
+    stop_server
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        if "$wineserver" -p </dev/null >>"$log" 2>&1; then
+            started=1
+            break
+        fi
+        sleep 0.5
+    done
+    if [ -z "${started:-}" ] || ! wine wineboot --init </dev/null >>"$log" 2>&1; then
+        echo "wine-session: cannot start wine in $WINEPREFIX:" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+    ;;
+stop)
+    mkdir -p "$WINEPREFIX"
+    stop_server
+    ;;
+*)
+    echo "usage: $0 start|stop" >&2
+    exit 2
+    ;;
+esac
