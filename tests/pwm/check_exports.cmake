@@ -1,0 +1,41 @@
+# Checks a shared library's dynamic symbol table against its .def file: the
+# defined symbols are exactly the names listed, and the ordinals run from 1
+# in byte order of the names.
+# Usage: cmake -DNM=nm -DLIBRARY=lib.so -DDEF=file.def -P check_exports.cmake
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
+    OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "${NM} failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" symbol_lines "${symbols}")
+set(exported "")
+foreach(line IN LISTS symbol_lines)
+    if(line MATCHES " ([A-Za-z_][A-Za-z0-9_@.]*)$")
+        list(APPEND exported "${CMAKE_MATCH_1}")
+    endif()
+endforeach()
+
+file(STRINGS ${DEF} def_lines)
+set(listed "")
+set(expected_ordinal 1)
+foreach(line IN LISTS def_lines)
+    if(line MATCHES "^[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]+@([0-9]+)")
+        list(APPEND listed "${CMAKE_MATCH_1}")
+        if(NOT CMAKE_MATCH_2 EQUAL expected_ordinal)
+            message(FATAL_ERROR "${CMAKE_MATCH_1} has ordinal ${CMAKE_MATCH_2}, expected ${expected_ordinal}")
+        endif()
+        math(EXPR expected_ordinal "${expected_ordinal} + 1")
+    endif()
+endforeach()
+
+set(sorted ${listed})
+list(SORT sorted COMPARE STRING CASE SENSITIVE)
+if(NOT sorted STREQUAL listed)
+    message(FATAL_ERROR "the .def names are not in byte order:\n${listed}")
+endif()
+list(SORT exported COMPARE STRING CASE SENSITIVE)
+if(NOT exported STREQUAL sorted)
+    message(FATAL_ERROR "exported:\n${exported}\nlisted:\n${sorted}")
+endif()
+list(LENGTH exported count)
+message(STATUS "${count} exports, as listed")
