@@ -21,11 +21,13 @@ function(kov_add_driver_library name)
     get_filename_component(header ${D_HEADER} ABSOLUTE)
     get_filename_component(header_dir ${header} DIRECTORY)
 
-    add_library(${name} SHARED $<TARGET_OBJECTS:${D_OBJECTS}>)
+    # Linking the object library brings its objects and what they need
+    # (the backplane, for one) into the shared library.
+    add_library(${name} SHARED)
     target_include_directories(${name} INTERFACE
         ${header_dir}
         ${PROJECT_SOURCE_DIR}/backplane/include)
-    target_link_libraries(${name} PRIVATE kov_backplane kov_sdk kov_warnings kov_driver_flags)
+    target_link_libraries(${name} PRIVATE ${D_OBJECTS} kov_sdk kov_warnings kov_driver_flags)
     kov_export_from_def(${name} ${def_file})
     if(WIN32)
         set_target_properties(${name} PROPERTIES PREFIX "")

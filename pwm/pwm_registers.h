@@ -23,18 +23,29 @@ inline constexpr uint32_t REG_SYNC_STOP = 5;
 inline constexpr uint32_t REG_FIRMWARE_VERSION = 6;
 inline constexpr uint32_t REG_SYNC_START = 6;
 inline constexpr uint32_t REG_CHANNEL_SELECT = 7;
+// The count registers take a count as two bytes, bits 0-7 first.
 inline constexpr uint32_t REG_HIGH_COUNT_LOW = 8;
 inline constexpr uint32_t REG_HIGH_COUNT_HIGH = 9;
 inline constexpr uint32_t REG_LOW_COUNT_LOW = 10;
 inline constexpr uint32_t REG_LOW_COUNT_HIGH = 11;
 inline constexpr uint32_t REG_BURST_COUNT_LOW = 12;
 inline constexpr uint32_t REG_BURST_COUNT_HIGH = 13;
+inline constexpr uint32_t COUNT_LOW_BYTE_MASK = 0xFF;
+inline constexpr unsigned COUNT_HIGH_BYTE_SHIFT = 8;
+// A burst count of 0 goes out as 1 in the low register alone; the high
+// register keeps what it held.
+inline constexpr uint32_t ZERO_BURST_LOW_BYTE = 1;
 // Configuration: bits 0-2 prescaler, bit 3 enable, bit 4 count mode.
 inline constexpr uint32_t REG_CONFIG = 14;
 inline constexpr unsigned CONFIG_ENABLE_SHIFT = 3;
 inline constexpr unsigned CONFIG_COUNT_MODE_SHIFT = 4;
+inline constexpr uint8_t COUNT_MODE_CONTINUOUS = 0;
+inline constexpr uint8_t COUNT_MODE_BURST = 1;
 // Write 0: start the selected channel.
 inline constexpr uint32_t REG_START = 15;
+inline constexpr uint32_t START_COMMAND = 0;
+// Written to REG_SYNC_START or REG_SYNC_STOP.
+inline constexpr uint32_t SYNC_COMMAND = 1;
 
 inline constexpr std::array<uint8_t, CHANNEL_COUNT> ChannelMask = {
     0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80,
@@ -43,5 +54,13 @@ inline constexpr std::array<uint8_t, CHANNEL_COUNT> ChannelMask = {
 inline constexpr std::array<uint8_t, CHANNEL_COUNT> ChannelClearMask = {
     0xFE, 0xFD, 0xFB, 0xF7, 0xEF, 0xDF, 0xBF, 0x7F,
 };
+
+// channel must be 0 to 7.
+constexpr uint8_t SetMaskOf(int32_t channel) {
+    return ChannelMask[static_cast<std::size_t>(channel)];
+}
+constexpr uint8_t ClearMaskOf(int32_t channel) {
+    return ChannelClearMask[static_cast<std::size_t>(channel)];
+}
 
 } // namespace kov::pwm

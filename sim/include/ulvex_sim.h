@@ -13,7 +13,15 @@
  *    and any address outside the slots, reads 0xFF and ignores writes.
  *  - A PWM module reads 0x64 in register 0, its firmware version in
  *    register 6, its digital inputs (inverted) in register 1, and in
- *    register 5 the last mask written to register 7.
+ *    register 5 the last mask written to register 7. Registers 2, 3 and 4
+ *    (sync group, trigger modes 1 and 2) keep the byte last written and read
+ *    it back; they start at 0. A write to register 6 counts as a sync start,
+ *    one to register 5 as a sync stop. Writes to registers 8 to 15 reach the
+ *    channel that register 7 selects, and only while it holds exactly one
+ *    channel bit (0x01 for channel 0 up to 0x80 for channel 7); otherwise
+ *    they are dropped. Each channel latches its counts (8/9 high, 10/11 low,
+ *    12/13 burst, low byte first), its configuration byte (14) and counts
+ *    the writes to its start register (15). Registers 8 to 15 read 0xFF.
  *  - An encoder module reads 0x32 in register 0 and its firmware version in
  *    register 16.
  *  - The slot-limit query answers 7 until told otherwise.
@@ -127,6 +135,39 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t 
  * (register 5) return 0 instead of the selection; count -1 fails every
  * read-back until this is called again with 0. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count);
+
+/* What a PWM channel has latched from registers 8 to 15. */
+typedef struct ulvex_sim_pwm_channel {
+    uint16_t high_count;  /* registers 8 (bits 0-7) and 9 (bits 8-15) */
+    uint16_t low_count;   /* registers 10 and 11 */
+    uint16_t burst_count; /* registers 12 and 13 */
+    uint8_t config;       /* register 14 as written */
+    uint8_t prescaler;    /* config bits 0-2: one count lasts 2^prescaler microseconds */
+    uint8_t enable;       /* config bit 3 */
+    uint8_t count_mode;   /* config bit 4: 0 continuous, 1 burst */
+    uint32_t starts;      /* writes to register 15 */
+} ulvex_sim_pwm_channel;
+
+/* What a PWM module holds outside its channels. */
+typedef struct ulvex_sim_pwm_masks {
+    uint8_t selection;     /* register 7 as last written */
+    uint8_t sync_mask;     /* register 2: channel n in the sync group in bit n */
+    uint8_t trigger1_mask; /* register 3: channels armed in hardware-trigger mode 1 */
+    uint8_t trigger2_mask; /* register 4: channels armed in hardware-trigger mode 2 */
+    uint32_t sync_starts;  /* writes to register 6 */
+    uint32_t sync_stops;   /* writes to register 5 */
+} ulvex_sim_pwm_masks;
+
+/* PWM module: copies what channel (0 to 7) of the module in slot has
+ * latched to *out. A fresh module's channels hold all zeros. -1 when slot
+ * holds no PWM module, channel is out of range or out is null. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_get_channel(int32_t slot, int32_t channel,
+                                                           ulvex_sim_pwm_channel *out);
+
+/* PWM module: copies the selection, the three mask registers and the sync
+ * start/stop counts of the module in slot to *out. -1 when slot holds no
+ * PWM module or out is null. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_get_masks(int32_t slot, ulvex_sim_pwm_masks *out);
 
 /* ---- Encoder module ----
  *

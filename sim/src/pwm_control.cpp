@@ -7,7 +7,9 @@
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::ModuleAs;
+using ulvex::sim::PwmChannel;
 using ulvex::sim::PwmModule;
+using ulvex::sim::PwmModuleRegisters;
 
 extern "C" {
 
@@ -26,6 +28,31 @@ int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count) {
         return CONTROL_BAD_ARGUMENT;
     }
     pwm->FailSelect(count);
+    return CONTROL_OK;
+}
+
+int ULVEX_SIM_CALL ulvex_sim_pwm_get_channel(int32_t slot, int32_t channel,
+                                             ulvex_sim_pwm_channel *out) {
+    const PwmModule *pwm = ModuleAs<PwmModule>(slot);
+    if (pwm == nullptr || !PwmModule::ValidChannel(channel) || out == nullptr) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    const PwmChannel &latched = pwm->Channel(channel);
+    *out = ulvex_sim_pwm_channel{
+        latched.highCount,   latched.lowCount, latched.burstCount,  latched.config,
+        latched.Prescaler(), latched.Enable(), latched.CountMode(), latched.starts,
+    };
+    return CONTROL_OK;
+}
+
+int ULVEX_SIM_CALL ulvex_sim_pwm_get_masks(int32_t slot, ulvex_sim_pwm_masks *out) {
+    const PwmModule *pwm = ModuleAs<PwmModule>(slot);
+    if (pwm == nullptr || out == nullptr) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    const PwmModuleRegisters &regs = pwm->Registers();
+    *out = ulvex_sim_pwm_masks{regs.selection,    regs.syncMask,   regs.trigger1Mask,
+                               regs.trigger2Mask, regs.syncStarts, regs.syncStops};
     return CONTROL_OK;
 }
 

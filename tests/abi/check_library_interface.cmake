@@ -1,5 +1,5 @@
 # Checks a driver's dynamic interface: it exports exactly EXPORTS, takes each
-# of IMPORTS from the library NEEDED, and names NEEDED as a dependency; and
+# of IMPORTS, and no other SDK entry, from the library NEEDED, and names NEEDED as a dependency; and
 # its export definition file DEF numbers EXPORTS from ordinal 1 in the order
 # given. Run with cmake -DLIBRARY=... -DDEF=... -DEXPORTS=a;b -DIMPORTS=c;d
 # -DNEEDED=... -DNM=... -DREADELF=... -P check_library_interface.cmake
@@ -30,11 +30,18 @@ if(NOT exported STREQUAL expected)
 endif()
 
 symbol_names("${undefined}" imported)
-foreach(name IN LISTS IMPORTS)
-    if(NOT name IN_LIST imported)
-        message(FATAL_ERROR "${LIBRARY} does not import ${name}")
+# Of the SDK's entries (all named _kov_*), exactly the expected ones.
+set(sdk_imported "")
+foreach(name IN LISTS imported)
+    if(name MATCHES "^_kov_")
+        list(APPEND sdk_imported "${name}")
     endif()
 endforeach()
+set(sdk_expected ${IMPORTS})
+list(SORT sdk_expected)
+if(NOT sdk_imported STREQUAL sdk_expected)
+    message(FATAL_ERROR "${LIBRARY} imports\n  ${sdk_imported}\nfrom the SDK, expected\n  ${sdk_expected}")
+endif()
 
 if(NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[${NEEDED}\\]")
     message(FATAL_ERROR "${LIBRARY} does not name ${NEEDED} as needed")

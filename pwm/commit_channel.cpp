@@ -1,0 +1,67 @@
+#include "commit_channel.h"
+
+#include "module_check.h"
+#include "port_io.h"
+#include "pwm_status.h"
+
+namespace kov::pwm {
+
+namespace {
+
+// The register keeps the low 8 bits of what it is handed: the shifted count
+// goes out whole.
+void WriteCountPair(int32_t slot, uint32_t lowReg, uint32_t highReg, uint32_t count) {
+    WriteRegister(slot, lowReg, count & COUNT_LOW_BYTE_MASK);
+    WriteRegister(slot, highReg, count >> COUNT_HIGH_BYTE_SHIFT);
+}
+
+// Each field is shifted as a whole byte and nothing is masked to its own
+// bits: an enable of 2 lands on the count-mode bit, a prescaler above 7
+// spills into bit 3 and up, and bits beyond bit 7 are lost.
+uint8_t ConfigByte(const PwmChannelState &state) {
+    return static_cast<uint8_t>((state.countMode << CONFIG_COUNT_MODE_SHIFT) |
+                                (state.enable << CONFIG_ENABLE_SHIFT) | state.prescaler);
+}
+
+void WriteGroup(int32_t slot, const PwmChannelState &state, CommitKind kind) {
+    switch (kind) {
+    case COMMIT_COUNTS:
+        WriteCountPair(slot, REG_HIGH_COUNT_LOW, REG_HIGH_COUNT_HIGH, state.highCount);
+        WriteCountPair(slot, REG_LOW_COUNT_LOW, REG_LOW_COUNT_HIGH, state.lowCount);
+        break;
+    case COMMIT_BURST:
+        if (state.burstCount == 0) {
+            WriteRegister(slot, REG_BURST_COUNT_LOW, ZERO_BURST_LOW_BYTE);
+        } else {
+            WriteCountPair(slot, REG_BURST_COUNT_LOW, REG_BURST_COUNT_HIGH, state.burstCount);
+        }
+        break;
+    case COMMIT_CONFIG:
+        WriteRegister(slot, REG_CONFIG, ConfigByte(state));
+        break;
+    case COMMIT_START:
+        WriteRegister(slot, REG_START, START_COMMAND);
+        break;
+    }
+}
+
+} // namespace
+
+int32_t CommitChannel(int32_t slot, int32_t channel, const PwmChannelState &state,
+                      CommitKind kind) {
+    const int32_t status = CheckPwmModule(slot, channel);
+    if (status != STATUS_OK) {
+        return status;
+    }
+    // A group written under an unconfirmed selection would reach another
+    // channel, so the module must echo the mask first. No second attempt.
+    const uint8_t mask = SetMaskOf(channel);
+    WriteRegister(slot, REG_CHANNEL_SELECT, mask);
+    if (ReadRegister(slot, REG_SELECT_READBACK) != mask) {
+        return ERR_CHANNEL_SELECT;
+    }
+    WriteGroup(slot, state, kind);
+    return STATUS_OK;
+}
+
+} // namespace kov::pwm

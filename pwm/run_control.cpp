@@ -1,0 +1,76 @@
+// Continuous or burst output, burst length, start and stop of one channel.
+#include "commit_channel.h"
+#include "kov_Varnel.h"
+#include "module_check.h"
+#include "pwm_status.h"
+
+static_assert(kov::pwm::COUNT_MODE_CONTINUOUS == KOV_VARNEL_COUNT_MODE_CONTINUOUS &&
+              kov::pwm::COUNT_MODE_BURST == KOV_VARNEL_COUNT_MODE_BURST);
+
+namespace {
+
+constexpr uint32_t FIRST_BURST_COUNT = 1;
+
+} // namespace
+
+extern "C" {
+
+int16_t KOV_CALL kov_Varnel_SetBurstCount(int32_t slot, int32_t channel, uint32_t count) {
+    const int32_t status = kov::CheckPwmModule(slot, channel);
+    if (status != kov::STATUS_OK) {
+        return kov::ToResult16(status);
+    }
+    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
+    entry.burstCount = count;
+    return kov::ToResult16(kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_BURST));
+}
+
+int16_t KOV_CALL kov_Varnel_SetPWMCountMode(int32_t slot, int32_t channel, int32_t mode) {
+    const int32_t status = kov::CheckPwmModule(slot, channel);
+    if (status != kov::STATUS_OK) {
+        return kov::ToResult16(status);
+    }
+    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
+    // Not validated: the low 8 bits are stored, while only a mode of exactly
+    // 1 resets the burst (257 stores 1 and writes no burst count).
+    entry.countMode = static_cast<uint8_t>(static_cast<uint32_t>(mode) & 0xFFu);
+    if (mode == kov::pwm::COUNT_MODE_BURST) {
+        entry.burstCount = FIRST_BURST_COUNT;
+        const int32_t burst = kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_BURST);
+        if (burst != kov::STATUS_OK) {
+            return kov::ToResult16(burst);
+        }
+    }
+    return kov::ToResult16(kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG));
+}
+
+int16_t KOV_CALL kov_Varnel_PWMStart(int32_t slot, int32_t channel) {
+    const int32_t status = kov::CheckPwmModule(slot, channel);
+    if (status != kov::STATUS_OK) {
+        return kov::ToResult16(status);
+    }
+    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
+    entry.enable = kov::pwm::CHANNEL_ENABLED;
+    if (kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG) != kov::STATUS_OK) {
+        return kov::ToResult16(kov::pwm::OPERATION_FAILED);
+    }
+    return kov::ToResult16(kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_START));
+}
+
+int16_t KOV_CALL kov_Varnel_PWMStop(int32_t slot, int32_t channel) {
+    const int32_t status = kov::CheckPwmModule(slot, channel);
+    if (status != kov::STATUS_OK) {
+        return kov::ToResult16(status);
+    }
+    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
+    // The channel stops on the enable bit's fall. The bit goes back up at
+    // once, whatever the first write's fate, so the channel is left enabled
+    // for its next start and every later configuration write carries enable.
+    entry.enable = kov::pwm::CHANNEL_DISABLED;
+    const int32_t stopped = kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
+    entry.enable = kov::pwm::CHANNEL_ENABLED;
+    (void)kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
+    return kov::ToResult16(stopped);
+}
+
+} // extern "C"
