@@ -23,14 +23,25 @@ start)
     # A server left from an interrupted run goes first, so that the one the
     # tests use is detached from every pipe.
     stop_server
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-        if "$wineserver" -p </dev/null >>"$log" 2>&1; then
-            started=1
+    # Creating a prefix has been seen to fail once in a while on a busy
+    # machine; a second attempt from a stopped server succeeds.
+    for _ in 1 2 3; do
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            if "$wineserver" -p </dev/null >>"$log" 2>&1; then
+                started=1
+                break
+            fi
+            sleep 0.5
+        done
+        if [ -n "${started:-}" ] && wine wineboot --init </dev/null >>"$log" 2>&1; then
+            booted=1
             break
         fi
-        sleep 0.5
+        echo "wine-session: attempt failed, retrying" >>"$log"
+        started=
+        stop_server
     done
-    if [ -z "${started:-}" ] || ! wine wineboot --init </dev/null >>"$log" 2>&1; then
+    if [ -z "${booted:-}" ]; then
         echo "wine-session: cannot start wine in $WINEPREFIX:" >&2
         cat "$log" >&2
         exit 1
