@@ -145,7 +145,32 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t
  *    axis 2 latches a count of 0x01000000 or more, so Init takes its short
  *    path; script register 15's reads to drive the other one.
  * Counters, line states and configuration start at 0 when the module is
- * placed. A counter changes only through this API and the reset above.
+ * placed.
+ *
+ * Counting. Each change of the lines an axis sees counts by its mode (bits
+ * 1-2 of its control byte), and the XOR bit (bit 0) reverses every count:
+ *  - Stop (0): nothing counts.
+ *  - CW/CCW (1): a rising edge of the first line counts up, one of the second
+ *    line down.
+ *  - Pulse/Dir (2): a rising edge of the first line counts up while the
+ *    second line is 0, down while it is 1 (its level after the change).
+ *  - A/B phase (3): four-fold: every edge of A (first line) or B (second
+ *    line) counts, up when A leads B (A,B = 00, 10, 11, 01, 00), down the
+ *    other way; both lines changing at once count nothing.
+ * The counter wraps modulo 2^32. The index line counts nothing.
+ *
+ * Motion. ulvex_sim_encoder_move drives the lines over virtual time as an
+ * encoder turning by a number of steps would, in the signal form of the
+ * axis's mode when the move starts: one step is one A/B state change (one
+ * edge) in A/B phase and in Stop, one full pulse (rising, then falling edge)
+ * in CW/CCW (on the first line up, on the second down) and in Pulse/Dir (on
+ * the first line, the second line set to the direction at the start). So a
+ * step counts one in its mode: +1000 steps then -250 in A/B phase read back
+ * 750, or 2^32 - 750 with the XOR bit set.
+ *
+ * Waveforms: the scope slot<N>_encoder holds, for each axis n, the lines as
+ * the module sees them, axis<n>_first, axis<n>_second and axis<n>_index
+ * (1 bit), and its counter axis<n>_count (32 bits).
  */
 
 #define ULVEX_SIM_ENCODER_AXIS_COUNT 3
@@ -154,6 +179,10 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t
 #define ULVEX_SIM_ENCODER_LINE_FIRST 0x01u
 #define ULVEX_SIM_ENCODER_LINE_SECOND 0x02u
 #define ULVEX_SIM_ENCODER_LINE_INDEX 0x04u
+
+/* The highest rate of ulvex_sim_encoder_move, in steps per second: every
+ * edge then falls on a microsecond of its own. */
+#define ULVEX_SIM_ENCODER_MAX_RATE 500000u
 
 /* Encoder module: sets the counter of axis (0 to 2). The latch keeps what it
  * holds until the next write to register 5*axis+2. */
@@ -165,10 +194,35 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_counter(int32_t slot, int
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_get_counter(int32_t slot, int32_t axis,
                                                                uint32_t *count);
 
-/* Encoder module: the states of the input lines of axis, ULVEX_SIM_ENCODER_LINE_*
- * ORed together (a set bit is a line at 1); any other bit is refused. */
+/* Encoder module: drives the input lines of axis to lines,
+ * ULVEX_SIM_ENCODER_LINE_* ORed together (a set bit is a line at 1); any
+ * other bit is refused. The change counts by the axis's mode, as one edge
+ * (or two at once) of the lines. A move still running carries on from the
+ * levels set. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_lines(int32_t slot, int32_t axis,
                                                              uint8_t lines);
+
+/* Encoder module: drives the index line of axis to level (0 or 1), leaving
+ * the other two lines as they are. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_index(int32_t slot, int32_t axis,
+                                                             int32_t level);
+
+/* Encoder module: moves axis by steps (negative: the other way) at
+ * steps_per_second (1 to ULVEX_SIM_ENCODER_MAX_RATE) from now on, replacing
+ * what is left of a move still running; steps 0 stops the axis where it is.
+ * Step k of the move is complete ceil(k * 10^6 / steps_per_second) us after
+ * the start, in ulvex_sim_advance; the lines change then, and not before.
+ * The index line is left alone. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_move(int32_t slot, int32_t axis, int32_t steps,
+                                                        uint32_t steps_per_second);
+
+/* Encoder module, fault: the lines of axis in mask (ULVEX_SIM_ENCODER_LINE_*)
+ * are stuck at their bits in levels (which has no other bits), whatever
+ * drives them; the module sees, counts and reports those levels. Each call
+ * replaces the last; mask 0 frees every line. Sticking or freeing a line is
+ * a change the axis counts, as on the wire. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_stick_lines(int32_t slot, int32_t axis,
+                                                               uint8_t mask, uint8_t levels);
 
 /* ---- Trace ---- */
 
