@@ -17,6 +17,9 @@
  *  - An encoder module reads 0x32 in register 0 and its firmware version in
  *    register 16.
  *  - The slot-limit query answers 7 until told otherwise.
+ *  - Before its first use the backplane is set up from ULVEX_SIM_CONFIG, or
+ *    by default with a PWM module in slot 2 and an encoder module in slot 4
+ *    (see Configuration).
  *
  * Scripted reads take precedence over the module: per register, first the
  * queued values (one consumed per read), then a fixed value, then the model.
@@ -75,8 +78,9 @@ typedef struct ulvex_sim_access {
 } ulvex_sim_access;
 
 /* Empties every slot, drops all scripted reads and faults, sets the slot
- * limit to 7, clears the trace, closes the waveform file and sets the clock
- * back to 0. */
+ * limit to 7, clears the trace, closes the waveform and trace files and sets
+ * the clock back to 0. The layout of the first use (see Configuration) goes
+ * too; ulvex_sim_load_config(NULL) brings it back. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_reset(void);
 
 /* Puts a fresh module (enum ulvex_sim_module) into slot, replacing what was
@@ -234,6 +238,41 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_clear(void);
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity);
 /* How many entries were dropped since the last clear. */
 ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void);
+
+/* ---- Configuration ----
+ *
+ * A program that only calls the drivers sets the backplane up with the
+ * environment variable ULVEX_SIM_CONFIG, read before the first SDK entry or
+ * control call is answered. It holds settings separated by ';', or, if it
+ * has no '=', the path of a file of settings, one a line, where a line
+ * starting with '#' is a comment. Settings change the default layout:
+ *   slot<N> = pwm | encoder | empty   what slot N (0 to 7) holds
+ *   slot<N>.firmware = <0 to 255>     its firmware version (decimal or 0x..)
+ *   slot_limit = <integer>            what the slot-limit query answers
+ *   vcd = <path>                      the waveform file, started at once
+ *   trace = <path>                    a text file of every port access
+ * The default layout (no variable, or an empty one): a PWM module in slot 2,
+ * an encoder module in slot 4, both with firmware version 1, slot limit 7,
+ * no files. A file may hold 64 KiB, a line 1024 characters. Every fault
+ * (an unknown or repeated setting, a bad value, a file that cannot be read
+ * or written) is reported on stderr with its line number; then no setting
+ * applies and the backplane has the default layout.
+ *
+ * The trace file has one line per access, as it is made:
+ *   <time_us> R <address> <value>     a read and what it returned
+ *   <time_us> W <address> <value>     a write and the value passed
+ *   <time_us> L <result>              a slot-limit query and its result
+ * address and value in hex; it is complete at ulvex_sim_reset or at exit.
+ */
+
+#define ULVEX_SIM_CONFIG_VARIABLE "ULVEX_SIM_CONFIG"
+
+/* Resets the backplane (as ulvex_sim_reset does) and sets it up from source,
+ * which holds what ULVEX_SIM_CONFIG may hold; NULL reads ULVEX_SIM_CONFIG
+ * as it is now, or gives the default layout if it is unset or empty.
+ * -1 if source has a fault or names a file that cannot be written (each
+ * fault reported on stderr); nothing has changed then. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_load_config(const char *source);
 
 #ifdef __cplusplus
 }
