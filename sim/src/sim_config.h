@@ -38,7 +38,7 @@ SimConfig DefaultConfig();
 
 // Limits on what is read, so that a wrong file cannot make the reader run on.
 inline constexpr std::size_t CONFIG_MAX_LINE = 1024;
-inline constexpr std::size_t CONFIG_MAX_FILE = 64 * 1024;
+inline constexpr std::size_t CONFIG_MAX_FILE = std::size_t{64} * 1024;
 
 // Settings on top of the default layout. text holds them one a line
 // (separator '\n') or inline (';'); where names them in messages, as
