@@ -26,6 +26,17 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
+// text in double quotes, for messages. (Built by appending: GCC 12 warns
+// wrongly of overlap on a literal + std::string.)
+std::string Quoted(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 bool HasControlCharacter(std::string_view line) {
     for (const char c : line) {
         const auto code = static_cast<unsigned char>(c);
@@ -127,13 +138,13 @@ void SettingsReader::Line(std::size_t number, std::string_view line) {
     }
     const std::size_t equals = text.find('=');
     if (equals == std::string_view::npos) {
-        Fault(number, "expected <setting> = <value>, found \"" + std::string(text) + "\"");
+        Fault(number, "expected <setting> = <value>, found " + Quoted(text));
         return;
     }
     const std::string key(Trim(text.substr(0, equals)));
     const std::string_view value = Trim(text.substr(equals + 1));
     if (key.empty() || value.empty()) {
-        Fault(number, "expected <setting> = <value>, found \"" + std::string(text) + "\"");
+        Fault(number, "expected <setting> = <value>, found " + Quoted(text));
         return;
     }
     const auto [first, added] = firstLine_.try_emplace(key, number);
@@ -145,7 +156,7 @@ void SettingsReader::Line(std::size_t number, std::string_view line) {
 }
 
 void SettingsReader::Setting(std::size_t line, const std::string &key, std::string_view value) {
-    const std::string quoted = "\"" + std::string(value) + "\"";
+    const std::string quoted = Quoted(value);
     if (const auto slotKey = ParseSlotKey(key)) {
         const auto slot = static_cast<std::size_t>(slotKey->slot);
         if (slotKey->firmware) {
@@ -176,8 +187,8 @@ void SettingsReader::Setting(std::size_t line, const std::string &key, std::stri
     } else if (key == "trace") {
         config_.tracePath = value;
     } else {
-        Fault(line, "unknown setting \"" + key +
-                        "\" (known: slot<N>, slot<N>.firmware, slot_limit, vcd, trace)");
+        Fault(line, "unknown setting " + Quoted(key) +
+                        " (known: slot<N>, slot<N>.firmware, slot_limit, vcd, trace)");
     }
 }
 
