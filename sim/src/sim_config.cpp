@@ -76,26 +76,18 @@ std::optional<int32_t> ParseModule(std::string_view text) {
     return std::nullopt;
 }
 
-// "slot<N>" or "slot<N>.firmware", N 0 to 7.
-struct SlotKey {
-    int32_t slot;
-    bool firmware;
-};
-
-std::optional<SlotKey> ParseSlotKey(std::string_view key) {
+// The slot N if key is "slot<N>" followed by suffix, N 0 to 7.
+std::optional<std::size_t> SlotOf(std::string_view key, std::string_view suffix) {
     constexpr std::string_view prefix = "slot";
-    if (key.size() <= prefix.size() || key.substr(0, prefix.size()) != prefix) {
+    if (key.size() != prefix.size() + 1 + suffix.size() || key.substr(0, prefix.size()) != prefix ||
+        key.substr(prefix.size() + 1) != suffix) {
         return std::nullopt;
     }
     const char digit = key[prefix.size()];
     if (digit < '0' || digit >= '0' + SLOT_COUNT) {
         return std::nullopt;
     }
-    const std::string_view rest = key.substr(prefix.size() + 1);
-    if (rest.empty() || rest == ".firmware") {
-        return SlotKey{digit - '0', !rest.empty()};
-    }
-    return std::nullopt;
+    return static_cast<std::size_t>(digit - '0');
 }
 
 class SettingsReader {
@@ -157,23 +149,20 @@ void SettingsReader::Line(std::size_t number, std::string_view line) {
 
 void SettingsReader::Setting(std::size_t line, const std::string &key, std::string_view value) {
     const std::string quoted = Quoted(value);
-    if (const auto slotKey = ParseSlotKey(key)) {
-        const auto slot = static_cast<std::size_t>(slotKey->slot);
-        if (slotKey->firmware) {
-            const auto version = ParseInteger(value, 0, FIRMWARE_MAX, true);
-            if (!version) {
-                Fault(line, key + ": " + quoted + " is no firmware version (0 to 255)");
-                return;
-            }
-            config_.firmware[slot] = static_cast<uint8_t>(*version);
-        } else {
-            const auto module = ParseModule(value);
-            if (!module) {
-                Fault(line, key + ": " + quoted + " is none of pwm, encoder, empty");
-                return;
-            }
-            config_.modules[slot] = *module;
+    if (const auto slot = SlotOf(key, "")) {
+        const auto module = ParseModule(value);
+        if (!module) {
+            Fault(line, key + ": " + quoted + " is none of pwm, encoder, empty");
+            return;
         }
+        config_.modules[*slot] = *module;
+    } else if (const auto firmwareSlot = SlotOf(key, ".firmware")) {
+        const auto version = ParseInteger(value, 0, FIRMWARE_MAX, true);
+        if (!version) {
+            Fault(line, key + ": " + quoted + " is no firmware version (0 to 255)");
+            return;
+        }
+        config_.firmware[*firmwareSlot] = static_cast<uint8_t>(*version);
     } else if (key == "slot_limit") {
         const auto limit = ParseInteger(value, std::numeric_limits<int32_t>::min(),
                                         std::numeric_limits<int32_t>::max(), false);
