@@ -46,11 +46,14 @@ int run_encoder_demo(void) {
         return 1;
     }
 
-    /* The axis turns: the simulated module has counted, and its first input
-     * and index lines are high. */
-    ulvex_sim_encoder_set_counter(ENCODER_SLOT, DEMO_AXIS, 123456u);
-    ulvex_sim_encoder_set_lines(ENCODER_SLOT, DEMO_AXIS,
-                                ULVEX_SIM_ENCODER_LINE_FIRST | ULVEX_SIM_ENCODER_LINE_INDEX);
+    /* The axis turns 1000 steps forward, then 250 back, at 10000 steps per
+     * second: the simulated module counts the A/B signals as virtual time
+     * passes (one step, one count), and then sees its index line high. */
+    ulvex_sim_encoder_move(ENCODER_SLOT, DEMO_AXIS, 1000, 10000);
+    ulvex_sim_advance(100000);
+    ulvex_sim_encoder_move(ENCODER_SLOT, DEMO_AXIS, -250, 10000);
+    ulvex_sim_advance(25000);
+    ulvex_sim_encoder_set_index(ENCODER_SLOT, DEMO_AXIS, 1);
 
     if (call_failed("kov_Ostrin_GetMode", kov_Ostrin_GetMode(ENCODER_SLOT, DEMO_AXIS, &mode)) ||
         call_failed("kov_Ostrin_Read32BitEncoder",

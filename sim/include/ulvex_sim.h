@@ -25,6 +25,9 @@
  *  - An encoder module reads 0x32 in register 0 and its firmware version in
  *    register 16.
  *  - The slot-limit query answers 7 until told otherwise.
+ *  - Before its first use the backplane is set up from ULVEX_SIM_CONFIG, or
+ *    by default with a PWM module in slot 2 and an encoder module in slot 4
+ *    (see Configuration).
  *
  * Scripted reads take precedence over the module: per register, first the
  * queued values (one consumed per read), then a fixed value, then the model.
@@ -83,8 +86,9 @@ typedef struct ulvex_sim_access {
 } ulvex_sim_access;
 
 /* Empties every slot, drops all scripted reads and faults, sets the slot
- * limit to 7, clears the trace, closes the waveform file and sets the clock
- * back to 0. */
+ * limit to 7, clears the trace, closes the waveform and trace files and sets
+ * the clock back to 0. The layout of the first use (see Configuration) goes
+ * too; ulvex_sim_load_config(NULL) brings it back. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_reset(void);
 
 /* Puts a fresh module (enum ulvex_sim_module) into slot, replacing what was
@@ -186,7 +190,32 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_get_masks(int32_t slot, ulvex_sim
  *    axis 2 latches a count of 0x01000000 or more, so Init takes its short
  *    path; script register 15's reads to drive the other one.
  * Counters, line states and configuration start at 0 when the module is
- * placed. A counter changes only through this API and the reset above.
+ * placed.
+ *
+ * Counting. Each change of the lines an axis sees counts by its mode (bits
+ * 1-2 of its control byte), and the XOR bit (bit 0) reverses every count:
+ *  - Stop (0): nothing counts.
+ *  - CW/CCW (1): a rising edge of the first line counts up, one of the second
+ *    line down.
+ *  - Pulse/Dir (2): a rising edge of the first line counts up while the
+ *    second line is 0, down while it is 1 (its level after the change).
+ *  - A/B phase (3): four-fold: every edge of A (first line) or B (second
+ *    line) counts, up when A leads B (A,B = 00, 10, 11, 01, 00), down the
+ *    other way; both lines changing at once count nothing.
+ * The counter wraps modulo 2^32. The index line counts nothing.
+ *
+ * Motion. ulvex_sim_encoder_move drives the lines over virtual time as an
+ * encoder turning by a number of steps would, in the signal form of the
+ * axis's mode when the move starts: one step is one A/B state change (one
+ * edge) in A/B phase and in Stop, one full pulse (rising, then falling edge)
+ * in CW/CCW (on the first line up, on the second down) and in Pulse/Dir (on
+ * the first line, the second line set to the direction at the start). So a
+ * step counts one in its mode: +1000 steps then -250 in A/B phase read back
+ * 750, or 2^32 - 750 with the XOR bit set.
+ *
+ * Waveforms: the scope slot<N>_encoder holds, for each axis n, the lines as
+ * the module sees them, axis<n>_first, axis<n>_second and axis<n>_index
+ * (1 bit), and its counter axis<n>_count (32 bits).
  */
 
 #define ULVEX_SIM_ENCODER_AXIS_COUNT 3
@@ -195,6 +224,10 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_get_masks(int32_t slot, ulvex_sim
 #define ULVEX_SIM_ENCODER_LINE_FIRST 0x01u
 #define ULVEX_SIM_ENCODER_LINE_SECOND 0x02u
 #define ULVEX_SIM_ENCODER_LINE_INDEX 0x04u
+
+/* The highest rate of ulvex_sim_encoder_move, in steps per second: every
+ * edge then falls on a microsecond of its own. */
+#define ULVEX_SIM_ENCODER_MAX_RATE 500000u
 
 /* Encoder module: sets the counter of axis (0 to 2). The latch keeps what it
  * holds until the next write to register 5*axis+2. */
@@ -206,10 +239,35 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_counter(int32_t slot, int
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_get_counter(int32_t slot, int32_t axis,
                                                                uint32_t *count);
 
-/* Encoder module: the states of the input lines of axis, ULVEX_SIM_ENCODER_LINE_*
- * ORed together (a set bit is a line at 1); any other bit is refused. */
+/* Encoder module: drives the input lines of axis to lines,
+ * ULVEX_SIM_ENCODER_LINE_* ORed together (a set bit is a line at 1); any
+ * other bit is refused. The change counts by the axis's mode, as one edge
+ * (or two at once) of the lines. A move still running carries on from the
+ * levels set. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_lines(int32_t slot, int32_t axis,
                                                              uint8_t lines);
+
+/* Encoder module: drives the index line of axis to level (0 or 1), leaving
+ * the other two lines as they are. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_set_index(int32_t slot, int32_t axis,
+                                                             int32_t level);
+
+/* Encoder module: moves axis by steps (negative: the other way) at
+ * steps_per_second (1 to ULVEX_SIM_ENCODER_MAX_RATE) from now on, replacing
+ * what is left of a move still running; steps 0 stops the axis where it is.
+ * Step k of the move is complete ceil(k * 10^6 / steps_per_second) us after
+ * the start, in ulvex_sim_advance; the lines change then, and not before.
+ * The index line is left alone. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_move(int32_t slot, int32_t axis, int32_t steps,
+                                                        uint32_t steps_per_second);
+
+/* Encoder module, fault: the lines of axis in mask (ULVEX_SIM_ENCODER_LINE_*)
+ * are stuck at their bits in levels (which has no other bits), whatever
+ * drives them; the module sees, counts and reports those levels. Each call
+ * replaces the last; mask 0 frees every line. Sticking or freeing a line is
+ * a change the axis counts, as on the wire. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_stick_lines(int32_t slot, int32_t axis,
+                                                               uint8_t mask, uint8_t levels);
 
 /* ---- Trace ---- */
 
@@ -221,6 +279,41 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_clear(void);
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity);
 /* How many entries were dropped since the last clear. */
 ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void);
+
+/* ---- Configuration ----
+ *
+ * A program that only calls the drivers sets the backplane up with the
+ * environment variable ULVEX_SIM_CONFIG, read before the first SDK entry or
+ * control call is answered. It holds settings separated by ';', or, if it
+ * has no '=', the path of a file of settings, one a line, where a line
+ * starting with '#' is a comment. Settings change the default layout:
+ *   slot<N> = pwm | encoder | empty   what slot N (0 to 7) holds
+ *   slot<N>.firmware = <0 to 255>     its firmware version (decimal or 0x..)
+ *   slot_limit = <integer>            what the slot-limit query answers
+ *   vcd = <path>                      the waveform file, started at once
+ *   trace = <path>                    a text file of every port access
+ * The default layout (no variable, or an empty one): a PWM module in slot 2,
+ * an encoder module in slot 4, both with firmware version 1, slot limit 7,
+ * no files. A file may hold 64 KiB, a line 1024 characters. Every fault
+ * (an unknown or repeated setting, a bad value, a file that cannot be read
+ * or written) is reported on stderr with its line number; then no setting
+ * applies and the backplane has the default layout.
+ *
+ * The trace file has one line per access, as it is made:
+ *   <time_us> R <address> <value>     a read and what it returned
+ *   <time_us> W <address> <value>     a write and the value passed
+ *   <time_us> L <result>              a slot-limit query and its result
+ * address and value in hex; it is complete at ulvex_sim_reset or at exit.
+ */
+
+#define ULVEX_SIM_CONFIG_VARIABLE "ULVEX_SIM_CONFIG"
+
+/* Resets the backplane (as ulvex_sim_reset does) and sets it up from source,
+ * which holds what ULVEX_SIM_CONFIG may hold; NULL reads ULVEX_SIM_CONFIG
+ * as it is now, or gives the default layout if it is unset or empty.
+ * -1 if source has a fault or names a file that cannot be written (each
+ * fault reported on stderr); nothing has changed then. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_load_config(const char *source);
 
 #ifdef __cplusplus
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sim_config.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
@@ -12,6 +13,9 @@ constexpr uint32_t EMPTY_READ = 0xFF;
 
 Backplane &Backplane::Instance() {
     static Backplane instance;
+    // Laid out as configured (or by default) before its first use.
+    static const bool configured = ApplyStartupConfig(instance);
+    (void)configured;
     return instance;
 }
 
@@ -63,6 +67,7 @@ void Backplane::Reset() {
     slots_ = {};
     slotLimit_ = DEFAULT_SLOT_LIMIT;
     trace_.Clear();
+    trace_.SetSink(nullptr);
     timeline_.Reset();
 }
 

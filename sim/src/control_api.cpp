@@ -1,35 +1,19 @@
 // The simulator's control API (ulvex_sim.h).
-#include <memory>
-
 #include "backplane.h"
 #include "control_status.h"
-#include "encoder_module.h"
-#include "pwm_module.h"
+#include "module_factory.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
-using ulvex::sim::EncoderModule;
-using ulvex::sim::Module;
-using ulvex::sim::PwmModule;
+using ulvex::sim::MakeModule;
 using ulvex::sim::SLOT_WINDOW;
 
 namespace {
 
 bool ValidRegister(int32_t slot, uint32_t reg) {
     return Backplane::ValidSlot(slot) && reg < SLOT_WINDOW;
-}
-
-std::unique_ptr<Module> MakeModule(int32_t kind) {
-    switch (kind) {
-    case ULVEX_SIM_PWM:
-        return std::make_unique<PwmModule>();
-    case ULVEX_SIM_ENCODER:
-        return std::make_unique<EncoderModule>();
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace

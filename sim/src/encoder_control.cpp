@@ -2,13 +2,17 @@
 #include "backplane.h"
 #include "control_status.h"
 #include "encoder_module.h"
+#include "encoder_rules.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::EncoderAxis;
 using ulvex::sim::EncoderModule;
+using ulvex::sim::EncoderMotion;
 using ulvex::sim::ModuleAs;
+using ulvex::sim::encoder_rules::ALL_LINES;
+using ulvex::sim::encoder_rules::INDEX;
 
 namespace {
 
@@ -21,8 +25,9 @@ EncoderAxis *AxisAt(int32_t slot, int32_t axis) {
     return &encoder->Axis(axis);
 }
 
-constexpr uint8_t ALL_LINES =
-    ULVEX_SIM_ENCODER_LINE_FIRST | ULVEX_SIM_ENCODER_LINE_SECOND | ULVEX_SIM_ENCODER_LINE_INDEX;
+bool OnlyLines(uint8_t bits) {
+    return (bits & ~ALL_LINES) == 0;
+}
 
 } // namespace
 
@@ -48,10 +53,40 @@ int ULVEX_SIM_CALL ulvex_sim_encoder_get_counter(int32_t slot, int32_t axis, uin
 
 int ULVEX_SIM_CALL ulvex_sim_encoder_set_lines(int32_t slot, int32_t axis, uint8_t lines) {
     EncoderAxis *target = AxisAt(slot, axis);
-    if (target == nullptr || (lines & ~ALL_LINES) != 0) {
+    if (target == nullptr || !OnlyLines(lines)) {
         return CONTROL_BAD_ARGUMENT;
     }
     target->SetLines(lines);
+    return CONTROL_OK;
+}
+
+int ULVEX_SIM_CALL ulvex_sim_encoder_set_index(int32_t slot, int32_t axis, int32_t level) {
+    EncoderAxis *target = AxisAt(slot, axis);
+    if (target == nullptr || (level != 0 && level != 1)) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    const auto others = static_cast<uint8_t>(target->Driven() & ~INDEX);
+    target->SetLines(level != 0 ? static_cast<uint8_t>(others | INDEX) : others);
+    return CONTROL_OK;
+}
+
+int ULVEX_SIM_CALL ulvex_sim_encoder_move(int32_t slot, int32_t axis, int32_t steps,
+                                          uint32_t steps_per_second) {
+    EncoderAxis *target = AxisAt(slot, axis);
+    if (target == nullptr || steps_per_second == 0 || steps_per_second > EncoderMotion::MAX_RATE) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    target->Move(steps, steps_per_second);
+    return CONTROL_OK;
+}
+
+int ULVEX_SIM_CALL ulvex_sim_encoder_stick_lines(int32_t slot, int32_t axis, uint8_t mask,
+                                                 uint8_t levels) {
+    EncoderAxis *target = AxisAt(slot, axis);
+    if (target == nullptr || !OnlyLines(mask) || (levels & ~mask) != 0) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    target->StickLines(mask, levels);
     return CONTROL_OK;
 }
 

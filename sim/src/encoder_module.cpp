@@ -1,5 +1,8 @@
 #include "encoder_module.h"
 
+#include <algorithm>
+#include <string>
+
 namespace ulvex::sim {
 
 namespace {
@@ -13,24 +16,28 @@ constexpr uint32_t REGISTERS_PER_AXIS = 5;
 // Offsets inside an axis's block: the control byte, then the four counter bytes.
 constexpr uint32_t CONTROL_OFFSET = 0;
 constexpr uint32_t COUNTER_OFFSET = 1;
-
-constexpr uint8_t CONFIG_BITS = 0x07;
-constexpr unsigned LINES_SHIFT = 3;
-constexpr uint8_t LINE_BITS =
-    ULVEX_SIM_ENCODER_LINE_FIRST | ULVEX_SIM_ENCODER_LINE_SECOND | ULVEX_SIM_ENCODER_LINE_INDEX;
 } // namespace
 
-uint8_t EncoderAxis::ReadControl() const {
-    return static_cast<uint8_t>(config_ | ((lines_ & LINE_BITS) << LINES_SHIFT));
+void EncoderModule::Attach(Timeline &timeline, int32_t slot) {
+    timeline_ = &timeline;
+    const std::string scope = "slot" + std::to_string(slot) + "_encoder";
+    for (int32_t axis = 0; axis < AXIS_COUNT; ++axis) {
+        Axis(axis).Attach(timeline, scope, axis);
+    }
 }
 
-void EncoderAxis::WriteControl(uint32_t value) {
-    config_ = static_cast<uint8_t>(Low8(value) & CONFIG_BITS);
-    counter_ = 0;
+uint64_t EncoderModule::NextEvent() const {
+    uint64_t next = NEVER;
+    for (const EncoderAxis &axis : axes_) {
+        next = std::min(next, axis.NextEvent());
+    }
+    return next;
 }
 
-uint8_t EncoderAxis::LatchedByte(uint32_t byte) const {
-    return Low8(latch_ >> (8 * byte));
+void EncoderModule::RunEvents() {
+    for (EncoderAxis &axis : axes_) {
+        axis.RunEvents(timeline_->Now());
+    }
 }
 
 std::optional<EncoderModule::AxisRegister> EncoderModule::DecodeAxisRegister(uint32_t reg) {

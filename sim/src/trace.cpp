@@ -8,6 +8,9 @@ Trace::Trace(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1
 
 void Trace::Record(int32_t kind, uint32_t address, uint32_t value) {
     const ulvex_sim_access entry{kind, address, value};
+    if (sink_) {
+        sink_->Record(entry);
+    }
     // The ring grows on demand, so an unused large capacity costs nothing;
     // it wraps only once full.
     if (size_ < capacity_) {

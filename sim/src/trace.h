@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "trace_sink.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
@@ -20,6 +23,9 @@ class Trace {
     void Clear();
     void SetCapacity(std::size_t capacity);
     uint64_t Dropped() const { return dropped_; }
+    // Every access recorded from now on also goes to sink (none: null).
+    // Clearing the ring leaves the sink as it is.
+    void SetSink(std::unique_ptr<TraceSink> sink) { sink_ = std::move(sink); }
 
   private:
     std::vector<ulvex_sim_access> ring_;
@@ -27,6 +33,7 @@ class Trace {
     std::size_t head_ = 0; // position of the oldest entry
     std::size_t size_ = 0;
     uint64_t dropped_ = 0;
+    std::unique_ptr<TraceSink> sink_;
 };
 
 } // namespace ulvex::sim

@@ -1,0 +1,105 @@
+#include "encoder_axis.h"
+
+#include "module.h"
+
+namespace ulvex::sim {
+
+using encoder_rules::ALL_LINES;
+using encoder_rules::FIRST;
+using encoder_rules::INDEX;
+using encoder_rules::SECOND;
+
+namespace {
+constexpr uint8_t CONFIG_BITS = 0x07;
+constexpr uint8_t XOR_BIT = 0x01;
+constexpr unsigned MODE_SHIFT = 1;
+constexpr uint8_t MODE_BITS = 0x03;
+constexpr unsigned LINES_SHIFT = 3;
+constexpr unsigned COUNT_WIDTH = 32;
+} // namespace
+
+void EncoderAxis::Attach(Timeline &timeline, const std::string &scope, int32_t axis) {
+    timeline_ = &timeline;
+    const std::string prefix = "axis" + std::to_string(axis) + "_";
+    signals_ = {timeline.AddSignal(scope, prefix + "first", 1),
+                timeline.AddSignal(scope, prefix + "second", 1),
+                timeline.AddSignal(scope, prefix + "index", 1),
+                timeline.AddSignal(scope, prefix + "count", COUNT_WIDTH)};
+    Show();
+}
+
+encoder_rules::Mode EncoderAxis::Mode() const {
+    return static_cast<encoder_rules::Mode>((config_ >> MODE_SHIFT) & MODE_BITS);
+}
+
+uint8_t EncoderAxis::Seen() const {
+    return static_cast<uint8_t>((driven_ & ~stuckMask_) | (stuckLevels_ & stuckMask_));
+}
+
+uint8_t EncoderAxis::ReadControl() const {
+    return static_cast<uint8_t>(config_ | (Seen() << LINES_SHIFT));
+}
+
+void EncoderAxis::WriteControl(uint32_t value) {
+    config_ = static_cast<uint8_t>(Low8(value) & CONFIG_BITS);
+    SetCounter(0);
+}
+
+uint8_t EncoderAxis::LatchedByte(uint32_t byte) const {
+    return Low8(latch_ >> (8 * byte));
+}
+
+void EncoderAxis::SetCounter(uint32_t count) {
+    counter_ = count;
+    Show();
+}
+
+void EncoderAxis::StickLines(uint8_t mask, uint8_t levels) {
+    const uint8_t before = Seen();
+    stuckMask_ = static_cast<uint8_t>(mask & ALL_LINES);
+    stuckLevels_ = static_cast<uint8_t>(levels & stuckMask_);
+    Update(before);
+}
+
+void EncoderAxis::Drive(uint8_t lines) {
+    const uint8_t before = Seen();
+    driven_ = static_cast<uint8_t>(lines & ALL_LINES);
+    Update(before);
+}
+
+void EncoderAxis::Update(uint8_t seenBefore) {
+    const int32_t change =
+        encoder_rules::CountChange(Mode(), (config_ & XOR_BIT) != 0, seenBefore, Seen());
+    // Modulo 2^32, as the hardware's counter wraps.
+    counter_ += static_cast<uint32_t>(change);
+    Show();
+}
+
+void EncoderAxis::Move(int32_t steps, uint32_t rate) {
+    if (steps == 0) {
+        motion_ = EncoderMotion();
+        return;
+    }
+    const uint64_t now = timeline_ != nullptr ? timeline_->Now() : 0;
+    motion_ = EncoderMotion(now, steps, rate, encoder_rules::MotionForm(Mode()));
+    Drive(encoder_rules::MotionStartLines(motion_.Form(), motion_.Up(), driven_));
+}
+
+void EncoderAxis::RunEvents(uint64_t now) {
+    while (motion_.NextEdgeTime() <= now) {
+        Drive(motion_.TakeEdge(driven_));
+    }
+}
+
+void EncoderAxis::Show() {
+    if (timeline_ == nullptr) {
+        return;
+    }
+    const uint8_t seen = Seen();
+    timeline_->Set(signals_.first, (seen & FIRST) != 0 ? 1 : 0);
+    timeline_->Set(signals_.second, (seen & SECOND) != 0 ? 1 : 0);
+    timeline_->Set(signals_.index, (seen & INDEX) != 0 ? 1 : 0);
+    timeline_->Set(signals_.count, counter_);
+}
+
+} // namespace ulvex::sim

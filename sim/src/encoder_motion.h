@@ -1,0 +1,41 @@
+// A move of one encoder axis over virtual time: a number of steps at a fixed
+// rate, each step one or two edges on the axis's lines (encoder_rules.h).
+#pragma once
+
+#include <cstdint>
+
+#include "encoder_rules.h"
+#include "timeline.h"
+
+namespace ulvex::sim {
+
+class EncoderMotion {
+  public:
+    // Highest rate accepted: in every signal form each edge then falls on a
+    // microsecond of its own.
+    static constexpr uint32_t MAX_RATE = ULVEX_SIM_ENCODER_MAX_RATE;
+
+    // No move.
+    EncoderMotion() = default;
+    // steps (not 0) at rate steps per second (1 to MAX_RATE) from start on.
+    EncoderMotion(uint64_t start, int32_t steps, uint32_t rate, encoder_rules::Mode form);
+
+    encoder_rules::Mode Form() const { return form_; }
+    bool Up() const { return up_; }
+    // When the next edge falls, or NEVER once the move is done. Edge k comes
+    // ceil(k * 1e6 / (rate * edges per step)) us after the start, so the
+    // last one ends the move ceil(|steps| * 1e6 / rate) us after it.
+    uint64_t NextEdgeTime() const;
+    // The lines after the next edge; the edge counts as made.
+    uint8_t TakeEdge(uint8_t lines);
+
+  private:
+    encoder_rules::Mode form_ = encoder_rules::Mode::AbPhase;
+    bool up_ = true;
+    uint64_t start_ = 0;
+    uint64_t edgesPerSecond_ = 1;
+    uint64_t edges_ = 0;
+    uint64_t made_ = 0;
+};
+
+} // namespace ulvex::sim

@@ -1,0 +1,68 @@
+// The backplane's set-up from a few text settings, so that a program which
+// only calls the drivers can still lay the simulated backplane out: from the
+// environment variable ULVEX_SIM_CONFIG on first use, or through
+// ulvex_sim_load_config. Without settings the default layout holds.
+//
+// Settings are "key = value", one a line in a file or separated by ';' when
+// given inline; they change the default layout:
+//   slot<N> = pwm | encoder | empty    slot<N>.firmware = 0..255
+//   slot_limit = <int32>               vcd = <path>    trace = <path>
+// Reading them is kept apart from applying them, so that nothing changes
+// until every setting has been found sound.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backplane.h"
+
+namespace ulvex::sim {
+
+struct SimConfig {
+    // enum ulvex_sim_module for each slot.
+    std::array<int32_t, SLOT_COUNT> modules{};
+    // Firmware versions given; a module keeps its own default otherwise.
+    std::array<std::optional<uint8_t>, SLOT_COUNT> firmware{};
+    int32_t slotLimit = DEFAULT_SLOT_LIMIT;
+    // Empty: no file.
+    std::string vcdPath;
+    std::string tracePath;
+};
+
+// A PWM module in slot 2, an encoder module in slot 4, slot limit 7, no files.
+SimConfig DefaultConfig();
+
+// Limits on what is read, so that a wrong file cannot make the reader run on.
+inline constexpr std::size_t CONFIG_MAX_LINE = 1024;
+inline constexpr std::size_t CONFIG_MAX_FILE = std::size_t{64} * 1024;
+
+// Settings on top of the default layout. text holds them one a line
+// (separator '\n') or inline (';'); where names them in messages, as
+// "<where>:<line>". Each fault found appends one message to errors; the
+// result is sound only if none was added.
+SimConfig ParseSettings(std::string_view text, char separator, const std::string &where,
+                        std::vector<std::string> &errors);
+
+// What ULVEX_SIM_CONFIG or ulvex_sim_load_config holds: settings if it has
+// an '=', else the path of a settings file. Faults as above.
+SimConfig ReadConfigSource(const std::string &source, std::vector<std::string> &errors);
+
+// Applies config to backplane: resets it, places the modules, sets firmware
+// versions and the slot limit, and starts the files. Files that cannot be
+// written are found before anything changes: then false, each one in errors.
+bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors);
+
+// Sets backplane up from source (null: ULVEX_SIM_CONFIG, or the default
+// layout if it is unset or empty). Faults go to stderr; then false and the
+// backplane is as it was.
+bool LoadConfig(Backplane &backplane, const char *source);
+
+// Called once, before the backplane's first use: as LoadConfig with null,
+// falling back to the default layout (and saying so) if that fails.
+bool ApplyStartupConfig(Backplane &backplane);
+
+} // namespace ulvex::sim

@@ -1,0 +1,205 @@
+// Setting the backplane up from settings: a file, the inline form, the
+// faults each reported with its line, and the default layout.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kov_Ostrin.h"
+#include "sdk_imports.h"
+#include "sim_trace.h"
+#include "vcd_reader.h"
+
+namespace kov::test {
+namespace {
+
+std::string TempPath(const std::string &name) {
+    return ::testing::TempDir() + name;
+}
+
+void WriteFile(const std::string &path, const std::string &text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// In text mode, as the trace file is written.
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<int32_t> Layout() {
+    std::vector<int32_t> modules;
+    for (int32_t slot = 0; slot < ULVEX_SIM_SLOT_COUNT; ++slot) {
+        modules.push_back(ulvex_sim_module_at(slot));
+    }
+    return modules;
+}
+
+constexpr int32_t E = ULVEX_SIM_EMPTY;
+constexpr int32_t P = ULVEX_SIM_PWM;
+constexpr int32_t N = ULVEX_SIM_ENCODER;
+
+class SimConfigTest : public SimTest {
+  protected:
+    void TearDown() override {
+        SimTest::TearDown();
+        for (const std::string &path : {config_, vcd_, trace_}) {
+            std::remove(path.c_str());
+        }
+    }
+
+    // Loads settings written to a file; the result and what went to stderr.
+    int LoadFile(const std::string &text, std::string &errors) {
+        WriteFile(config_, text);
+        ::testing::internal::CaptureStderr();
+        const int result = ulvex_sim_load_config(config_.c_str());
+        errors = ::testing::internal::GetCapturedStderr();
+        return result;
+    }
+
+    const std::string config_ = TempPath("backplane.cfg");
+    const std::string vcd_ = TempPath("configured.vcd");
+    const std::string trace_ = TempPath("configured.trace");
+};
+
+TEST_F(SimConfigTest, AFileSetsModulesFirmwareSlotLimitAndFiles) {
+    std::string errors;
+    ASSERT_EQ(LoadFile("# bench layout\r\n"
+                       "\n"
+                       "  slot0 = encoder\r\n"
+                       "slot2=empty\n"
+                       "slot4 = pwm\n"
+                       "slot0.firmware = 0x21\n"
+                       "slot4.firmware = 7\n"
+                       "slot_limit = 5\n"
+                       "vcd = " +
+                           vcd_ + "\ntrace = " + trace_ + "\n",
+                       errors),
+              0)
+        << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Layout(), (std::vector<int32_t>{N, E, E, E, P, E, E, E}));
+    EXPECT_EQ(kov_Ostrin_GetFirmwareVersion(0), 0x21);
+    EXPECT_EQ(_kov_inp(Address(4, 6)), 7);     // the PWM module's firmware register
+    EXPECT_EQ(_kov_inp(Address(3, 16)), 0xFF); // the default encoder slot is empty
+    ulvex_sim_advance(5);
+    EXPECT_EQ(_kov_slot_limit(), 5);
+
+    ulvex_sim_vcd_close();
+    const VcdFile vcd = ReadVcd(vcd_);
+    ASSERT_EQ(vcd.error, "");
+    EXPECT_EQ(vcd.signals.count("backplane.slot0_encoder.axis2_count"), 1u);
+    EXPECT_EQ(vcd.signals.count("backplane.slot4_encoder.axis0_count"), 0u);
+
+    _kov_outp(Address(0, 2), 0x1FF);
+    ulvex_sim_reset(); // completes the trace file
+    const std::string expected = "# time_us R|W address value, or time_us L slot_limit\n"
+                                 "0 R 0x2010 0x21\n"
+                                 "0 R 0x4006 0x07\n"
+                                 "0 R 0x3810 0xFF\n"
+                                 "5 L 5\n"
+                                 "5 W 0x2002 0x1FF\n";
+    EXPECT_EQ(ReadFile(trace_), expected);
+    _kov_outp(Address(0, 2), 0);
+    EXPECT_EQ(ReadFile(trace_), expected) << "nothing more after the reset";
+}
+
+TEST_F(SimConfigTest, InlineSettingsAreSeparatedBySemicolons) {
+    ASSERT_EQ(ulvex_sim_load_config("slot1=encoder; slot2 = empty ;slot_limit=-1;"), 0);
+    EXPECT_EQ(Layout(), (std::vector<int32_t>{E, N, E, E, N, E, E, E}));
+    EXPECT_EQ(_kov_slot_limit(), -1);
+}
+
+TEST_F(SimConfigTest, EveryFaultIsReportedWithItsLineAndNothingChanges) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> messages; // each after "<file>:"
+    };
+    const std::vector<Case> cases = {
+        {"slot2 = pwn", {"1: slot2: \"pwn\" is none of pwm, encoder, empty"}},
+        {"slot8 = pwm", {"1: unknown setting \"slot8\""}},
+        {"Slot2 = pwm", {"1: unknown setting \"Slot2\""}},
+        {"slot2.firmware = 256", {"1: slot2.firmware: \"256\" is no firmware version"}},
+        {"slot2.firmware = 0x", {"1: slot2.firmware: \"0x\" is no firmware version"}},
+        {"slot_limit = 2147483648", {"1: slot_limit: \"2147483648\" is no 32-bit integer"}},
+        {"slot_limit = 7 slots", {"1: slot_limit: \"7 slots\" is no 32-bit integer"}},
+        {"\nvcd", {"2: expected <setting> = <value>, found \"vcd\""}},
+        {"trace =", {"1: expected <setting> = <value>, found \"trace =\""}},
+        {"slot2 = pwm\nslot2 = encoder", {"2: slot2 is set again (first on line 1)"}},
+        {"slot2 = empty\nslot2.firmware = 3", {"2: slot2.firmware: slot 2 holds no module"}},
+        {"vcd = same\ntrace = same", {"2: trace names the same file as vcd"}},
+        {"# " + std::string(1023, 'x'), {"1: longer than 1024 characters"}},
+        {"slot2 = pwm\x01", {"1: holds a control character"}},
+        {std::string("slot2 = p\0wm", 12), {"1: holds a control character"}},
+        {"slot1 = pwm\nbogus\nslot9 = x\nslot1.firmware = -1",
+         {"2: expected", "3: unknown setting \"slot9\"", "4: slot1.firmware"}},
+    };
+    for (const Case &c : cases) {
+        ulvex_sim_reset();
+        ulvex_sim_place_module(6, ULVEX_SIM_ENCODER);
+        ulvex_sim_set_slot_limit(3);
+        std::string errors;
+        EXPECT_EQ(LoadFile(c.text, errors), -1) << c.text;
+        for (const std::string &message : c.messages) {
+            EXPECT_NE(errors.find("ulvex_sim: " + config_ + ":" + message), std::string::npos)
+                << "missing \"" << message << "\" in\n"
+                << errors;
+        }
+        EXPECT_EQ(static_cast<std::size_t>(std::count(errors.begin(), errors.end(), '\n')),
+                  c.messages.size())
+            << errors;
+        EXPECT_EQ(Layout(), (std::vector<int32_t>{E, E, E, E, E, E, N, E})) << c.text;
+        EXPECT_EQ(_kov_slot_limit(), 3) << c.text;
+    }
+}
+
+TEST_F(SimConfigTest, FilesThatCannotBeReadOrWrittenAreFaults) {
+    struct Case {
+        std::string source;
+        std::string message;
+    };
+    const std::string tooLarge = TempPath("too_large.cfg");
+    WriteFile(tooLarge, std::string(64 * 1024 + 1, '\n'));
+    const std::vector<Case> cases = {
+        {"/nonexistent-dir/backplane.cfg", "/nonexistent-dir/backplane.cfg: cannot be read"},
+        {tooLarge, tooLarge + ": larger than 65536 bytes"},
+        {"vcd=/nonexistent-dir/x.vcd", "the waveform file /nonexistent-dir/x.vcd cannot be"},
+        {"trace=/nonexistent-dir/x.txt", "the trace file /nonexistent-dir/x.txt cannot be"},
+    };
+    for (const Case &c : cases) {
+        ulvex_sim_reset();
+        ulvex_sim_place_module(6, ULVEX_SIM_ENCODER);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ulvex_sim_load_config(c.source.c_str()), -1) << c.source;
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(errors.rfind("ulvex_sim: " + c.message, 0), 0u) << errors;
+        EXPECT_EQ(Layout(), (std::vector<int32_t>{E, E, E, E, E, E, N, E})) << c.source;
+    }
+    std::remove(tooLarge.c_str());
+}
+
+TEST_F(SimConfigTest, WithoutTheVariableNullGivesTheDefaultLayout) {
+    ASSERT_EQ(std::getenv(ULVEX_SIM_CONFIG_VARIABLE), nullptr) << "run through ctest";
+    ulvex_sim_place_module(0, ULVEX_SIM_ENCODER);
+    ulvex_sim_set_slot_limit(2);
+    ASSERT_EQ(ulvex_sim_load_config(nullptr), 0);
+    EXPECT_EQ(Layout(), (std::vector<int32_t>{E, E, P, E, N, E, E, E}));
+    EXPECT_EQ(_kov_inp(Address(2, 6)), 1);
+    EXPECT_EQ(kov_Ostrin_GetFirmwareVersion(4), 1);
+    EXPECT_EQ(_kov_slot_limit(), 7);
+    // Settings change the default layout rather than replace it.
+    ASSERT_EQ(ulvex_sim_load_config("slot0 = pwm"), 0);
+    EXPECT_EQ(Layout(), (std::vector<int32_t>{P, E, P, E, N, E, E, E}));
+    ulvex_sim_reset();
+    EXPECT_EQ(Layout(), (std::vector<int32_t>{E, E, E, E, E, E, E, E}));
+}
+
+} // namespace
+} // namespace kov::test
