@@ -6,8 +6,11 @@ namespace ulvex::sim {
 
 Trace::Trace(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-void Trace::Record(int32_t kind, uint32_t address, uint32_t value) {
-    const ulvex_sim_access entry{kind, address, value};
+void Trace::Record(int32_t kind, uint32_t address, uint32_t value, int32_t module) {
+    if (!enabled_) {
+        return;
+    }
+    const Recorded entry{{kind, address, value}, module};
     // The ring grows on demand, so an unused large capacity costs nothing;
     // it wraps only once full.
     if (size_ < capacity_) {
@@ -18,10 +21,6 @@ void Trace::Record(int32_t kind, uint32_t address, uint32_t value) {
     ring_[head_] = entry;
     head_ = (head_ + 1) % capacity_;
     ++dropped_;
-}
-
-const ulvex_sim_access &Trace::At(std::size_t index) const {
-    return ring_[(head_ + index) % ring_.size()];
 }
 
 void Trace::Clear() {
