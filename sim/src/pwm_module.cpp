@@ -167,6 +167,8 @@ void PwmModule::Attach(Timeline &timeline, int32_t slot) {
     const std::string scope = "slot" + std::to_string(slot) + "_pwm";
     for (std::size_t n = 0; n < outputSignals_.size(); ++n) {
         outputSignals_[n] = timeline.AddSignal(scope, "out" + std::to_string(n), 1);
+    }
+    for (std::size_t n = 0; n < inputSignals_.size(); ++n) {
         inputSignals_[n] = timeline.AddSignal(scope, "di" + std::to_string(n), 1);
     }
     triggerSignal_ = timeline.AddSignal(scope, "trigger", 1);

@@ -10,6 +10,20 @@ namespace ulvex::sim {
 
 namespace decode {
 
+std::string Cat(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (const std::string_view piece : pieces) {
+        text.append(piece);
+    }
+    return text;
+}
+
+std::string Number(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%" PRIu32, value);
+    return text;
+}
+
 std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%02" PRIX32, value);
@@ -17,15 +31,18 @@ std::string Hex(uint32_t value) {
 }
 
 std::string Byte(uint32_t value) {
-    std::string text = Hex(Low8(value));
     if (value > 0xFFu) {
-        text += " (passed " + Hex(value) + ")";
+        return Cat({Hex(Low8(value)), " (passed ", Hex(value), ")"});
     }
-    return text;
+    return Hex(value);
 }
 
 std::string Unnamed(uint32_t reg, uint32_t value) {
-    return "r" + std::to_string(reg) + ": " + Byte(value);
+    return Cat({"r", Number(reg), ": ", Byte(value)});
+}
+
+std::string Named(uint32_t reg, std::string_view text) {
+    return Cat({"r", Number(reg), " ", text});
 }
 
 } // namespace decode
@@ -57,19 +74,21 @@ std::string DescribeRegister(int32_t module, uint32_t reg, bool write, uint32_t 
 } // namespace
 
 std::string DescribeAccess(const ulvex_sim_access &access, int32_t module) {
+    using decode::Cat;
     if (access.kind == ULVEX_SIM_SLOT_LIMIT) {
-        return "slot limit query: " + std::to_string(static_cast<int32_t>(access.value));
+        return Cat({"slot limit query: ", std::to_string(static_cast<int32_t>(access.value))});
     }
     const bool write = access.kind == ULVEX_SIM_WRITE;
     const char *direction = write ? "W" : "R";
-    const uint32_t offset = access.address - FIRST_SLOT_ADDRESS; // checked next
     if (access.address < FIRST_SLOT_ADDRESS ||
-        offset / SLOT_WINDOW >= static_cast<uint32_t>(SLOT_COUNT)) {
-        return "address " + decode::Hex(access.address) + " " + direction + ": " +
-               decode::Hex(access.value);
+        (access.address - FIRST_SLOT_ADDRESS) / SLOT_WINDOW >= static_cast<uint32_t>(SLOT_COUNT)) {
+        return Cat({"address ", decode::Hex(access.address), " ", direction, ": ",
+                    decode::Hex(access.value)});
     }
-    return "slot " + std::to_string(offset / SLOT_WINDOW) + " " + ModuleName(module) + " " +
-           direction + " " + DescribeRegister(module, offset % SLOT_WINDOW, write, access.value);
+    const uint32_t offset = access.address - FIRST_SLOT_ADDRESS;
+    return Cat({"slot ", decode::Number(offset / SLOT_WINDOW), " ", ModuleName(module), " ",
+                direction, " ",
+                DescribeRegister(module, offset % SLOT_WINDOW, write, access.value)});
 }
 
 std::string DescribeTraceEntry(std::size_t index) {
@@ -88,8 +107,8 @@ bool WriteDecodedTrace(const char *path) {
     const std::size_t size = Backplane::Instance().GetTrace().Size();
     bool written = true;
     for (std::size_t i = 0; i < size && written; ++i) {
-        const std::string line = DescribeTraceEntry(i) + "\n";
-        written = std::fputs(line.c_str(), file) >= 0;
+        const std::string line = DescribeTraceEntry(i);
+        written = std::fputs(line.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
     }
     return std::fclose(file) == 0 && written;
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace ulvex::sim::decode {
 
@@ -11,10 +13,15 @@ std::string PwmRegister(uint32_t reg, bool write, uint32_t value);
 std::string EncoderRegister(uint32_t reg, bool write, uint32_t value);
 
 // Shared wording.
+// The pieces one after the other.
+std::string Cat(std::initializer_list<std::string_view> pieces);
+std::string Number(uint32_t value);
 std::string Hex(uint32_t value);
 // The byte a register keeps, and what the caller passed when it was wider.
 std::string Byte(uint32_t value);
 // "r<reg>: <byte>", for registers without a name.
 std::string Unnamed(uint32_t reg, uint32_t value);
+// "r<reg> <text>".
+std::string Named(uint32_t reg, std::string_view text);
 
 } // namespace ulvex::sim::decode
