@@ -20,13 +20,13 @@ std::string Cat(std::initializer_list<std::string_view> pieces) {
 
 std::string Number(uint32_t value) {
     char text[16];
-    std::snprintf(text, sizeof text, "%" PRIu32, value);
+    (void)std::snprintf(text, sizeof text, "%" PRIu32, value);
     return text;
 }
 
 std::string Hex(uint32_t value) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%02" PRIX32, value);
+    (void)std::snprintf(text, sizeof text, "0x%02" PRIX32, value);
     return text;
 }
 
