@@ -18,6 +18,12 @@ static int call_failed(const char *what, int32_t status) {
     return 0;
 }
 
+/* The simulated backplane: an encoder module in slot 4. */
+void place_encoder_module(void) {
+    ulvex_sim_place_module(ENCODER_SLOT, ULVEX_SIM_ENCODER);
+    ulvex_sim_set_firmware_version(ENCODER_SLOT, 0x21);
+}
+
 int run_encoder_demo(void) {
     char date[KOV_OSTRIN_LIB_DATE_SIZE];
     int32_t mode = 0;
@@ -25,10 +31,6 @@ int run_encoder_demo(void) {
     int32_t first = 0;
     int32_t second = 0;
     int32_t index = 0;
-
-    /* The simulated backplane: an encoder module in slot 4. */
-    ulvex_sim_place_module(ENCODER_SLOT, ULVEX_SIM_ENCODER);
-    ulvex_sim_set_firmware_version(ENCODER_SLOT, 0x21);
 
     kov_Ostrin_GetLibDate(date);
     printf("kov_Ostrin library version 0x%04X, built %s\n", (unsigned)kov_Ostrin_GetLibVersion(),

@@ -22,6 +22,20 @@
  *    they are dropped. Each channel latches its counts (8/9 high, 10/11 low,
  *    12/13 burst, low byte first), its configuration byte (14) and counts
  *    the writes to its start register (15). Registers 8 to 15 read 0xFF.
+ *  - Each PWM channel drives an output over virtual time: high for
+ *    highCount * 2^prescaler us, then low for lowCount * 2^prescaler us,
+ *    over and over (count mode 0), or for burstCount periods and then low
+ *    (count mode 1). A start begins a new period at once: a write to the
+ *    channel's register 15, a sync start (register 6, every channel in the
+ *    sync group in the same microsecond) or an edge of the trigger input
+ *    (ulvex_sim_pwm_set_trigger) for the channels armed for it; a start
+ *    acts only on a channel whose configuration has the enable bit set.
+ *    A configuration write with the enable bit clear, a sync stop (register
+ *    5, the sync group) and a write to register 0 (Init, every channel)
+ *    stop a channel and hold its output low until its next start. A
+ *    running channel takes new counts and prescaler at its next period; a
+ *    count register pair holding 0 lasts 0 us. docs/simulator.md has
+ *    the complete rules.
  *  - An encoder module reads 0x32 in register 0 and its firmware version in
  *    register 16.
  *  - The slot-limit query answers 7 until told otherwise.
@@ -32,9 +46,10 @@
  * Scripted reads take precedence over the module: per register, first the
  * queued values (one consumed per read), then a fixed value, then the model.
  *
- * Every port access is traced; the trace keeps the most recent
- * ULVEX_SIM_TRACE_DEFAULT_CAPACITY entries unless told otherwise, so memory
- * stays bounded over long runs.
+ * Every port access is traced (unless tracing is switched off); the trace
+ * keeps the most recent ULVEX_SIM_TRACE_DEFAULT_CAPACITY entries unless told
+ * otherwise, so memory stays bounded over long runs (16 bytes an entry: at
+ * most 16 MiB by default).
  *
  * The simulator is not thread-safe: drive it from one thread, as the drivers
  * expect one caller per module. Functions returning int return 0 on success
@@ -86,9 +101,9 @@ typedef struct ulvex_sim_access {
 } ulvex_sim_access;
 
 /* Empties every slot, drops all scripted reads and faults, sets the slot
- * limit to 7, clears the trace, closes the waveform and trace files and sets
- * the clock back to 0. The layout of the first use (see Configuration) goes
- * too; ulvex_sim_load_config(NULL) brings it back. */
+ * limit to 7, clears the trace and switches tracing on, closes the waveform
+ * and trace files and sets the clock back to 0. The layout of the first use
+ * (see Configuration) goes too; ulvex_sim_load_config(NULL) brings it back. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_reset(void);
 
 /* Puts a fresh module (enum ulvex_sim_module) into slot, replacing what was
@@ -132,8 +147,22 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_vcd_close(void);
 /* ---- PWM module ---- */
 
 /* PWM module: the state of the 8 digital input lines, line n in bit n
- * (1 = on). Register 1 reads their complement, as the hardware does. */
+ * (1 = on). Register 1 reads their complement, as the hardware does.
+ *
+ * Waveform signals of a PWM module in slot n, in scope slot<n>_pwm:
+ * out0 to out7 (channel outputs), di0 to di7 (input lines, 1 = on) and
+ * trigger (the trigger input), each 1 bit. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines);
+
+/* PWM module: the level (0 or 1) of its trigger input line. Channels armed
+ * in trigger mode 1 (register 3) start on a rising edge, those armed in mode
+ * 2 (register 4) on a falling edge; setting the level it has changes
+ * nothing. The line is low when the module is placed. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_trigger(int32_t slot, uint8_t level);
+
+/* PWM module: the output level of channel (0 to 7) now, 0 or 1; -1 when
+ * slot holds no PWM module or channel is out of range. */
+ULVEX_SIM_API int32_t ULVEX_SIM_CALL ulvex_sim_pwm_output(int32_t slot, int32_t channel);
 
 /* PWM module: the next count reads of the channel-select read-back
  * (register 5) return 0 instead of the selection; count -1 fails every
@@ -279,6 +308,24 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_clear(void);
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity);
 /* How many entries were dropped since the last clear. */
 ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void);
+/* on 0: port accesses are no longer recorded (what is kept stays); any
+ * other value: recorded again. On at load and after ulvex_sim_reset. */
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on);
+
+/* Trace entry index in words: slot, module (the one the slot held at the
+ * time), R or W, register and its fields, e.g.
+ *   "slot 2 PWM W r14 config: prescaler 4, enable 1, mode burst"
+ *   "slot 4 encoder R r1 axis 0 status: mode CW/CCW, XOR 0, first 1, second 0, index 0"
+ *   "slot limit query: 7"
+ * Like snprintf: writes at most size - 1 characters and a NUL to buffer
+ * (nothing when size is 0) and returns the length of the whole text, so a
+ * result >= size means it was cut short. An index out of range gives "" and
+ * 0. */
+ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_format(size_t index, char *buffer, size_t size);
+/* Writes every entry the trace keeps, oldest first, in the words of
+ * ulvex_sim_trace_format, one line each, to a new file at path. -1 when the
+ * file cannot be written. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path);
 
 /* ---- Configuration ----
  *

@@ -33,8 +33,10 @@ std::optional<Backplane::Location> Backplane::Decode(uint32_t address) {
 
 int32_t Backplane::PortRead(uint32_t address) {
     uint32_t value = EMPTY_READ;
+    int32_t module = ULVEX_SIM_EMPTY;
     if (const auto where = Decode(address)) {
         Slot &slot = At(where->slot);
+        module = slot.module ? slot.module->Kind() : ULVEX_SIM_EMPTY;
         const auto scripted = slot.scripted.find(where->reg);
         if (scripted != slot.scripted.end() && !scripted->second.queued.empty()) {
             value = scripted->second.queued.front();
@@ -45,16 +47,17 @@ int32_t Backplane::PortRead(uint32_t address) {
             value = slot.module->Read(where->reg);
         }
     }
-    trace_.Record(ULVEX_SIM_READ, address, value);
+    trace_.Record(ULVEX_SIM_READ, address, value, module);
     return static_cast<int32_t>(value);
 }
 
 void Backplane::PortWrite(uint32_t address, uint32_t value) {
-    trace_.Record(ULVEX_SIM_WRITE, address, value);
-    if (const auto where = Decode(address)) {
-        if (Slot &slot = At(where->slot); slot.module) {
-            slot.module->Write(where->reg, value);
-        }
+    const auto where = Decode(address);
+    Module *module = where ? At(where->slot).module.get() : nullptr;
+    trace_.Record(ULVEX_SIM_WRITE, address, value,
+                  module != nullptr ? module->Kind() : ULVEX_SIM_EMPTY);
+    if (where && module != nullptr) {
+        module->Write(where->reg, value);
     }
 }
 
@@ -68,6 +71,7 @@ void Backplane::Reset() {
     slotLimit_ = DEFAULT_SLOT_LIMIT;
     trace_.Clear();
     trace_.SetSink(nullptr);
+    trace_.SetEnabled(true);
     timeline_.Reset();
 }
 

@@ -104,4 +104,8 @@ uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void) {
     return Backplane::Instance().GetTrace().Dropped();
 }
 
+void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on) {
+    Backplane::Instance().GetTrace().SetEnabled(on != 0);
+}
+
 } // extern "C"

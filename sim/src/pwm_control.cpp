@@ -22,6 +22,23 @@ int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines) {
     return CONTROL_OK;
 }
 
+int ULVEX_SIM_CALL ulvex_sim_pwm_set_trigger(int32_t slot, uint8_t level) {
+    PwmModule *pwm = ModuleAs<PwmModule>(slot);
+    if (pwm == nullptr) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    pwm->SetTrigger(level != 0);
+    return CONTROL_OK;
+}
+
+int32_t ULVEX_SIM_CALL ulvex_sim_pwm_output(int32_t slot, int32_t channel) {
+    const PwmModule *pwm = ModuleAs<PwmModule>(slot);
+    if (pwm == nullptr || !PwmModule::ValidChannel(channel)) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    return pwm->Output(channel).Level();
+}
+
 int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count) {
     PwmModule *pwm = ModuleAs<PwmModule>(slot);
     if (pwm == nullptr || count < -1) {

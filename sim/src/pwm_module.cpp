@@ -1,12 +1,18 @@
 #include "pwm_module.h"
 
+#include <algorithm>
 #include <bit>
+#include <string>
+
+#include "pwm_model_rules.h"
 
 namespace ulvex::sim {
 
 namespace {
 constexpr uint8_t MODULE_ID = 0x64;
 constexpr uint32_t REG_ID = 0;
+// Write: initialise the module.
+constexpr uint32_t REG_INIT = 0;
 constexpr uint32_t REG_INPUTS = 1;
 constexpr uint32_t REG_SYNC_GROUP = 2;
 constexpr uint32_t REG_TRIGGER_MODE1 = 3;
@@ -20,6 +26,11 @@ constexpr uint32_t REG_SYNC_START = 6;
 constexpr uint32_t REG_SELECT = 7;
 constexpr uint32_t REG_FIRST_CHANNEL = 8;
 constexpr uint8_t UNREAD = 0xFF;
+
+// Whether bit channel of a mask register is set.
+bool InMask(uint8_t mask, std::size_t channel) {
+    return ((static_cast<unsigned>(mask) >> channel) & 1u) != 0;
+}
 } // namespace
 
 uint8_t PwmModule::Read(uint32_t reg) {
@@ -52,6 +63,9 @@ uint8_t PwmModule::Read(uint32_t reg) {
 void PwmModule::Write(uint32_t reg, uint32_t value) {
     const uint8_t byte = Low8(value);
     switch (reg) {
+    case REG_INIT:
+        Initialise();
+        return;
     case REG_SYNC_GROUP:
         registers_.syncMask = byte;
         return;
@@ -63,9 +77,11 @@ void PwmModule::Write(uint32_t reg, uint32_t value) {
         return;
     case REG_SYNC_STOP:
         ++registers_.syncStops;
+        StopChannels(registers_.syncMask);
         return;
     case REG_SYNC_START:
         ++registers_.syncStarts;
+        StartChannels(registers_.syncMask);
         return;
     case REG_SELECT:
         registers_.selection = byte;
@@ -78,7 +94,117 @@ void PwmModule::Write(uint32_t reg, uint32_t value) {
         return;
     }
     if (const auto channel = SelectedChannel()) {
-        channels_[*channel].Latch(static_cast<PwmChannelRegister>(offset), byte);
+        WriteChannel(*channel, static_cast<PwmChannelRegister>(offset), byte);
+    }
+}
+
+void PwmModule::WriteChannel(std::size_t channel, PwmChannelRegister reg, uint8_t value) {
+    PwmChannel &latched = channels_[channel];
+    latched.Latch(reg, value);
+    if (reg == PwmChannelRegister::Config && pwm_rules::ConfigStops(latched.Enable())) {
+        outputs_[channel].Stop();
+    } else if (reg == PwmChannelRegister::Start) {
+        outputs_[channel].Start(Now(), latched);
+    } else {
+        return;
+    }
+    ShowOutput(channel);
+}
+
+void PwmModule::Initialise() {
+    if (pwm_rules::INIT_STOPS_CHANNELS) {
+        StopChannels(0xFF);
+    }
+    if (pwm_rules::INIT_CLEARS_REGISTERS) {
+        channels_ = {};
+        registers_ = {};
+    }
+}
+
+void PwmModule::StartChannels(uint8_t mask) {
+    for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
+        if (InMask(mask, channel)) {
+            outputs_[channel].Start(Now(), channels_[channel]);
+            ShowOutput(channel);
+        }
+    }
+}
+
+void PwmModule::StopChannels(uint8_t mask) {
+    for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
+        if (InMask(mask, channel)) {
+            outputs_[channel].Stop();
+            ShowOutput(channel);
+        }
+    }
+}
+
+void PwmModule::SetInputs(uint8_t lines) {
+    inputLines_ = lines;
+    for (std::size_t line = 0; line < inputSignals_.size(); ++line) {
+        SetSignal(inputSignals_[line], InMask(lines, line) ? 1 : 0);
+    }
+}
+
+void PwmModule::SetTrigger(bool level) {
+    if (level == trigger_) {
+        return;
+    }
+    trigger_ = level;
+    SetSignal(triggerSignal_, level ? 1 : 0);
+    uint8_t starting = 0;
+    for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
+        if (pwm_rules::StartsOnTriggerEdge(InMask(registers_.trigger1Mask, channel),
+                                           InMask(registers_.trigger2Mask, channel), level)) {
+            starting = static_cast<uint8_t>(starting | (1u << channel));
+        }
+    }
+    StartChannels(starting);
+}
+
+void PwmModule::Attach(Timeline &timeline, int32_t slot) {
+    timeline_ = &timeline;
+    const std::string scope = "slot" + std::to_string(slot) + "_pwm";
+    for (std::size_t n = 0; n < outputSignals_.size(); ++n) {
+        outputSignals_[n] = timeline.AddSignal(scope, "out" + std::to_string(n), 1);
+    }
+    for (std::size_t n = 0; n < inputSignals_.size(); ++n) {
+        inputSignals_[n] = timeline.AddSignal(scope, "di" + std::to_string(n), 1);
+    }
+    triggerSignal_ = timeline.AddSignal(scope, "trigger", 1);
+    // A module placed where another was starts from its own state.
+    for (std::size_t n = 0; n < outputSignals_.size(); ++n) {
+        ShowOutput(n);
+    }
+    SetInputs(inputLines_);
+    SetSignal(triggerSignal_, trigger_ ? 1 : 0);
+}
+
+uint64_t PwmModule::NextEvent() const {
+    uint64_t next = NEVER;
+    for (const PwmWaveform &output : outputs_) {
+        next = std::min(next, output.NextEvent());
+    }
+    return next;
+}
+
+void PwmModule::RunEvents() {
+    const uint64_t now = Now();
+    for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
+        if (outputs_[channel].NextEvent() <= now) {
+            outputs_[channel].Step(now, channels_[channel]);
+            ShowOutput(channel);
+        }
+    }
+}
+
+void PwmModule::ShowOutput(std::size_t channel) {
+    SetSignal(outputSignals_[channel], outputs_[channel].Level());
+}
+
+void PwmModule::SetSignal(SignalId id, uint64_t value) {
+    if (timeline_ != nullptr) {
+        timeline_->Set(id, value);
     }
 }
 

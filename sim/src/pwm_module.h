@@ -1,4 +1,8 @@
-// The PWM output module as the driver sees it through its registers.
+// The PWM output module as the driver sees it through its registers, and the
+// outputs it drives over virtual time (pwm_model_rules.h has the rules).
+//
+// Signals, in scope slot<n>_pwm: out0 to out7 (the channels' outputs), di0
+// to di7 (the digital input lines) and trigger (the trigger input line).
 #pragma once
 
 #include <array>
@@ -7,6 +11,7 @@
 
 #include "module.h"
 #include "pwm_channel.h"
+#include "pwm_waveform.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
@@ -27,12 +32,24 @@ class PwmModule final : public Module {
   public:
     static constexpr int32_t KIND = ULVEX_SIM_PWM;
 
+    PwmModule() = default;
+    PwmModule(const PwmModule &) = delete;
+    PwmModule &operator=(const PwmModule &) = delete;
+    // A module taken out of its slot drives its outputs no more.
+    ~PwmModule() override { StopChannels(0xFF); }
+
     int32_t Kind() const override { return KIND; }
     uint8_t Read(uint32_t reg) override;
     void Write(uint32_t reg, uint32_t value) override;
     void SetFirmwareVersion(uint8_t version) override { firmwareVersion_ = version; }
 
-    void SetInputs(uint8_t lines) { inputLines_ = lines; }
+    void Attach(Timeline &timeline, int32_t slot) override;
+    uint64_t NextEvent() const override;
+    void RunEvents() override;
+
+    void SetInputs(uint8_t lines);
+    // The trigger input line: its edges start the armed channels.
+    void SetTrigger(bool level);
     // count > 0: that many read-backs fail; -1: all until reset with 0.
     void FailSelect(int32_t count) { selectFailures_ = count; }
 
@@ -44,17 +61,37 @@ class PwmModule final : public Module {
         return channels_[static_cast<std::size_t>(channel)];
     }
     const PwmModuleRegisters &Registers() const { return registers_; }
+    // channel must be valid.
+    const PwmWaveform &Output(int32_t channel) const {
+        return outputs_[static_cast<std::size_t>(channel)];
+    }
 
   private:
     // The channel that registers 8 to 15 reach: the selection must name
     // exactly one channel, else those writes go nowhere.
     std::optional<std::size_t> SelectedChannel() const;
+    void WriteChannel(std::size_t channel, PwmChannelRegister reg, uint8_t value);
+    void Initialise();
+    // Starts or stops every channel whose bit is set in mask.
+    void StartChannels(uint8_t mask);
+    void StopChannels(uint8_t mask);
+    // Brings channel's output signal to its waveform's level.
+    void ShowOutput(std::size_t channel);
+    uint64_t Now() const { return timeline_ != nullptr ? timeline_->Now() : 0; }
+    void SetSignal(SignalId id, uint64_t value);
 
     uint8_t firmwareVersion_ = 1;
     uint8_t inputLines_ = 0;
     int32_t selectFailures_ = 0;
     PwmModuleRegisters registers_;
     std::array<PwmChannel, PWM_CHANNEL_COUNT> channels_{};
+    std::array<PwmWaveform, PWM_CHANNEL_COUNT> outputs_{};
+    bool trigger_ = false;
+
+    Timeline *timeline_ = nullptr;
+    std::array<SignalId, PWM_CHANNEL_COUNT> outputSignals_{};
+    std::array<SignalId, PWM_CHANNEL_COUNT> inputSignals_{};
+    SignalId triggerSignal_ = 0;
 };
 
 } // namespace ulvex::sim

@@ -6,10 +6,13 @@ namespace ulvex::sim {
 
 Trace::Trace(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-void Trace::Record(int32_t kind, uint32_t address, uint32_t value) {
-    const ulvex_sim_access entry{kind, address, value};
+void Trace::Record(int32_t kind, uint32_t address, uint32_t value, int32_t module) {
+    if (!enabled_) {
+        return;
+    }
+    const Recorded entry{{kind, address, value}, module};
     if (sink_) {
-        sink_->Record(entry);
+        sink_->Record(entry.access, module);
     }
     // The ring grows on demand, so an unused large capacity costs nothing;
     // it wraps only once full.
@@ -21,10 +24,6 @@ void Trace::Record(int32_t kind, uint32_t address, uint32_t value) {
     ring_[head_] = entry;
     head_ = (head_ + 1) % capacity_;
     ++dropped_;
-}
-
-const ulvex_sim_access &Trace::At(std::size_t index) const {
-    return ring_[(head_ + index) % ring_.size()];
 }
 
 void Trace::Clear() {

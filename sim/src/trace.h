@@ -16,24 +16,36 @@ class Trace {
   public:
     explicit Trace(std::size_t capacity = ULVEX_SIM_TRACE_DEFAULT_CAPACITY);
 
-    void Record(int32_t kind, uint32_t address, uint32_t value);
+    // module: what the addressed slot held then (enum ulvex_sim_module), so
+    // the entry can be decoded after the layout has changed.
+    void Record(int32_t kind, uint32_t address, uint32_t value, int32_t module = ULVEX_SIM_EMPTY);
     std::size_t Size() const { return size_; }
     // index 0 is the oldest entry kept.
-    const ulvex_sim_access &At(std::size_t index) const;
+    const ulvex_sim_access &At(std::size_t index) const { return Entry(index).access; }
+    int32_t ModuleAt(std::size_t index) const { return Entry(index).module; }
     void Clear();
     void SetCapacity(std::size_t capacity);
     uint64_t Dropped() const { return dropped_; }
     // Every access recorded from now on also goes to sink (none: null).
     // Clearing the ring leaves the sink as it is.
     void SetSink(std::unique_ptr<TraceSink> sink) { sink_ = std::move(sink); }
+    // While off, accesses are not recorded (and not counted as dropped).
+    void SetEnabled(bool enabled) { enabled_ = enabled; }
 
   private:
-    std::vector<ulvex_sim_access> ring_;
+    struct Recorded {
+        ulvex_sim_access access;
+        int32_t module;
+    };
+    const Recorded &Entry(std::size_t index) const { return ring_[(head_ + index) % ring_.size()]; }
+
+    std::vector<Recorded> ring_;
     std::size_t capacity_;
     std::size_t head_ = 0; // position of the oldest entry
     std::size_t size_ = 0;
     uint64_t dropped_ = 0;
     std::unique_ptr<TraceSink> sink_;
+    bool enabled_ = true;
 };
 
 } // namespace ulvex::sim

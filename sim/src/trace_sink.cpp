@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <utility>
 
+#include "trace_decoder.h"
+
 namespace ulvex::sim {
 
 std::unique_ptr<TraceTextFile> TraceTextFile::Open(const std::string &path, const Timeline &clock) {
@@ -11,7 +13,8 @@ std::unique_ptr<TraceTextFile> TraceTextFile::Open(const std::string &path, cons
         return nullptr;
     }
     std::unique_ptr<TraceTextFile> sink(new TraceTextFile(file, path, clock));
-    if (std::fputs("# time_us R|W address value, or time_us L slot_limit\n", file) < 0) {
+    if (std::fputs("# time_us R|W address value, or time_us L slot_limit; # the access in words\n",
+                   file) < 0) {
         sink->failed_ = true;
     }
     return sink;
@@ -29,19 +32,20 @@ TraceTextFile::~TraceTextFile() {
     }
 }
 
-void TraceTextFile::Record(const ulvex_sim_access &access) {
+void TraceTextFile::Record(const ulvex_sim_access &access, int32_t module) {
     const uint64_t now = clock_.Now();
     int written = 0;
     switch (access.kind) {
     case ULVEX_SIM_READ:
     case ULVEX_SIM_WRITE:
-        written =
-            std::fprintf(file_, "%" PRIu64 " %c 0x%04" PRIX32 " 0x%02" PRIX32 "\n", now,
-                         access.kind == ULVEX_SIM_READ ? 'R' : 'W', access.address, access.value);
+        written = std::fprintf(file_, "%" PRIu64 " %c 0x%04" PRIX32 " 0x%02" PRIX32 "  # %s\n", now,
+                               access.kind == ULVEX_SIM_READ ? 'R' : 'W', access.address,
+                               access.value, DescribeAccess(access, module).c_str());
         break;
     default:
-        written = std::fprintf(file_, "%" PRIu64 " L %" PRId32 "\n", now,
-                               static_cast<int32_t>(access.value));
+        written = std::fprintf(file_, "%" PRIu64 " L %" PRId32 "  # %s\n", now,
+                               static_cast<int32_t>(access.value),
+                               DescribeAccess(access, module).c_str());
         break;
     }
     if (written < 0) {

@@ -100,12 +100,13 @@ TEST_F(SimConfigTest, AFileSetsModulesFirmwareSlotLimitAndFiles) {
 
     _kov_outp(Address(0, 2), 0x1FF);
     ulvex_sim_reset(); // completes the trace file
-    const std::string expected = "# time_us R|W address value, or time_us L slot_limit\n"
-                                 "0 R 0x2010 0x21\n"
-                                 "0 R 0x4006 0x07\n"
-                                 "0 R 0x3810 0xFF\n"
-                                 "5 L 5\n"
-                                 "5 W 0x2002 0x1FF\n";
+    const std::string expected =
+        "# time_us R|W address value, or time_us L slot_limit; # the access in words\n"
+        "0 R 0x2010 0x21  # slot 0 encoder R r16 firmware: 0x21\n"
+        "0 R 0x4006 0x07  # slot 4 PWM R r6 firmware: 0x07\n"
+        "0 R 0x3810 0xFF  # slot 3 empty R r16: 0xFF\n"
+        "5 L 5  # slot limit query: 5\n"
+        "5 W 0x2002 0x1FF  # slot 0 encoder W r2 axis 0 latch\n";
     EXPECT_EQ(ReadFile(trace_), expected);
     _kov_outp(Address(0, 2), 0);
     EXPECT_EQ(ReadFile(trace_), expected) << "nothing more after the reset";

@@ -149,4 +149,32 @@ VcdFile ReadVcd(const std::string &path) {
     return file;
 }
 
+bool VcdReader::Load(const std::string &path) {
+    file_ = ReadVcd(path);
+    return file_.error.empty();
+}
+
+const VcdSignal *VcdReader::Find(const std::string &signal) const {
+    const auto found = file_.signals.find("backplane." + signal);
+    return found == file_.signals.end() ? nullptr : &found->second;
+}
+
+const std::vector<std::pair<uint64_t, uint64_t>> &
+VcdReader::Changes(const std::string &signal) const {
+    static const std::vector<std::pair<uint64_t, uint64_t>> none;
+    const VcdSignal *found = Find(signal);
+    return found == nullptr ? none : found->changes;
+}
+
+std::vector<uint64_t> VcdReader::Edges(const std::string &signal, uint64_t to) const {
+    std::vector<uint64_t> times;
+    const auto &changes = Changes(signal);
+    for (std::size_t i = 1; i < changes.size(); ++i) {
+        if (changes[i].second == to) {
+            times.push_back(changes[i].first);
+        }
+    }
+    return times;
+}
+
 } // namespace kov::test

@@ -29,4 +29,26 @@ struct VcdFile {
 
 VcdFile ReadVcd(const std::string &path);
 
+// The same file seen by signal names below the top scope ("slot2_pwm.out0"),
+// with the edge times of 1-bit signals.
+class VcdReader {
+  public:
+    // false when the file cannot be read or is not a clean VCD.
+    bool Load(const std::string &path);
+
+    bool Has(const std::string &signal) const { return Find(signal) != nullptr; }
+    // (time, value) of every change, the initial dump first; empty if unknown.
+    const std::vector<std::pair<uint64_t, uint64_t>> &Changes(const std::string &signal) const;
+    // The times at which a 1-bit signal rose (to 1) or fell (to 0), leaving
+    // out the initial dump.
+    std::vector<uint64_t> Rises(const std::string &signal) const { return Edges(signal, 1); }
+    std::vector<uint64_t> Falls(const std::string &signal) const { return Edges(signal, 0); }
+
+  private:
+    const VcdSignal *Find(const std::string &signal) const;
+    std::vector<uint64_t> Edges(const std::string &signal, uint64_t to) const;
+
+    VcdFile file_;
+};
+
 } // namespace kov::test

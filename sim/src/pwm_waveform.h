@@ -1,0 +1,44 @@
+// One PWM channel's output over virtual time: whether it runs, where it is
+// in its period and in its burst, and when its output changes next. It reads
+// the channel's latched registers (PwmChannel) when the rules say so.
+#pragma once
+
+#include <cstdint>
+
+#include "pwm_channel.h"
+#include "timeline.h"
+
+namespace ulvex::sim {
+
+class PwmWaveform {
+  public:
+    bool Running() const { return phase_ != Phase::Stopped; }
+    // 1 while the output is high.
+    uint8_t Level() const { return level_; }
+    // When the output next changes (or a new period begins), or NEVER.
+    uint64_t NextEvent() const { return next_; }
+
+    // A start at now: ignored unless the channel is enabled, else a new
+    // period (and burst) begins at once.
+    void Start(uint64_t now, const PwmChannel &latched);
+    // Output low until the next start.
+    void Stop();
+    // Makes the change due at now (now == NextEvent()).
+    void Step(uint64_t now, const PwmChannel &latched);
+
+  private:
+    enum class Phase { Stopped, High, Low };
+
+    void BeginPeriod(uint64_t now, const PwmChannel &latched);
+
+    Phase phase_ = Phase::Stopped;
+    uint8_t level_ = 0;
+    uint64_t next_ = NEVER;
+    uint64_t periodEnd_ = NEVER;
+    bool burst_ = false;
+    uint32_t pulsesLeft_ = 0;
+    // The timing taken at the start, when counts are not taken per period.
+    PwmChannel atStart_{};
+};
+
+} // namespace ulvex::sim
