@@ -53,7 +53,10 @@ template <typename Number> bool ParseInteger(std::string_view text, Number &out)
 }
 
 std::string Quoted(std::string_view text) {
-    return "'" + std::string{text} + "'";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append(1, '\'').append(text).append(1, '\'');
+    return quoted;
 }
 
 } // namespace
