@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
@@ -8,6 +10,7 @@ namespace {
 
 struct StatusEntry {
     int32_t status;
+    // cppcheck-suppress unusedStructMember ; read through find_if
     kov_status_text text;
 };
 
@@ -39,6 +42,7 @@ constexpr StatusEntry OSTRIN_STATUSES[] = {
 // The PWM exports whose -1 is an answer of their own.
 struct ExportAnswer {
     const char *exportName;
+    // cppcheck-suppress unusedStructMember ; read through find_if
     kov_status_text text;
 };
 
@@ -58,12 +62,9 @@ constexpr char VARNEL_PREFIX[] = "kov_Varnel_";
 constexpr char OSTRIN_PREFIX[] = "kov_Ostrin_";
 
 template <size_t N> kov_status_text Find(const StatusEntry (&table)[N], int32_t status) {
-    for (const StatusEntry &entry : table) {
-        if (entry.status == status) {
-            return entry.text;
-        }
-    }
-    return UNKNOWN;
+    const auto *entry = std::find_if(std::begin(table), std::end(table),
+                                     [status](const StatusEntry &e) { return e.status == status; });
+    return entry == std::end(table) ? UNKNOWN : entry->text;
 }
 
 bool StartsWith(const char *text, const char *prefix) {
@@ -96,10 +97,11 @@ kov_status_text kov_export_status_text(const char *export_name, int32_t status) 
         return UNKNOWN;
     }
     if (status == KOV_VARNEL_ERR_MODULE_ID) {
-        for (const ExportAnswer &answer : VARNEL_MINUS_ONE) {
-            if (std::strcmp(answer.exportName, export_name) == 0) {
-                return answer.text;
-            }
+        const auto *answer = std::find_if(
+            std::begin(VARNEL_MINUS_ONE), std::end(VARNEL_MINUS_ONE),
+            [&](const ExportAnswer &a) { return std::strcmp(a.exportName, export_name) == 0; });
+        if (answer != std::end(VARNEL_MINUS_ONE)) {
+            return answer->text;
         }
     }
     return kov_status_text_of(KOV_LIBRARY_VARNEL, status);

@@ -1,5 +1,6 @@
 #include "args.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -145,19 +146,19 @@ int32_t Args::Choice(std::string_view what, std::span<const NamedValue> names, b
     if (token == nullptr) {
         return 0;
     }
-    for (const NamedValue &named : names) {
-        if (*token == named.name) {
-            return named.value;
-        }
+    const auto named = std::find_if(names.begin(), names.end(),
+                                    [&](const NamedValue &n) { return n.name == *token; });
+    if (named != names.end()) {
+        return named->value;
     }
     int32_t value = 0;
     if (allowNumber && ParseInteger(*token, value)) {
         return value;
     }
     std::string choices;
-    for (const NamedValue &named : names) {
+    for (const NamedValue &choice : names) {
         choices += choices.empty() ? "" : ", ";
-        choices += named.name;
+        choices += choice.name;
     }
     Fail("unknown " + std::string{what} + " " + Quoted(*token) + " (" + choices +
          (allowNumber ? " or a number)" : ")"));

@@ -7,7 +7,11 @@ namespace kovctl {
 namespace {
 
 std::string Counts(uint32_t count, uint32_t countUs) {
-    return std::to_string(count) + " counts = " + std::to_string(uint64_t{count} * countUs) + " us";
+    std::string text = std::to_string(count);
+    text += " counts = ";
+    text += std::to_string(uint64_t{count} * countUs);
+    text += " us";
+    return text;
 }
 
 std::string Signed(double value) {

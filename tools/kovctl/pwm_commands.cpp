@@ -45,7 +45,10 @@ int Finish(Context &context, const Command &command, int32_t status) {
     return report.Finish();
 }
 
-int RunSlot(Context &context, const Command &command, Args &args, decltype(&kov_Varnel_Init) call) {
+using SlotCall = int16_t(KOV_CALL *)(int32_t);
+using SlotChannelCall = int16_t(KOV_CALL *)(int32_t, int32_t);
+
+int RunSlot(Context &context, const Command &command, Args &args, SlotCall call) {
     const int32_t slot = args.Slot();
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
@@ -53,8 +56,7 @@ int RunSlot(Context &context, const Command &command, Args &args, decltype(&kov_
     return Finish(context, command, call(slot));
 }
 
-int RunSlotChannel(Context &context, const Command &command, Args &args,
-                   decltype(&kov_Varnel_PWMStart) call) {
+int RunSlotChannel(Context &context, const Command &command, Args &args, SlotChannelCall call) {
     const int32_t slot = args.Slot();
     const int32_t channel = args.Int("channel");
     if (!args.Done()) {

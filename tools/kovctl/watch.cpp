@@ -51,7 +51,7 @@ template <typename Read> int Repeat(const Schedule &schedule, Read read) {
             break;
         }
     }
-    std::signal(SIGINT, previous);
+    static_cast<void>(std::signal(SIGINT, previous));
     return exitCode;
 }
 
