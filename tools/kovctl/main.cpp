@@ -1,0 +1,17 @@
+// kovctl: commissioning and diagnosis of the kov modules from the command
+// line. It calls the two driver libraries' exports and nothing below them;
+// the sim commands reach the simulated backplane's control API, looked up
+// at run time (sim_library.h).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+
+int main(int argc, char **argv) {
+    kovctl::Context context;
+    context.out = &std::cout;
+    context.err = &std::cerr;
+    std::vector<std::string> tokens(argv + 1, argv + argc);
+    return kovctl::RunCommandLine(context, std::move(tokens));
+}

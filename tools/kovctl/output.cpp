@@ -1,0 +1,176 @@
+#include "output.h"
+
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace kovctl {
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                out += "\\u00" + Hex(static_cast<unsigned char>(c), 2);
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Decimal(double value) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, 6);
+    std::string text(buffer.data(), result.ptr);
+    const size_t point = text.find('.');
+    if (point != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text == "-0" ? "0" : text;
+}
+
+std::string Hex(uint64_t value, int digits) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), DIGITS[value & 0xFU]);
+        value >>= 4U;
+    } while (value != 0);
+    while (text.size() < static_cast<size_t>(digits)) {
+        text.insert(text.begin(), '0');
+    }
+    return text;
+}
+
+Report::Report(Context &context, const Command &command) : context_(context), command_(command) {}
+
+void Report::Add(std::string_view label, std::string_view key, std::string text, std::string json) {
+    fields_.push_back({std::string{label}, std::string{key}, std::move(text), std::move(json)});
+}
+
+void Report::Number(std::string_view label, std::string_view key, int64_t value,
+                    std::string_view unit) {
+    std::string text = std::to_string(value);
+    if (!unit.empty()) {
+        text += " " + std::string{unit};
+    }
+    Add(label, key, std::move(text), std::to_string(value));
+}
+
+void Report::Real(std::string_view label, std::string_view key, double value,
+                  std::string_view unit) {
+    std::string text = Decimal(value);
+    if (!unit.empty()) {
+        text += " " + std::string{unit};
+    }
+    Add(label, key, std::move(text), Decimal(value));
+}
+
+void Report::Text(std::string_view label, std::string_view key, std::string_view value) {
+    Add(label, key, std::string{value}, JsonString(value));
+}
+
+void Report::Status(int32_t status) {
+    const std::string exportName{command_.exportName};
+    Status(status, kov_export_status_text(exportName.c_str(), status));
+}
+
+void Report::Status(int32_t status, const kov_status_text &text) {
+    hasStatus_ = true;
+    status_ = status;
+    statusText_ = text;
+}
+
+int Report::Finish() {
+    std::ostream &out = *context_.out;
+    if (context_.json) {
+        out << "{\"command\":" << JsonString(FullName(command_));
+        if (!command_.exportName.empty()) {
+            out << ",\"export\":" << JsonString(command_.exportName);
+        }
+        for (const Field &field : fields_) {
+            out << "," << JsonString(field.key) << ":" << field.json;
+        }
+        if (hasStatus_) {
+            out << ",\"status\":" << status_ << ",\"status_name\":" << JsonString(statusText_.name)
+                << ",\"status_meaning\":" << JsonString(statusText_.meaning);
+        }
+        out << "}\n";
+    } else {
+        for (const Field &field : fields_) {
+            // Fields without a label are for scripts only.
+            if (!field.label.empty()) {
+                out << field.label << ": " << field.text << "\n";
+            }
+        }
+        if (hasStatus_) {
+            out << "status: " << status_ << " " << statusText_.name;
+            if (status_ != 0) {
+                out << ": " << statusText_.meaning;
+            }
+            out << "\n";
+        }
+    }
+    out.flush();
+    return hasStatus_ && status_ < 0 ? EXIT_FAILED_STATUS : EXIT_OK;
+}
+
+std::string FullName(const Command &command) {
+    std::string name{command.group};
+    if (!command.name.empty()) {
+        name += " " + std::string{command.name};
+    }
+    return name;
+}
+
+int UsageError(Context &context, const Command &command, const std::string &message) {
+    const std::string name = FullName(command);
+    if (context.json) {
+        *context.out << "{\"command\":" << JsonString(name)
+                     << ",\"error\":\"usage\",\"message\":" << JsonString(context.where + message)
+                     << "}\n";
+        context.out->flush();
+    } else {
+        context.out->flush();
+        *context.err << context.where << "kovctl " << name << ": " << message << "\n"
+                     << context.where << "usage: kovctl " << name
+                     << (command.operands.empty() ? "" : " ") << command.operands << "\n";
+        context.err->flush();
+    }
+    return EXIT_USAGE;
+}
+
+int Unavailable(Context &context, const Command &command, const std::string &message) {
+    const std::string name = FullName(command);
+    if (context.json) {
+        *context.out << "{\"command\":" << JsonString(name)
+                     << ",\"error\":\"unavailable\",\"message\":" << JsonString(message) << "}\n";
+        context.out->flush();
+    } else {
+        context.out->flush();
+        *context.err << context.where << "kovctl " << name << ": " << message << "\n";
+        context.err->flush();
+    }
+    return EXIT_UNAVAILABLE;
+}
+
+} // namespace kovctl

@@ -1,0 +1,400 @@
+// kovctl sim ...: the simulated backplane's control API. Each command names
+// in its table entry the control functions it calls; they are looked up by
+// name when it runs, so a simulator without one answers "not supported"
+// and the controller's SDK answers "no simulated backplane".
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "command.h"
+#include "output.h"
+#include "sim_library.h"
+#include "ulvex_sim.h"
+
+namespace kovctl {
+
+namespace {
+
+// The control functions' types come from the simulator's header; kovctl
+// takes only the types from it and never calls its declarations directly.
+using SimAccess = ulvex_sim_access;
+using VoidFn = decltype(&ulvex_sim_reset);
+using PlaceFn = decltype(&ulvex_sim_place_module);
+using FirmwareFn = decltype(&ulvex_sim_set_firmware_version);
+using LimitFn = decltype(&ulvex_sim_set_slot_limit);
+using InputsFn = decltype(&ulvex_sim_pwm_set_inputs);
+using FailSelectFn = decltype(&ulvex_sim_pwm_fail_select);
+using GetChannelFn = decltype(&ulvex_sim_pwm_get_channel);
+using GetMasksFn = decltype(&ulvex_sim_pwm_get_masks);
+using SetCounterFn = decltype(&ulvex_sim_encoder_set_counter);
+using GetCounterFn = decltype(&ulvex_sim_encoder_get_counter);
+using SetLinesFn = decltype(&ulvex_sim_encoder_set_lines);
+using AdvanceFn = decltype(&ulvex_sim_advance);
+using NowFn = decltype(&ulvex_sim_now);
+using VcdOpenFn = decltype(&ulvex_sim_vcd_open);
+using TraceSizeFn = decltype(&ulvex_sim_trace_size);
+using TraceGetFn = decltype(&ulvex_sim_trace_get);
+// Expected from newer simulators, not in the header yet:
+// an axis moving by counts over microseconds of virtual time,
+using MoveFn = int(ULVEX_SIM_CALL *)(int32_t, int32_t, int32_t, uint64_t);
+// the PWM module's hardware trigger input firing,
+using TriggerFn = int(ULVEX_SIM_CALL *)(int32_t);
+// one trace entry as a line of text (snprintf-like; returns the length).
+using TraceFormatFn = size_t(ULVEX_SIM_CALL *)(size_t, char *, size_t);
+
+constexpr uint32_t SLOT_BASE = 0x2000;
+constexpr uint32_t SLOT_SIZE = 0x800;
+constexpr uint32_t SLOT_COUNT = 8;
+
+constexpr std::array<NamedValue, 4> MODULES{{{"empty", 0}, {"pwm", 1}, {"enc", 2}, {"encoder", 2}}};
+constexpr std::array<NamedValue, 4> LINES{{{"first", 1}, {"second", 2}, {"index", 4}, {"none", 0}}};
+
+template <typename Function> Function Sim(const char *name) {
+    return SimCast<Function>(FindSimFunction(name));
+}
+
+// The control functions answer 0, or -1 for an argument out of range.
+int Finish(Report &report, int result) {
+    if (result != 0) {
+        report.Status(result, {"REFUSED", "the simulator refused an argument out of range"});
+    }
+    return report.Finish();
+}
+
+int Done(Context &context, const Command &command, int result) {
+    Report report(context, command);
+    return Finish(report, result);
+}
+
+int Reset(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Sim<VoidFn>("ulvex_sim_reset")();
+    return Done(context, command, 0);
+}
+
+int Place(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t module = args.Choice("module", MODULES, false);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command, Sim<PlaceFn>("ulvex_sim_place_module")(slot, module));
+}
+
+int Firmware(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const uint32_t version = args.Uint("version");
+    if (args.Ok() && version > UINT8_MAX) {
+        return UsageError(context, command, "version must be 0 to 255");
+    }
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(
+        context, command,
+        Sim<FirmwareFn>("ulvex_sim_set_firmware_version")(slot, static_cast<uint8_t>(version)));
+}
+
+int SlotLimit(Context &context, const Command &command, Args &args) {
+    const int32_t limit = args.Int("limit");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Sim<LimitFn>("ulvex_sim_set_slot_limit")(limit);
+    return Done(context, command, 0);
+}
+
+int Inputs(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const uint32_t lines = args.Uint("input lines");
+    if (args.Ok() && lines > UINT8_MAX) {
+        return UsageError(context, command, "input lines must be 0 to 255 (line n in bit n)");
+    }
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command,
+                Sim<InputsFn>("ulvex_sim_pwm_set_inputs")(slot, static_cast<uint8_t>(lines)));
+}
+
+int FailSelect(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t count = args.Int("count");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command, Sim<FailSelectFn>("ulvex_sim_pwm_fail_select")(slot, count));
+}
+
+int Channel(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    ulvex_sim_pwm_channel latched{};
+    const int result = Sim<GetChannelFn>("ulvex_sim_pwm_get_channel")(slot, channel, &latched);
+    Report report(context, command);
+    if (result == 0) {
+        const uint32_t countUs = uint32_t{1} << (latched.prescaler & 7U);
+        report.Number("high count", "high_count", latched.high_count);
+        report.Number("low count", "low_count", latched.low_count);
+        report.Number("burst count", "burst_count", latched.burst_count);
+        report.Add("config", "config", "0x" + Hex(latched.config, 2),
+                   std::to_string(latched.config));
+        report.Add("prescaler", "prescaler",
+                   std::to_string(latched.prescaler) + " (" + std::to_string(countUs) +
+                       " us per count)",
+                   std::to_string(latched.prescaler));
+        report.Number("enable", "enable", latched.enable);
+        report.Add("count mode", "count_mode",
+                   latched.count_mode == 0 ? "0 (continuous)" : "1 (burst)",
+                   std::to_string(latched.count_mode));
+        report.Number("starts", "starts", latched.starts);
+    }
+    return Finish(report, result);
+}
+
+int Masks(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    ulvex_sim_pwm_masks masks{};
+    const int result = Sim<GetMasksFn>("ulvex_sim_pwm_get_masks")(slot, &masks);
+    Report report(context, command);
+    if (result == 0) {
+        const auto byte = [&](std::string_view label, std::string_view key, uint8_t value) {
+            report.Add(label, key, "0x" + Hex(value, 2), std::to_string(value));
+        };
+        byte("selection", "selection", masks.selection);
+        byte("sync group", "sync_mask", masks.sync_mask);
+        byte("trigger mode 1", "trigger1_mask", masks.trigger1_mask);
+        byte("trigger mode 2", "trigger2_mask", masks.trigger2_mask);
+        report.Number("sync starts", "sync_starts", masks.sync_starts);
+        report.Number("sync stops", "sync_stops", masks.sync_stops);
+    }
+    return Finish(report, result);
+}
+
+int Counter(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t axis = args.Int("axis");
+    const uint32_t count = args.Uint("count");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command,
+                Sim<SetCounterFn>("ulvex_sim_encoder_set_counter")(slot, axis, count));
+}
+
+int GetCounter(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t axis = args.Int("axis");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    uint32_t count = 0;
+    const int result = Sim<GetCounterFn>("ulvex_sim_encoder_get_counter")(slot, axis, &count);
+    Report report(context, command);
+    if (result == 0) {
+        report.Number("counter", "counter", count, "counts");
+    }
+    return Finish(report, result);
+}
+
+int Lines(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t axis = args.Int("axis");
+    uint32_t lines = 0;
+    do {
+        lines |= static_cast<uint32_t>(args.Choice("line", LINES, false));
+    } while (args.Ok() && args.HasMore());
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(
+        context, command,
+        Sim<SetLinesFn>("ulvex_sim_encoder_set_lines")(slot, axis, static_cast<uint8_t>(lines)));
+}
+
+int Move(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t axis = args.Int("axis");
+    const int32_t counts = args.Int("counts");
+    const uint64_t microseconds = args.Uint64("duration");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command,
+                Sim<MoveFn>("ulvex_sim_encoder_move")(slot, axis, counts, microseconds));
+}
+
+int Trigger(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command, Sim<TriggerFn>("ulvex_sim_pwm_trigger")(slot));
+}
+
+int Advance(Context &context, const Command &command, Args &args) {
+    const uint64_t microseconds = args.Uint64("microseconds");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Sim<AdvanceFn>("ulvex_sim_advance")(microseconds);
+    Report report(context, command);
+    report.Add("time", "time_us", std::to_string(Sim<NowFn>("ulvex_sim_now")()) + " us",
+               std::to_string(Sim<NowFn>("ulvex_sim_now")()));
+    return report.Finish();
+}
+
+int Now(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    const uint64_t now = Sim<NowFn>("ulvex_sim_now")();
+    Report report(context, command);
+    report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
+    return report.Finish();
+}
+
+int VcdOpen(Context &context, const Command &command, Args &args) {
+    const std::string path = args.Text("path");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Report report(context, command);
+    if (Sim<VcdOpenFn>("ulvex_sim_vcd_open")(path.c_str()) != 0) {
+        report.Status(-1, {"REFUSED", "the waveform file cannot be written"});
+    } else {
+        report.Text("vcd", "vcd", path);
+    }
+    return report.Finish();
+}
+
+int VcdClose(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Sim<VoidFn>("ulvex_sim_vcd_close")();
+    return Done(context, command, 0);
+}
+
+std::string Describe(const SimAccess &access, std::string &json) {
+    const std::string kind = access.kind == ULVEX_SIM_READ    ? "R"
+                             : access.kind == ULVEX_SIM_WRITE ? "W"
+                                                              : "L";
+    json = "{\"kind\":\"" + kind + "\",\"address\":" + std::to_string(access.address) +
+           ",\"value\":" + std::to_string(access.value) + "}";
+    if (kind == "L") {
+        return "L slot limit = " + std::to_string(static_cast<int32_t>(access.value));
+    }
+    std::string where = "0x" + Hex(access.address, 4);
+    const uint32_t offset = access.address - SLOT_BASE;
+    if (access.address >= SLOT_BASE && offset / SLOT_SIZE < SLOT_COUNT) {
+        where = "slot " + std::to_string(offset / SLOT_SIZE) + " reg " +
+                std::to_string(offset % SLOT_SIZE);
+    }
+    return kind + " " + where + (kind == "R" ? " -> 0x" : " <- 0x") + Hex(access.value, 2);
+}
+
+int Trace(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    const size_t size = Sim<TraceSizeFn>("ulvex_sim_trace_size")();
+    const auto get = Sim<TraceGetFn>("ulvex_sim_trace_get");
+    std::string text = size == 0 ? "empty" : std::to_string(size) + " accesses";
+    std::string json = "[";
+    for (size_t i = 0; i < size; ++i) {
+        SimAccess access{};
+        get(i, &access);
+        std::string entry;
+        text += "\n  " + Describe(access, entry);
+        json += (i == 0 ? "" : ",") + entry;
+    }
+    Report report(context, command);
+    report.Add("trace", "trace", text, json + "]");
+    return report.Finish();
+}
+
+int TraceClear(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Sim<VoidFn>("ulvex_sim_trace_clear")();
+    return Done(context, command, 0);
+}
+
+int Decode(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    const size_t size = Sim<TraceSizeFn>("ulvex_sim_trace_size")();
+    const auto format = Sim<TraceFormatFn>("ulvex_sim_trace_format");
+    std::string text = size == 0 ? "empty" : std::to_string(size) + " accesses";
+    std::string json = "[";
+    for (size_t i = 0; i < size; ++i) {
+        std::array<char, 256> line{};
+        format(i, line.data(), line.size());
+        text += "\n  " + std::string{line.data()};
+        json += (i == 0 ? "" : ",") + JsonString(line.data());
+    }
+    Report report(context, command);
+    report.Add("trace", "trace", text, json + "]");
+    return report.Finish();
+}
+
+// exportName lists the control functions a command calls, separated by spaces.
+constexpr Command COMMANDS[] = {
+    {"sim", "reset", "", "empty every slot, clear the trace, time 0", "ulvex_sim_reset", &Reset},
+    {"sim", "place", "SLOT pwm|enc|empty", "put a fresh module into a slot",
+     "ulvex_sim_place_module", &Place},
+    {"sim", "firmware", "SLOT VERSION", "the firmware version a module reports",
+     "ulvex_sim_set_firmware_version", &Firmware},
+    {"sim", "slot-limit", "LIMIT", "what the slot-limit query answers", "ulvex_sim_set_slot_limit",
+     &SlotLimit},
+    {"sim", "inputs", "SLOT LINES", "set a PWM module's digital input lines (line n in bit n)",
+     "ulvex_sim_pwm_set_inputs", &Inputs},
+    {"sim", "fail-select", "SLOT COUNT",
+     "fail the next COUNT channel-select read-backs (-1: all, 0: none)",
+     "ulvex_sim_pwm_fail_select", &FailSelect},
+    {"sim", "channel", "SLOT CHANNEL", "what a PWM channel has latched",
+     "ulvex_sim_pwm_get_channel", &Channel},
+    {"sim", "masks", "SLOT", "a PWM module's selection, sync and trigger masks",
+     "ulvex_sim_pwm_get_masks", &Masks},
+    {"sim", "counter", "SLOT AXIS COUNT", "set an encoder axis's counter",
+     "ulvex_sim_encoder_set_counter", &Counter},
+    {"sim", "get-counter", "SLOT AXIS", "an encoder axis's counter as it is now",
+     "ulvex_sim_encoder_get_counter", &GetCounter},
+    {"sim", "lines", "SLOT AXIS first|second|index|none...", "set an encoder axis's input lines",
+     "ulvex_sim_encoder_set_lines", &Lines, "Name the lines that are 1; none sets all to 0."},
+    {"sim", "move", "SLOT AXIS COUNTS MICROSECONDS", "move an encoder axis over virtual time",
+     "ulvex_sim_encoder_move", &Move},
+    {"sim", "trigger", "SLOT", "fire a PWM module's hardware trigger", "ulvex_sim_pwm_trigger",
+     &Trigger},
+    {"sim", "advance", "MICROSECONDS", "advance the virtual clock",
+     "ulvex_sim_advance ulvex_sim_now", &Advance},
+    {"sim", "now", "", "the virtual clock", "ulvex_sim_now", &Now},
+    {"sim", "vcd", "PATH", "write every signal change to a VCD file (place modules first)",
+     "ulvex_sim_vcd_open", &VcdOpen},
+    {"sim", "vcd-close", "", "close the VCD file", "ulvex_sim_vcd_close", &VcdClose},
+    {"sim", "trace", "", "the port accesses so far, by slot and register",
+     "ulvex_sim_trace_size ulvex_sim_trace_get", &Trace},
+    {"sim", "trace-clear", "", "clear the trace", "ulvex_sim_trace_clear", &TraceClear},
+    {"sim", "decode", "", "the trace as the simulator decodes it",
+     "ulvex_sim_trace_size ulvex_sim_trace_format", &Decode},
+};
+
+} // namespace
+
+std::span<const Command> SimCommands() {
+    return COMMANDS;
+}
+
+} // namespace kovctl
