@@ -35,13 +35,10 @@ using NowFn = decltype(&ulvex_sim_now);
 using VcdOpenFn = decltype(&ulvex_sim_vcd_open);
 using TraceSizeFn = decltype(&ulvex_sim_trace_size);
 using TraceGetFn = decltype(&ulvex_sim_trace_get);
-// Expected from newer simulators, not in the header yet:
-// an axis moving by counts over microseconds of virtual time,
-using MoveFn = int(ULVEX_SIM_CALL *)(int32_t, int32_t, int32_t, uint64_t);
-// the PWM module's hardware trigger input firing,
-using TriggerFn = int(ULVEX_SIM_CALL *)(int32_t);
-// one trace entry as a line of text (snprintf-like; returns the length).
-using TraceFormatFn = size_t(ULVEX_SIM_CALL *)(size_t, char *, size_t);
+using MoveFn = decltype(&ulvex_sim_encoder_move);
+using IndexFn = decltype(&ulvex_sim_encoder_set_index);
+using TriggerFn = decltype(&ulvex_sim_pwm_set_trigger);
+using TraceFormatFn = decltype(&ulvex_sim_trace_format);
 
 constexpr uint32_t SLOT_BASE = 0x2000;
 constexpr uint32_t SLOT_SIZE = 0x800;
@@ -224,21 +221,45 @@ int Lines(Context &context, const Command &command, Args &args) {
 int Move(Context &context, const Command &command, Args &args) {
     const int32_t slot = args.Slot();
     const int32_t axis = args.Int("axis");
-    const int32_t counts = args.Int("counts");
-    const uint64_t microseconds = args.Uint64("duration");
+    const int32_t steps = args.Int("steps");
+    const uint32_t rate = args.Uint("steps per second");
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Done(context, command,
-                Sim<MoveFn>("ulvex_sim_encoder_move")(slot, axis, counts, microseconds));
+    return Done(context, command, Sim<MoveFn>("ulvex_sim_encoder_move")(slot, axis, steps, rate));
 }
+
+int Index(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t axis = args.Int("axis");
+    const uint32_t level = args.Uint("level");
+    if (args.Ok() && level > 1) {
+        return UsageError(context, command, "level must be 0 or 1");
+    }
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(
+        context, command,
+        Sim<IndexFn>("ulvex_sim_encoder_set_index")(slot, axis, static_cast<uint8_t>(level)));
+}
+
+// Mode-1 channels start on the trigger line's rising edge, mode-2 channels
+// on its falling edge; a pulse makes both.
+constexpr std::array<NamedValue, 3> TRIGGER_LEVELS{{{"low", 0}, {"high", 1}, {"pulse", 2}}};
 
 int Trigger(Context &context, const Command &command, Args &args) {
     const int32_t slot = args.Slot();
+    const int32_t level = args.Choice("level", TRIGGER_LEVELS, false);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Done(context, command, Sim<TriggerFn>("ulvex_sim_pwm_trigger")(slot));
+    const auto setTrigger = Sim<TriggerFn>("ulvex_sim_pwm_set_trigger");
+    if (level != 2) {
+        return Done(context, command, setTrigger(slot, static_cast<uint8_t>(level)));
+    }
+    const int rose = setTrigger(slot, 1);
+    return Done(context, command, rose != 0 ? rose : setTrigger(slot, 0));
 }
 
 int Advance(Context &context, const Command &command, Args &args) {
@@ -374,10 +395,14 @@ constexpr Command COMMANDS[] = {
      "ulvex_sim_encoder_get_counter", &GetCounter},
     {"sim", "lines", "SLOT AXIS first|second|index|none...", "set an encoder axis's input lines",
      "ulvex_sim_encoder_set_lines", &Lines, "Name the lines that are 1; none sets all to 0."},
-    {"sim", "move", "SLOT AXIS COUNTS MICROSECONDS", "move an encoder axis over virtual time",
-     "ulvex_sim_encoder_move", &Move},
-    {"sim", "trigger", "SLOT", "fire a PWM module's hardware trigger", "ulvex_sim_pwm_trigger",
-     &Trigger},
+    {"sim", "move", "SLOT AXIS STEPS RATE",
+     "move an encoder axis by STEPS at RATE steps per second over virtual time",
+     "ulvex_sim_encoder_move", &Move, "The lines change as time advances (sim advance)."},
+    {"sim", "index", "SLOT AXIS 0|1", "set an encoder axis's index line",
+     "ulvex_sim_encoder_set_index", &Index},
+    {"sim", "trigger", "SLOT high|low|pulse", "drive a PWM module's hardware trigger input",
+     "ulvex_sim_pwm_set_trigger", &Trigger,
+     "Mode-1 channels start on a rising edge, mode-2 channels on a falling edge."},
     {"sim", "advance", "MICROSECONDS", "advance the virtual clock",
      "ulvex_sim_advance ulvex_sim_now", &Advance},
     {"sim", "now", "", "the virtual clock", "ulvex_sim_now", &Now},
