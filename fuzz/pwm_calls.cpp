@@ -71,7 +71,7 @@ void ExpectBitWrite(const Call &call, size_t at, uint32_t reg, int32_t channel, 
 
 void ExpectBits(const Call &call, const int32_t *flags, uint8_t byte) {
     for (unsigned i = 0; i < 8; ++i) {
-        Expect(flags[i] == static_cast<int32_t>((byte >> i) & 1u), call,
+        Expect(flags[i] == static_cast<int32_t>((static_cast<uint32_t>(byte) >> i) & 1u), call,
                "flag differs from its bit");
     }
 }
