@@ -1,7 +1,9 @@
 #include "backplane_setup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 #include "axis_config.h"
 #include "channel_table.h"
@@ -34,9 +36,7 @@ void StartBackplane(InputReader &in) {
     // The drivers' tables outlive a call; clearing them keeps every input
     // reproducible on its own.
     for (auto &row : kov::pwm::PwmChannelTable) {
-        for (kov::pwm::PwmChannelState &entry : row) {
-            entry = {};
-        }
+        std::fill(std::begin(row), std::end(row), kov::pwm::PwmChannelState{});
     }
     kov::encoder::AxisConfigTable = {};
     for (int32_t slot = 0; slot < ULVEX_SIM_SLOT_COUNT; ++slot) {

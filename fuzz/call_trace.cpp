@@ -83,13 +83,14 @@ uint64_t CapturedCalls() {
 }
 
 void Fail(const Call &call, const char *what) {
-    std::fprintf(stderr, "kov_fuzz finding: %s (slot %d): %s\ntrace:", call.name,
-                 static_cast<int>(call.slot), what);
+    (void)std::fprintf(stderr, "kov_fuzz finding: %s (slot %d): %s\ntrace:", call.name,
+                       static_cast<int>(call.slot), what);
     for (const ulvex_sim_access &access : call.trace) {
-        std::fprintf(stderr, " %s%X=%X", KindName(access.kind),
-                     static_cast<unsigned>(access.address), static_cast<unsigned>(access.value));
+        (void)std::fprintf(stderr, " %s%X=%X", KindName(access.kind),
+                           static_cast<unsigned>(access.address),
+                           static_cast<unsigned>(access.value));
     }
-    std::fprintf(stderr, "\n");
+    (void)std::fprintf(stderr, "\n");
     std::abort();
 }
 

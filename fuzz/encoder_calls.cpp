@@ -1,5 +1,6 @@
 // kov_Ostrin's 12 exports. Every access after the module check must lie in
 // the block of the axis the call named (Init: register 15 only).
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -20,12 +21,7 @@ uint32_t ControlRegister(int32_t axis) {
 }
 
 template <size_t N> bool Untouched(const std::array<int32_t, N> &values) {
-    for (const int32_t value : values) {
-        if (value != CANARY) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(values.begin(), values.end(), [](int32_t value) { return value == CANARY; });
 }
 
 int32_t BitOf(uint32_t byte, unsigned bit) {

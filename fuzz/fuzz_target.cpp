@@ -18,8 +18,8 @@ namespace {
 constexpr uint8_t FIRST_BACKPLANE_OP = 0xAA;
 
 void PrintCallCount() {
-    std::fprintf(stderr, "kov_fuzz: %llu export calls checked\n",
-                 static_cast<unsigned long long>(kov::fuzz::CapturedCalls()));
+    (void)std::fprintf(stderr, "kov_fuzz: %llu export calls checked\n",
+                       static_cast<unsigned long long>(kov::fuzz::CapturedCalls()));
 }
 
 void RunOp(kov::fuzz::InputReader &in) {

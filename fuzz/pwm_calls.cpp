@@ -1,5 +1,6 @@
 // kov_Varnel's 19 exports. Every register access after the module check is
 // held against the documented sequence, the channel commits included.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -77,12 +78,7 @@ void ExpectBits(const Call &call, const int32_t *flags, uint8_t byte) {
 }
 
 template <size_t N> bool Untouched(const std::array<int32_t, N> &values) {
-    for (const int32_t value : values) {
-        if (value != CANARY) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(values.begin(), values.end(), [](int32_t value) { return value == CANARY; });
 }
 
 void Init(InputReader &in) {
