@@ -11,6 +11,7 @@ namespace {
 
 void Run(benchmark::State &state, void (*run)(), size_t portCalls) {
     run(); // the first run settles the library's table
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop variable
     for (auto _ : state) {
         run();
     }
@@ -20,11 +21,14 @@ void Run(benchmark::State &state, void (*run)(), size_t portCalls) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The library keeps the registered benchmarks until the process ends.
+    // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
     for (const kov::bench::ExportCase &c : kov::bench::ExportCases()) {
         benchmark::RegisterBenchmark(c.name, Run, c.call, c.portCalls);
         benchmark::RegisterBenchmark((std::string(c.name) + "/floor").c_str(), Run, c.floor,
                                      c.portCalls);
     }
+    // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
