@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "port_io.h"
+#include "slot_address.h"
+#include "status.h"
 
 namespace kov {
 
@@ -25,8 +27,25 @@ inline constexpr ModuleCheckParams PwmCheckParams = {PWM_MODULE_ID, 7, nullptr};
 inline constexpr ModuleCheckParams EncoderCheckParams = {ENCODER_MODULE_ID, 2, &QuerySlotLimit};
 
 // Returns 0, ERR_SLOT, ERR_MODULE_ID or ERR_CHANNEL. Keeps no state: every
-// run reads register 0 again (and queries the slot limit again).
-int32_t CheckModule(const ModuleCheckParams &params, int32_t slot, int32_t unit);
+// run reads register 0 again (and queries the slot limit again). Inline, so
+// each library's parameters fold into its checks.
+inline int32_t CheckModule(const ModuleCheckParams &params, int32_t slot, int32_t unit) {
+    if (slot < 0 || slot >= SLOT_COUNT) {
+        return ERR_SLOT;
+    }
+    if (ReadRegister(slot, REG_IDENTIFICATION) != params.moduleId) {
+        return ERR_MODULE_ID;
+    }
+    // The limit is asked only once the slot holds the right module, so an
+    // empty slot above the limit reports ERR_MODULE_ID.
+    if (params.slotLimit != nullptr && slot > params.slotLimit()) {
+        return ERR_SLOT;
+    }
+    if (unit < 0 || unit > params.highestUnit) {
+        return ERR_CHANNEL;
+    }
+    return STATUS_OK;
+}
 
 inline int32_t CheckPwmModule(int32_t slot, int32_t channel) {
     return CheckModule(PwmCheckParams, slot, channel);

@@ -1,19 +1,32 @@
 // The only code that calls the platform SDK. Everything above it sees slots
-// and register indices, never raw addresses or SDK entries.
+// and register indices, never raw addresses or SDK entries. Inline: each
+// access is then one SDK call in its caller, with no call of its own around
+// it (bench/exports measures the difference).
 #pragma once
 
 #include <cstdint>
 
+#include "sdk_imports.h"
+#include "slot_address.h"
+
 namespace kov {
 
 // Reads register index of the module in slot (0 to 7); the register's 8 bits.
-uint8_t ReadRegister(int32_t slot, uint32_t index);
+inline uint8_t ReadRegister(int32_t slot, uint32_t index) {
+    const int32_t raw = _kov_inp(RegisterAddress(slot, index));
+    return static_cast<uint8_t>(static_cast<uint32_t>(raw) & 0xFFu);
+}
 
 // Writes value to register index of slot (0 to 7). The value goes to the SDK
 // as it is: the register keeps its low 8 bits.
-void WriteRegister(int32_t slot, uint32_t index, uint32_t value);
+inline void WriteRegister(int32_t slot, uint32_t index, uint32_t value) {
+    (void)_kov_outp(RegisterAddress(slot, index), value);
+}
 
-// The platform's slot limit (its own file: only the encoder library uses it).
-int32_t QuerySlotLimit();
+// The platform's slot limit. Only the encoder library calls it, so only its
+// binary imports the query.
+inline int32_t QuerySlotLimit() {
+    return _kov_slot_limit();
+}
 
 } // namespace kov

@@ -18,3 +18,12 @@ if(KOV_SANITIZE)
     add_compile_options(${kov_sanitizers} -fno-omit-frame-pointer)
     add_link_options(${kov_sanitizers})
 endif()
+
+# The fuzz build instruments every target for libFuzzer's coverage; only the
+# fuzz target links the fuzzer's runtime.
+if(KOV_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "KOV_FUZZ needs clang (libFuzzer): use the fuzz preset")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

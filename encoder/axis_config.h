@@ -16,13 +16,18 @@ struct AxisConfig {
     uint8_t xorInvert; // 0 or 1
 };
 
+inline constexpr std::size_t AXIS_ENTRY_COUNT =
+    static_cast<std::size_t>(SLOT_COUNT) * static_cast<std::size_t>(AXIS_COUNT);
+
 // Slot by slot, entry slot * 3 + axis. Zero at load and never reset: an
 // entry holds the last value set or read for each field.
-extern std::array<AxisConfig, SLOT_COUNT * AXIS_COUNT> AxisConfigTable;
+extern std::array<AxisConfig, AXIS_ENTRY_COUNT> AxisConfigTable;
 
-// slot and axis must have passed the module check.
+// slot and axis must have passed the module check. The index is formed in
+// the table's own index type.
 inline AxisConfig &AxisEntry(int32_t slot, int32_t axis) {
-    return AxisConfigTable[static_cast<std::size_t>(slot * AXIS_COUNT + axis)];
+    return AxisConfigTable[static_cast<std::size_t>(slot) * static_cast<std::size_t>(AXIS_COUNT) +
+                           static_cast<std::size_t>(axis)];
 }
 
 // The control byte for config: bits 3 to 7 zero.

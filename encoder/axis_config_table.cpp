@@ -2,6 +2,6 @@
 
 namespace kov::encoder {
 
-constinit std::array<AxisConfig, SLOT_COUNT * AXIS_COUNT> AxisConfigTable{};
+constinit std::array<AxisConfig, AXIS_ENTRY_COUNT> AxisConfigTable{};
 
 } // namespace kov::encoder

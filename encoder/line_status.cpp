@@ -13,12 +13,9 @@ void StoreLine(int32_t *out, uint8_t byte, unsigned shift) {
     }
 }
 
-} // namespace
-
-extern "C" {
-
-int32_t KOV_CALL kov_Ostrin_GetLineStatus(int32_t slot, int32_t axis, int32_t *first,
-                                          int32_t *second, int32_t *index) {
+// Both exports' body. Not one export calling the other: an exported
+// function can be interposed, so the compiler would not inline the call.
+int32_t ReadLines(int32_t slot, int32_t axis, int32_t *first, int32_t *second, int32_t *index) {
     using namespace kov::encoder;
     uint8_t byte = 0;
     const int32_t status = ReadAxisControl(slot, axis, byte);
@@ -31,8 +28,17 @@ int32_t KOV_CALL kov_Ostrin_GetLineStatus(int32_t slot, int32_t axis, int32_t *f
     return kov::STATUS_OK;
 }
 
+} // namespace
+
+extern "C" {
+
+int32_t KOV_CALL kov_Ostrin_GetLineStatus(int32_t slot, int32_t axis, int32_t *first,
+                                          int32_t *second, int32_t *index) {
+    return ReadLines(slot, axis, first, second, index);
+}
+
 int32_t KOV_CALL kov_Ostrin_GetIndex(int32_t slot, int32_t axis, int32_t *index) {
-    return kov_Ostrin_GetLineStatus(slot, axis, nullptr, nullptr, index);
+    return ReadLines(slot, axis, nullptr, nullptr, index);
 }
 
 } // extern "C"

@@ -12,8 +12,4 @@ void WriteChannelBit(int32_t slot, uint32_t reg, int32_t channel, bool on) {
     WriteRegister(slot, reg, updated);
 }
 
-bool ReadChannelBit(int32_t slot, uint32_t reg, int32_t channel) {
-    return (ReadRegister(slot, reg) & SetMaskOf(channel)) != 0;
-}
-
 } // namespace kov::pwm

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "port_io.h"
+#include "pwm_registers.h"
+
 namespace kov::pwm {
 
 // Sets (on) or clears channel's bit in register reg: exactly one read and one
@@ -12,7 +15,10 @@ namespace kov::pwm {
 // must be in range.
 void WriteChannelBit(int32_t slot, uint32_t reg, int32_t channel, bool on);
 
-// Bit channel of register reg.
-bool ReadChannelBit(int32_t slot, uint32_t reg, int32_t channel);
+// Bit channel of register reg. Inline: a read of the trigger mode is two of
+// these and nothing else.
+inline bool ReadChannelBit(int32_t slot, uint32_t reg, int32_t channel) {
+    return (ReadRegister(slot, reg) & SetMaskOf(channel)) != 0;
+}
 
 } // namespace kov::pwm

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# clang-tidy and cppcheck over the libraries, the simulator and the tools.
+# clang-tidy and cppcheck over the libraries, the simulator, the tools, the
+# fuzz target and the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +11,13 @@ if [ -n "${missing:-}" ]; then
     apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
 fi
 
+# The DLL entry point is Windows-only: a host build has no compile command
+# for it (nor windows.h).
 build=build/static-checks
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKOV_BUILD_TESTS=OFF >/dev/null
 
-mapfile -t sources < <(git ls-files 'backplane/*.cpp' 'pwm/*.cpp' 'encoder/*.cpp' 'sim/*.cpp' 'tools/*.cpp' 'helpers/*.cpp')
+mapfile -t sources < <(git ls-files 'backplane/*.cpp' 'pwm/*.cpp' 'encoder/*.cpp' 'sim/*.cpp' 'tools/*.cpp' \
+    'helpers/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp' ':!backplane/dll_entry.cpp')
 echo "clang-tidy: ${#sources[@]} files"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
 

@@ -1,0 +1,28 @@
+// What the benchmark's port layer answers, by address alone: the PWM
+// module's identification byte in slot 0, the encoder's in slot 1, the
+// selection read-back that confirms channel 0, and 0 everywhere else. Fixed
+// bytes, so every call takes the same path each time.
+#pragma once
+
+#include <cstdint>
+
+namespace kov::bench {
+
+inline constexpr int32_t PWM_SLOT = 0;
+inline constexpr int32_t ENCODER_SLOT = 1;
+inline constexpr uint32_t PWM_BASE = 0x2000;
+inline constexpr uint32_t ENCODER_BASE = 0x2800;
+inline constexpr int32_t SLOT_LIMIT = 7;
+
+constexpr int32_t NullRead(uint32_t address) {
+    switch (address & 0x7FFu) {
+    case 0:
+        return address < ENCODER_BASE ? 0x64 : 0x32;
+    case 5:
+        return 0x01; // ChannelMask of channel 0
+    default:
+        return 0;
+    }
+}
+
+} // namespace kov::bench
