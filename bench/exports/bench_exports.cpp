@@ -11,7 +11,6 @@ namespace {
 
 void Run(benchmark::State &state, void (*run)(), size_t portCalls) {
     run(); // the first run settles the library's table
-    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop variable
     for (auto _ : state) {
         run();
     }

@@ -94,7 +94,7 @@ void BM_EightChannelsOneSecond(benchmark::State &state) {
                                                  benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) != 0 ? "VCD on" : "VCD off");
     ulvex_sim_reset();
-    std::remove(path.c_str());
+    (void)std::remove(path.c_str());
 }
 BENCHMARK(BM_EightChannelsOneSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
