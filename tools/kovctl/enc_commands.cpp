@@ -5,6 +5,7 @@
 #include "command.h"
 #include "kov_Ostrin.h"
 #include "kov_helpers.h"
+#include "library_identity.h"
 #include "output.h"
 
 namespace kovctl {
@@ -54,26 +55,12 @@ int Firmware(Context &context, const Command &command, Args &args) {
 }
 
 int Version(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const auto version = static_cast<uint16_t>(kov_Ostrin_GetLibVersion());
-    Report report(context, command);
-    report.Add("library version", "library_version",
-               "0x" + Hex(version, 4) + " (" + std::to_string(version) + ")",
-               std::to_string(version));
-    return report.Finish();
+    return ReportLibraryVersion(context, command, args, [] { return kov_Ostrin_GetLibVersion(); });
 }
 
 int Date(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    std::array<char, KOV_OSTRIN_LIB_DATE_SIZE> date{};
-    kov_Ostrin_GetLibDate(date.data());
-    Report report(context, command);
-    report.Text("library date", "library_date", date.data());
-    return report.Finish();
+    return ReportLibraryDate(context, command, args,
+                             [](char *date) { kov_Ostrin_GetLibDate(date); });
 }
 
 int SetMode(Context &context, const Command &command, Args &args) {

@@ -5,6 +5,7 @@
 #include "command.h"
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
+#include "library_identity.h"
 #include "output.h"
 #include "plan_output.h"
 
@@ -85,26 +86,12 @@ int Firmware(Context &context, const Command &command, Args &args) {
 }
 
 int Version(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const auto version = static_cast<uint16_t>(kov_Varnel_GetLibVersion());
-    Report report(context, command);
-    report.Add("library version", "library_version",
-               "0x" + Hex(version, 4) + " (" + std::to_string(version) + ")",
-               std::to_string(version));
-    return report.Finish();
+    return ReportLibraryVersion(context, command, args, [] { return kov_Varnel_GetLibVersion(); });
 }
 
 int Date(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    std::array<char, KOV_VARNEL_LIB_DATE_SIZE> date{};
-    kov_Varnel_GetLibDate(date.data());
-    Report report(context, command);
-    report.Text("library date", "library_date", date.data());
-    return report.Finish();
+    return ReportLibraryDate(context, command, args,
+                             [](char *date) { (void)kov_Varnel_GetLibDate(date); });
 }
 
 int DigitalInputs(Context &context, const Command &command, Args &args) {
