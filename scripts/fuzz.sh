@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/ensure-host-tools.sh
+
 seconds="${1:-60}"
 shift || true
 

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+bash scripts/ensure-host-tools.sh
+
 for tool in clang-tidy cppcheck; do
     command -v "$tool" >/dev/null 2>&1 || missing="${missing:-} $tool"
 done
