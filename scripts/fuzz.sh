@@ -25,6 +25,13 @@ build=build/fuzz
 work="$build/corpus"
 artifacts="$build/artifacts"
 mkdir -p "$work" "$artifacts"
-"$build/fuzz/kov_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/" "$@" "$work" fuzz/corpus
+# libFuzzer's progress lines go to a log; a finding prints its end.
+log="$build/fuzz.log"
+if ! "$build/fuzz/kov_fuzz" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/" "$@" "$work" fuzz/corpus 2>"$log"; then
+    tail -n 60 "$log"
+    echo "fuzzing found a fault; the input is in $artifacts (full log: $log)"
+    exit 1
+fi
+grep -E '^(stat::|Done|.*calls)' "$log" || true
 echo "fuzzing clean: no finding in ${seconds} s"
