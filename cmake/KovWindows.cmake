@@ -59,5 +59,6 @@ function(kov_msvc_import_library target def_file)
         COMMENT "MSVC import library ${dll_base}.lib"
         VERBATIM)
     add_custom_target(${target}_msvc_lib ALL DEPENDS ${import_lib})
+    set_property(GLOBAL APPEND PROPERTY KOV_MSVC_IMPORT_LIBRARIES ${target}_msvc_lib)
     install(FILES ${import_lib} DESTINATION lib)
 endfunction()
