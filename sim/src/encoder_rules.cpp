@@ -11,13 +11,17 @@ constexpr uint8_t PULSE_LINES = FIRST | SECOND;
 // The four quadrature states in counting-up order: A, B = 00, 10, 11, 01.
 constexpr std::array<uint8_t, 4> QUADRATURE = {0, FIRST, FIRST | SECOND, SECOND};
 
-uint32_t QuadratureState(uint8_t lines) {
-    const auto ab = static_cast<uint8_t>(lines & PULSE_LINES);
-    uint32_t state = 0;
-    while (QUADRATURE[state] != ab) {
-        ++state;
+// The position in QUADRATURE of each value of the A and B lines.
+constexpr std::array<uint8_t, 4> QUADRATURE_STATE = [] {
+    std::array<uint8_t, 4> state{};
+    for (uint8_t n = 0; n < QUADRATURE.size(); ++n) {
+        state[QUADRATURE[n]] = n;
     }
     return state;
+}();
+
+uint32_t QuadratureState(uint8_t lines) {
+    return QUADRATURE_STATE[lines & PULSE_LINES];
 }
 
 bool Rose(uint8_t line, uint8_t before, uint8_t after) {

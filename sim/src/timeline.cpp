@@ -1,5 +1,7 @@
 #include "timeline.h"
 
+#include <algorithm>
+
 namespace ulvex::sim {
 
 SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, unsigned width,
@@ -13,18 +15,20 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     return signals_.size() - 1;
 }
 
-void Timeline::Set(SignalId id, uint64_t value) {
-    VcdWriter::Variable &signal = signals_[id];
-    if (signal.width < 64) {
-        value &= (uint64_t{1} << signal.width) - 1;
-    }
-    if (signal.value == value) {
-        return;
-    }
-    signal.value = value;
+void Timeline::Change(SignalId id, uint64_t value) {
+    signals_[id].value = value;
     if (id < vcd_.VariableCount()) {
         vcd_.Change(now_, id, value);
     }
+}
+
+std::optional<EventQueue::Event> Timeline::NextDue(uint64_t end) {
+    const EventQueue::Event event = events_.Next();
+    if (event.time > end) {
+        return std::nullopt;
+    }
+    now_ = std::max(now_, event.time);
+    return event;
 }
 
 bool Timeline::OpenWaveform(const char *path) {
@@ -34,6 +38,7 @@ bool Timeline::OpenWaveform(const char *path) {
 void Timeline::Reset() {
     vcd_.Close();
     signals_.clear();
+    events_.Clear();
     now_ = 0;
 }
 
