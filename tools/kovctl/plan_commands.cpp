@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "command.h"
 #include "kov_helpers.h"
@@ -72,21 +74,34 @@ int EncoderStatus(Context &context, const Command &command, Args &args) {
     return StatusText(context, command, args, KOV_LIBRARY_OSTRIN);
 }
 
-// One line of status list; exportName is empty for a status the whole
-// library shares.
-void AddStatus(Report &report, std::string &json, std::string_view group, int32_t status,
-               const kov_status_text &text, std::string_view exportName) {
-    std::string label = std::string{group} + " " + std::to_string(status);
-    if (!exportName.empty()) {
-        label += " from " + std::string{exportName};
+// The lines of status list, as text and as one JSON array.
+class StatusList {
+  public:
+    // exportName is empty for a status the whole library shares.
+    void Add(std::string_view group, int32_t status, const kov_status_text &text,
+             std::string_view exportName) {
+        std::string label = std::string{group} + " " + std::to_string(status);
+        if (!exportName.empty()) {
+            label += " from " + std::string{exportName};
+        }
+        lines_.push_back({std::move(label), std::string{text.name} + ": " + text.meaning});
+        json_ += std::string{json_.empty() ? "" : ","} + "{\"group\":" + JsonString(group) +
+                 ",\"status\":" + std::to_string(status) + ",\"name\":" + JsonString(text.name) +
+                 ",\"meaning\":" + JsonString(text.meaning) + ",\"export\":" +
+                 (exportName.empty() ? std::string{"null"} : JsonString(exportName)) + "}";
     }
-    report.Add(label, "", std::string{text.name} + ": " + text.meaning, "");
-    json += std::string{json.size() > 1 ? "," : ""} + "{\"group\":" + JsonString(group) +
-            ",\"status\":" + std::to_string(status) + ",\"name\":" + JsonString(text.name) +
-            ",\"meaning\":" + JsonString(text.meaning) +
-            ",\"export\":" + (exportName.empty() ? std::string{"null"} : JsonString(exportName)) +
-            "}";
-}
+
+    void Into(Report &report) const {
+        for (const auto &[label, text] : lines_) {
+            report.Add(label, "", text, "");
+        }
+        report.Add("", "statuses", "", "[" + json_ + "]");
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> lines_;
+    std::string json_;
+};
 
 bool IsKnown(const kov_status_text &text) {
     return std::string_view{text.name} != "UNKNOWN";
@@ -98,8 +113,7 @@ int ListStatuses(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    Report report(context, command);
-    std::string json = "[";
+    StatusList list;
     const struct {
         std::string_view group;
         int32_t library;
@@ -108,19 +122,19 @@ int ListStatuses(Context &context, const Command &command, Args &args) {
                      {"enc", KOV_LIBRARY_OSTRIN, &EncoderCommands}};
     for (const auto &library : libraries) {
         for (int32_t status = 0; IsKnown(kov_status_text_of(library.library, status)); --status) {
-            AddStatus(report, json, library.group, status,
-                      kov_status_text_of(library.library, status), "");
+            list.Add(library.group, status, kov_status_text_of(library.library, status), "");
         }
         const kov_status_text shared = kov_status_text_of(library.library, -1);
         for (const Command &call : library.commands()) {
             const std::string name{call.exportName};
             const kov_status_text own = kov_export_status_text(name.c_str(), -1);
             if (std::string_view{own.name} != shared.name) {
-                AddStatus(report, json, library.group, -1, own, call.exportName);
+                list.Add(library.group, -1, own, call.exportName);
             }
         }
     }
-    report.Add("", "statuses", "", json + "]");
+    Report report(context, command);
+    list.Into(report);
     return report.Finish();
 }
 
