@@ -92,7 +92,7 @@ TEST_F(RecordTest, StartGivesEveryModuleSignalsValueThenEachEdgeInOrder) {
             {0, 10, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, line, line == 7 ? 1u : 0u, INITIAL});
     }
     expected.push_back({0, 10, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, 0, INITIAL});
-    for (uint64_t n = 0; n < expected.size(); ++n) {
+    for (size_t n = 0; n < expected.size(); ++n) {
         expected[n].sequence = n;
     }
     EXPECT_EQ(Read(), expected);
