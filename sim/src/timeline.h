@@ -2,10 +2,11 @@
 // signals whose values the modules drive over it.
 //
 // Time is in microseconds and moves only when the backplane is advanced, so
-// every run is exact and repeatable. A module schedules its next change per
-// source (a channel, an axis) and is called back at that time. It names its
-// signals once (the same scope and name give back the same signal) and sets
-// them as it runs; while a waveform file is open, every change goes into it.
+// every run is exact and repeatable. A module schedules the time of its next
+// change and is called back then. It names its signals once (the same scope
+// and name give back the same signal) and sets them as it runs; while a
+// waveform file is open, every change goes into it, and while recording,
+// every change of a tagged signal goes into the record.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "event_queue.h"
+#include "recorder.h"
 #include "vcd_writer.h"
 
 namespace ulvex::sim {
@@ -40,9 +42,10 @@ class Timeline {
         }
     }
 
-    // width 1 to 64. A signal named again keeps its id and value.
+    // width 1 to 64. A signal named again keeps its id and value (and takes
+    // the tag given now).
     SignalId AddSignal(const std::string &scope, const std::string &name, unsigned width,
-                       uint64_t initial = 0);
+                       uint64_t initial = 0, SignalTag tag = {});
     // Sets a signal at Now(); a change reaches the waveform file. Inline:
     // the models set their signals after every change, mostly to the value
     // they already hold.
@@ -62,7 +65,12 @@ class Timeline {
     void CloseWaveform() { vcd_.Close(); }
     bool WaveformOpen() const { return vcd_.IsOpen(); }
 
-    // Back to time 0 with no signals, no changes scheduled and no file.
+    // Starts a record at Now() with the values of every tagged signal.
+    void StartRecording(std::size_t capacity);
+    Recorder &GetRecorder() { return recorder_; }
+
+    // Back to time 0 with no signals, no changes scheduled, no file and no
+    // record.
     void Reset();
 
   private:
@@ -71,7 +79,9 @@ class Timeline {
     uint64_t now_ = 0;
     EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
+    std::vector<SignalTag> tags_; // one per signal
     VcdWriter vcd_;
+    Recorder recorder_;
 };
 
 } // namespace ulvex::sim
