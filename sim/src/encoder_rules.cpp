@@ -12,13 +12,9 @@ constexpr uint8_t PULSE_LINES = FIRST | SECOND;
 constexpr std::array<uint8_t, 4> QUADRATURE = {0, FIRST, FIRST | SECOND, SECOND};
 
 // The position in QUADRATURE of each value of the A and B lines.
-constexpr std::array<uint8_t, 4> QUADRATURE_STATE = [] {
-    std::array<uint8_t, 4> state{};
-    for (uint8_t n = 0; n < QUADRATURE.size(); ++n) {
-        state[QUADRATURE[n]] = n;
-    }
-    return state;
-}();
+constexpr std::array<uint8_t, 4> QUADRATURE_STATE = {0, 1, 3, 2};
+static_assert(QUADRATURE_STATE[QUADRATURE[0]] == 0 && QUADRATURE_STATE[QUADRATURE[1]] == 1 &&
+              QUADRATURE_STATE[QUADRATURE[2]] == 2 && QUADRATURE_STATE[QUADRATURE[3]] == 3);
 
 uint32_t QuadratureState(uint8_t lines) {
     return QUADRATURE_STATE[lines & PULSE_LINES];

@@ -50,7 +50,7 @@ class Timeline {
     // the models set their signals after every change, mostly to the value
     // they already hold.
     void Set(SignalId id, uint64_t value) {
-        VcdWriter::Variable &signal = signals_[id];
+        const VcdWriter::Variable &signal = signals_[id];
         if (signal.width < 64) {
             value &= (uint64_t{1} << signal.width) - 1;
         }
