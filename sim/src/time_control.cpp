@@ -1,12 +1,8 @@
-// The control API's virtual time and waveform part (ulvex_sim.h).
+// The control API's virtual time part (ulvex_sim.h).
 #include "backplane.h"
-#include "control_status.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
-using ulvex::sim::CONTROL_BAD_ARGUMENT;
-using ulvex::sim::CONTROL_OK;
-
 extern "C" {
 
 void ULVEX_SIM_CALL ulvex_sim_advance(uint64_t microseconds) {
@@ -15,17 +11,6 @@ void ULVEX_SIM_CALL ulvex_sim_advance(uint64_t microseconds) {
 
 uint64_t ULVEX_SIM_CALL ulvex_sim_now(void) {
     return Backplane::Instance().GetTimeline().Now();
-}
-
-int ULVEX_SIM_CALL ulvex_sim_vcd_open(const char *path) {
-    if (path == nullptr || !Backplane::Instance().GetTimeline().OpenWaveform(path)) {
-        return CONTROL_BAD_ARGUMENT;
-    }
-    return CONTROL_OK;
-}
-
-void ULVEX_SIM_CALL ulvex_sim_vcd_close(void) {
-    Backplane::Instance().GetTimeline().CloseWaveform();
 }
 
 } // extern "C"

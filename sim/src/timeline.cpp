@@ -27,12 +27,16 @@ void Timeline::Set(SignalId id, uint64_t value) {
     }
 }
 
-bool Timeline::OpenWaveform(const char *path) {
-    return vcd_.Open(path, now_, signals_);
+bool Timeline::OpenWaveform(const std::string &path, std::string &error) {
+    return vcd_.Open(path, now_, signals_, error);
+}
+
+bool Timeline::StartWaveform(std::unique_ptr<OutputFile> file, std::string &error) {
+    return vcd_.Start(std::move(file), now_, signals_, error);
 }
 
 void Timeline::Reset() {
-    vcd_.Close();
+    vcd_.Reset();
     signals_.clear();
     now_ = 0;
 }

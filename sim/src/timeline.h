@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,15 @@ class Timeline {
     void Set(SignalId id, uint64_t value);
     uint64_t Value(SignalId id) const { return signals_[id].value; }
 
-    // Signals added while a file is open are not in that file.
-    bool OpenWaveform(const char *path);
+    // Signals added while a file is open are not in that file. false, with
+    // the reason in error, when the file cannot be written.
+    bool OpenWaveform(const std::string &path, std::string &error);
+    bool StartWaveform(std::unique_ptr<OutputFile> file, std::string &error);
     void CloseWaveform() { vcd_.Close(); }
     bool WaveformOpen() const { return vcd_.IsOpen(); }
+    const std::string &WaveformPath() const { return vcd_.Path(); }
+    // How the waveform file failed, or "" (VcdWriter::TakeFailure).
+    std::string TakeWaveformFailure() { return vcd_.TakeFailure(); }
 
     // Back to time 0 with no signals and no file.
     void Reset();
