@@ -12,10 +12,11 @@
 #include "sim_trace.h"
 #include "vcd_reader.h"
 
+#include <csignal>
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #endif

@@ -5,6 +5,7 @@
 
 #include "output.h"
 #include "sim_library.h"
+#include "sim_state.h"
 
 namespace kovctl {
 
@@ -98,7 +99,10 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
         if (!args.Done()) {
             return UsageError(context, SCRIPT_COMMAND, args.Error());
         }
-        return RunScript(context, {file});
+        if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
+            return refused;
+        }
+        return CheckOutputs(context, RunScript(context, {file}));
     }
     const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
                                     [&](const Group &g) { return g.name == tokens[0]; });
@@ -126,8 +130,15 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
             return available;
         }
     }
+    // Commands that reach the backplane never run on a layout other than
+    // the one asked for.
+    if (group->name != "plan" && group->name != "status" && !context.inScript) {
+        if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
+            return refused;
+        }
+    }
     Args args(std::vector<std::string>(rest.begin() + 1, rest.end()));
-    return command->run(context, *command, args);
+    return CheckOutputs(context, command->run(context, *command, args));
 }
 
 } // namespace kovctl
