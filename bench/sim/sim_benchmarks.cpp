@@ -67,10 +67,54 @@ void BM_DriverSetPWMDuty(benchmark::State &state) {
 }
 BENCHMARK(BM_DriverSetPWMDuty)->Arg(1)->Arg(0);
 
+// Where an output file goes: argument 0 none, 1 a regular file (written
+// through a mapping, complete after an abnormal end), 2 /dev/null (written
+// through a buffer, as a file without that guarantee would be).
+const char *OutputPath(const benchmark::State &state, const char *file) {
+    switch (state.range(0)) {
+    case 1:
+        return file;
+    case 2:
+        return "/dev/null";
+    default:
+        return nullptr;
+    }
+}
+
+const char *OutputLabel(const benchmark::State &state, const char *what) {
+    static std::string label;
+    label = std::string(what) + (state.range(0) == 1   ? " to a file, mapped"
+                                 : state.range(0) == 2 ? " to /dev/null, buffered"
+                                                       : " off");
+    return label.c_str();
+}
+
+// One write to a channel register with the trace file on, against the ring
+// alone. A fixed count of iterations bounds the file's size.
+void BM_TraceFile(benchmark::State &state) {
+    const char *path = OutputPath(state, "sim_benchmark_trace.txt");
+    ulvex_sim_reset();
+    if (path != nullptr &&
+        ulvex_sim_load_config((std::string("slot2=pwm;trace=") + path).c_str()) != 0) {
+        state.SkipWithError("cannot write the trace file");
+        return;
+    }
+    _kov_outp(SLOT_BASE + 7, 0x01);
+    uint32_t value = 0;
+    for (auto _ : state) {
+        _kov_outp(SLOT_BASE + REG_HIGH_COUNT, value++);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(OutputLabel(state, "trace file"));
+    ulvex_sim_reset();
+    (void)std::remove("sim_benchmark_trace.txt");
+}
+BENCHMARK(BM_TraceFile)->Arg(0)->Arg(1)->Arg(2)->Iterations(400000);
+
 // One simulated second of all 8 channels running, channel n at (n + 1) kHz
-// and 50 %: 72,000 output edges. Argument 1: into a waveform file.
+// and 50 %: 72,000 output edges, into a waveform file as OutputPath says.
 void BM_EightChannelsOneSecond(benchmark::State &state) {
-    const std::string path = "sim_benchmark.vcd";
+    const char *path = OutputPath(state, "sim_benchmark.vcd");
     for (auto _ : state) {
         state.PauseTiming();
         ulvex_sim_reset();
@@ -81,7 +125,7 @@ void BM_EightChannelsOneSecond(benchmark::State &state) {
             kov_Varnel_SetPWMDuty(SLOT, channel, 1000u * static_cast<uint32_t>(channel + 1), 50);
             kov_Varnel_SetSyncChannel(SLOT, channel, 1);
         }
-        if (state.range(0) != 0 && ulvex_sim_vcd_open(path.c_str()) != 0) {
+        if (path != nullptr && ulvex_sim_vcd_open(path) != 0) {
             state.SkipWithError("cannot write the waveform file");
             break;
         }
@@ -92,11 +136,11 @@ void BM_EightChannelsOneSecond(benchmark::State &state) {
     }
     state.counters["edges"] = benchmark::Counter(72000.0 * static_cast<double>(state.iterations()),
                                                  benchmark::Counter::kIsRate);
-    state.SetLabel(state.range(0) != 0 ? "VCD on" : "VCD off");
+    state.SetLabel(OutputLabel(state, "VCD"));
     ulvex_sim_reset();
-    (void)std::remove(path.c_str());
+    (void)std::remove("sim_benchmark.vcd");
 }
-BENCHMARK(BM_EightChannelsOneSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightChannelsOneSecond)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -287,7 +287,9 @@ int Now(Context &context, const Command &command, Args &args) {
 
 int VcdOpen(Context &context, const Command &command, Args &args) {
     const std::string path = args.Text("path");
-    std::string reason; // outlives the report, which keeps a pointer to it
+    // Outlives the report, which keeps a pointer to it.
+    // cppcheck-suppress variableScope
+    std::string reason;
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
