@@ -3,12 +3,14 @@
 #include <string>
 
 #include "backplane.h"
+#include "backplane_lock.h"
 #include "control_status.h"
 #include "file_identity.h"
 #include "trace_decoder.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
+using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::SameFile;
@@ -30,6 +32,7 @@ bool IsOpenOutput(const std::string &path, bool waveform, bool trace) {
 extern "C" {
 
 int ULVEX_SIM_CALL ulvex_sim_vcd_open(const char *path) {
+    const BackplaneGuard guard;
     if (path == nullptr || IsOpenOutput(path, false, true)) {
         return CONTROL_BAD_ARGUMENT;
     }
@@ -39,10 +42,12 @@ int ULVEX_SIM_CALL ulvex_sim_vcd_open(const char *path) {
 }
 
 void ULVEX_SIM_CALL ulvex_sim_vcd_close(void) {
+    const BackplaneGuard guard;
     Backplane::Instance().GetTimeline().CloseWaveform();
 }
 
 int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path) {
+    const BackplaneGuard guard;
     if (path == nullptr || IsOpenOutput(path, true, true)) {
         return CONTROL_BAD_ARGUMENT;
     }
@@ -50,6 +55,7 @@ int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path) {
 }
 
 int32_t ULVEX_SIM_CALL ulvex_sim_output_state(char *buffer, size_t size) {
+    const BackplaneGuard guard;
     Backplane &backplane = Backplane::Instance();
     int32_t state = 0;
     std::string text;
