@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kov_Ostrin.h"
+#include "kov_Varnel.h"
 #include "output.h"
 #include "sim_library.h"
+#include "suggest.h"
 
 namespace kovctl {
 
@@ -20,6 +23,9 @@ int Script(Context &context, const Command &command, Args &args) {
     }
     return RunScript(context, {file});
 }
+
+constexpr Command VERSION_COMMAND{"kovctl", "--version", "", "kovctl's and the drivers' versions",
+                                  "",       nullptr};
 
 // Commands that stand alone, without a group.
 constexpr Command TOP_COMMANDS[] = {
@@ -48,15 +54,83 @@ bool IsHelp(std::string_view token) {
     return token == "--help" || token == "-h";
 }
 
-int GeneralError(Context &context, const std::string &message) {
+// helpAt: the help that answers the mistake, "kovctl --help" or that of a group.
+int GeneralError(Context &context, const std::string &message,
+                 std::string_view helpAt = "kovctl --help") {
     if (context.json) {
         *context.out << "{\"error\":\"usage\",\"message\":" << JsonString(context.where + message)
                      << "}\n";
     } else {
         *context.err << context.where << "kovctl: " << message << "\n"
-                     << context.where << "see kovctl --help\n";
+                     << context.where << "see " << helpAt << "\n";
     }
     return EXIT_USAGE;
+}
+
+std::string DidYouMean(std::string_view word, std::span<const std::string_view> names,
+                       std::string_view prefix) {
+    const std::string_view best = Suggest(word, names);
+    return best.empty() ? std::string{}
+                        : "; did you mean '" + std::string{prefix} + std::string{best} + "'?";
+}
+
+int UnknownGroup(Context &context, const std::string &word) {
+    std::vector<std::string_view> names;
+    for (const Command &command : TOP_COMMANDS) {
+        names.push_back(command.group);
+    }
+    for (const Group &group : GROUPS) {
+        names.push_back(group.name);
+    }
+    return GeneralError(context,
+                        "unknown command group '" + word + "'" + DidYouMean(word, names, ""));
+}
+
+int UnknownCommand(Context &context, const Group &group, const std::string &word) {
+    std::vector<std::string_view> names;
+    for (const Command &command : group.commands()) {
+        names.push_back(command.name);
+    }
+    const std::string name{group.name};
+    return GeneralError(context,
+                        "unknown command '" + name + " " + word + "'" +
+                            DidYouMean(word, names, name + " "),
+                        "kovctl " + name + " --help");
+}
+
+// Options that may stand anywhere on the line. They are taken out before the
+// command is looked up; a failing one is reported as a usage error.
+int TakeGlobalOptions(Context &context, std::vector<std::string> &tokens, bool &version) {
+    std::vector<std::string> kept;
+    for (const std::string &token : tokens) {
+        if (token == "--json") {
+            context.json = true;
+        } else if (token == "--version") {
+            version = true;
+        } else if (token == SESSION_OPTION || token == NEW_SESSION_OPTION) {
+            return GeneralError(context, token + " belongs on kovctl's own command line, before "
+                                                 "the first command runs");
+        } else {
+            kept.push_back(token);
+        }
+    }
+    tokens = std::move(kept);
+    return EXIT_OK;
+}
+
+int PrintVersion(Context &context) {
+    Report report(context, VERSION_COMMAND);
+    report.Text("kovctl", "kovctl", KOVCTL_VERSION);
+    report.Add("kov_Varnel", "kov_Varnel",
+               "0x" + Hex(static_cast<uint16_t>(kov_Varnel_GetLibVersion()), 4),
+               std::to_string(static_cast<uint16_t>(kov_Varnel_GetLibVersion())));
+    report.Add("kov_Ostrin", "kov_Ostrin",
+               "0x" + Hex(static_cast<uint16_t>(kov_Ostrin_GetLibVersion()), 4),
+               std::to_string(static_cast<uint16_t>(kov_Ostrin_GetLibVersion())));
+    report.Text("backplane", "backplane",
+                SimulatorPresent() ? "simulated (UlvexSDK with the control API)"
+                                   : "the platform's UlvexSDK");
+    return report.Finish();
 }
 
 // The control functions a sim command names must all be in the loaded SDK.
@@ -89,12 +163,13 @@ std::span<const Command> TopCommands() {
 }
 
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
-    size_t first = 0;
-    while (first < tokens.size() && tokens[first] == "--json") {
-        context.json = true;
-        ++first;
+    bool version = false;
+    if (const int bad = TakeGlobalOptions(context, tokens, version); bad != EXIT_OK) {
+        return bad;
     }
-    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(first));
+    if (version) {
+        return PrintVersion(context);
+    }
     if (tokens.empty()) {
         return GeneralError(context, "no command given");
     }
@@ -117,7 +192,7 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
                                     [&](const Group &g) { return g.name == tokens[0]; });
     if (group == std::end(GROUPS)) {
-        return GeneralError(context, "unknown command group '" + tokens[0] + "'");
+        return UnknownGroup(context, tokens[0]);
     }
     if (rest.empty() || IsHelp(rest[0])) {
         PrintGroupHelp(rest.empty() ? *context.err : *context.out, *group);
@@ -127,8 +202,7 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const Command &c) { return c.name == rest[0]; });
     if (command == commands.end()) {
-        return GeneralError(context,
-                            "unknown command '" + std::string{group->name} + " " + rest[0] + "'");
+        return UnknownCommand(context, *group, rest[0]);
     }
     if (wantsHelp) {
         PrintCommandHelp(*context.out, *command);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command.h"
@@ -9,6 +10,11 @@
 namespace kovctl {
 
 int RunCommandLine(Context context, std::vector<std::string> tokens);
+
+// Options of kovctl's own command line only: they name the simulated
+// session before the first SDK call (main.cpp).
+inline constexpr std::string_view SESSION_OPTION = "--session";
+inline constexpr std::string_view NEW_SESSION_OPTION = "--new-session";
 
 // Help texts (help.cpp).
 void PrintOverview(std::ostream &out);
