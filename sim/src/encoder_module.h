@@ -36,6 +36,8 @@ class EncoderModule final : public Module {
     EncoderAxis &Axis(int32_t axis) { return axes_[static_cast<std::size_t>(axis)]; }
 
   private:
+    // Saves and loads the whole state of a session (session_state.cpp).
+    friend class SessionCodec;
     // Which of an axis's five registers an index addresses.
     enum class AxisRegisterKind { Control, Counter };
     struct AxisRegister {

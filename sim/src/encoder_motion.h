@@ -30,6 +30,8 @@ class EncoderMotion {
     uint8_t TakeEdge(uint8_t lines);
 
   private:
+    // Saves and loads the whole state of a session (session_state.cpp).
+    friend class SessionCodec;
     encoder_rules::Mode form_ = encoder_rules::Mode::AbPhase;
     bool up_ = true;
     uint64_t start_ = 0;

@@ -5,7 +5,11 @@ code with the expected ones in the same file.
 usage: run_kovctl.py [--update] CASE -- KOVCTL_COMMAND...
 
 A case file has an "args:" line (split as a shell would), then sections
-that start with a line of their own:
+that start with a line of their own. A case of several "args:" lines runs
+kovctl once for each, in order, in a directory of its own (made empty for
+the case), each with the same standard input; its output is each run's,
+after a line "$ kovctl ARGS", and each run's exit code after it as
+"[exit N]"; the exit section holds the last one's. Sections:
     --- stdin       what kovctl reads from standard input (optional)
     --- stdout      what it must print on standard output
     --- stderr      what it must print on standard error
@@ -17,6 +21,7 @@ import difflib
 import shlex
 import subprocess
 import sys
+import tempfile
 
 SECTIONS = ("stdin", "stdout", "stderr")
 
@@ -25,9 +30,12 @@ def parse(text):
     lines = text.splitlines(keepends=True)
     if not lines or not lines[0].startswith("args:"):
         raise SystemExit("case file must start with 'args:'")
-    case = {"args": shlex.split(lines[0][len("args:"):]), "exit": None}
+    runs = []
+    while lines and lines[0].startswith("args:"):
+        runs.append(lines.pop(0))
+    case = {"args": shlex.split(runs[0][len("args:"):]), "runs": runs, "exit": None}
     current = None
-    for line in lines[1:]:
+    for line in lines:
         if line.startswith("--- "):
             word = line[4:].strip()
             if word.startswith("exit"):
@@ -43,11 +51,30 @@ def parse(text):
     return case
 
 
-def render(args_line, stdin, stdout, stderr, code):
-    out = args_line
+def render(args_lines, stdin, stdout, stderr, code):
+    out = "".join(args_lines)
     if stdin is not None:
         out += "--- stdin\n" + stdin
     return out + "--- stdout\n" + stdout + "--- stderr\n" + stderr + f"--- exit {code}\n"
+
+
+def text_of(output):
+    return output.decode().replace("\r\n", "\n")
+
+
+def run_several(command, runs, stdin):
+    """Runs kovctl once per args line in a fresh directory; returns the
+    joined output and the last exit code."""
+    stdout, stderr, code = "", "", None
+    with tempfile.TemporaryDirectory() as where:
+        for line in runs:
+            args = line[len("args:"):].strip()
+            result = subprocess.run(command + shlex.split(args), input=stdin,
+                                    capture_output=True, timeout=120, cwd=where)
+            code = result.returncode
+            stdout += f"$ kovctl {args}\n{text_of(result.stdout)}[exit {code}]\n"
+            stderr += f"$ kovctl {args}\n{text_of(result.stderr)}"
+    return stdout, stderr, code
 
 
 def main():
@@ -60,14 +87,16 @@ def main():
     with open(case_file, encoding="utf-8") as f:
         text = f.read()
     case = parse(text)
-    result = subprocess.run(command + case["args"], input=case.get("stdin", "").encode(),
-                            capture_output=True, timeout=120)
-    stdout = result.stdout.decode().replace("\r\n", "\n")
-    stderr = result.stderr.decode().replace("\r\n", "\n")
+    stdin = case.get("stdin", "").encode()
+    if len(case["runs"]) == 1:
+        result = subprocess.run(command + case["args"], input=stdin, capture_output=True,
+                                timeout=120)
+        stdout, stderr, code = text_of(result.stdout), text_of(result.stderr), result.returncode
+    else:
+        stdout, stderr, code = run_several(command, case["runs"], stdin)
     if update:
         with open(case_file, "w", encoding="utf-8") as f:
-            f.write(render(text.splitlines(keepends=True)[0], case.get("stdin"), stdout, stderr,
-                           result.returncode))
+            f.write(render(case["runs"], case.get("stdin"), stdout, stderr, code))
         return 0
     failed = False
     for name, actual in (("stdout", stdout), ("stderr", stderr)):
@@ -77,9 +106,9 @@ def main():
             sys.stdout.writelines(difflib.unified_diff(
                 expected.splitlines(keepends=True), actual.splitlines(keepends=True),
                 f"expected {name}", f"actual {name}"))
-    if result.returncode != case["exit"]:
+    if code != case["exit"]:
         failed = True
-        print(f"exit code {result.returncode}, expected {case['exit']}")
+        print(f"exit code {code}, expected {case['exit']}")
     if failed:
         return 1
     print(f"{case_file}: output and exit code as expected")

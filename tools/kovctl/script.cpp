@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "interrupt.h"
 
 namespace kovctl {
 
@@ -42,7 +43,8 @@ std::vector<std::string> SplitLine(const std::string &line) {
 int RunLines(Context &context, std::istream &in) {
     int firstFailure = EXIT_OK;
     std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    // Ctrl-C ends the script after the line it came in.
+    for (int number = 1; !Interrupted() && std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }

@@ -3,11 +3,11 @@
 // interval also advances the virtual clock, so motion set up with sim move
 // shows; elsewhere the time is the wall clock's since the first read.
 #include <chrono>
-#include <csignal>
 #include <string>
 #include <thread>
 
 #include "command.h"
+#include "interrupt.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
@@ -18,12 +18,6 @@
 namespace kovctl {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int /*signal*/) {
-    interrupted = 1;
-}
 
 constexpr uint64_t DEFAULT_INTERVAL_MS = 500;
 // An hour: longer waits are not a watch, and the sum stays far from overflow.
@@ -151,15 +145,13 @@ class Sampler {
     // answers a failing exit code.
     template <typename Read> int Repeat(Read read) {
         Announce();
-        interrupted = 0;
-        const auto previous = std::signal(SIGINT, &OnInterrupt);
         int exitCode = EXIT_OK;
         for (uint64_t n = 0; schedule_.count == FOREVER || n < schedule_.count; ++n) {
             if (n > 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(schedule_.intervalMs));
                 clock_.Advance(schedule_.intervalMs * US_PER_MS);
             }
-            if (interrupted != 0) {
+            if (Interrupted()) {
                 break;
             }
             exitCode = read();
@@ -167,7 +159,6 @@ class Sampler {
                 break;
             }
         }
-        static_cast<void>(std::signal(SIGINT, previous));
         return exitCode;
     }
 
