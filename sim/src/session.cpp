@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "backplane_lock.h"
 #include "session_file.h"
 #include "ulvex_sim.h"
 
@@ -48,6 +49,7 @@ bool SameFile(const std::string &a, const std::string &b) {
 }
 
 void SaveAtExit() {
+    const BackplaneGuard guard;
     if (SessionHeld()) {
         (void)SaveSession(Backplane::Instance());
         Held().reset();

@@ -222,18 +222,44 @@ class SessionCodec {
                 !in.Number<uint8_t>(w[7], form, "move form", 0, LAST_FORM) ||
                 !in.Flag(w[8], m.up_, "move direction") ||
                 !in.Number(w[9], m.start_, "move start") ||
-                !in.Number<uint64_t>(w[10], m.edgesPerSecond_, "move rate", 1,
-                                     uint64_t{EncoderMotion::MAX_RATE} * 2) ||
+                !in.Number<uint32_t>(w[10], m.edgesPerSecond_, "move rate", 1,
+                                     EncoderMotion::MAX_RATE * 2) ||
                 !in.Number<uint64_t>(w[11], m.edges_, "move edges", 0, MAX_EDGES) ||
                 !in.Number<uint64_t>(w[12], m.made_, "move edges made", 0, m.edges_)) {
                 return false;
             }
             m.form_ = static_cast<encoder_rules::Mode>(form);
+            RestoreEdgeTime(m);
         }
         return true;
     }
 
+    // A module laid out from a saved state schedules what it does next.
+    static void Resume(Module &module) {
+        if (module.Kind() == ULVEX_SIM_PWM) {
+            static_cast<PwmModule &>(module).Reschedule();
+        } else if (module.Kind() == ULVEX_SIM_ENCODER) {
+            static_cast<EncoderModule &>(module).Reschedule();
+        }
+    }
+
   private:
+    // The stepping of edge times, worked out for the next edge as the move
+    // would have it after made_ edges: k * 10^6 = quotient * rate + remainder.
+    static void RestoreEdgeTime(EncoderMotion &m) {
+        constexpr uint64_t US_PER_SECOND = 1000000;
+        m.wholeStep_ = static_cast<uint32_t>(US_PER_SECOND / m.edgesPerSecond_);
+        m.partStep_ = static_cast<uint32_t>(US_PER_SECOND % m.edgesPerSecond_);
+        // At most 2^33 + 1 edges: the product stays far below 2^64.
+        const uint64_t scaled = (m.made_ + 1) * US_PER_SECOND;
+        m.quotient_ = scaled / m.edgesPerSecond_;
+        m.remainder_ = static_cast<uint32_t>(scaled % m.edgesPerSecond_);
+        const uint64_t offset = m.quotient_ + (m.remainder_ != 0 ? 1 : 0);
+        m.next_ = m.made_ >= m.edges_             ? NEVER
+                  : offset > NEVER - 1 - m.start_ ? NEVER - 1
+                                                  : m.start_ + offset;
+    }
+
     static bool Index(Reader &in, std::string_view word, std::size_t expected) {
         std::size_t index = 0;
         return in.Number(word, index, "index", expected, expected);
@@ -394,6 +420,9 @@ void ApplyState(Backplane &backplane, SavedState &state) {
         const auto index = static_cast<std::size_t>(slot);
         backplane.Place(slot, std::move(state.modules[index]));
         backplane.At(slot).scripted = std::move(state.scripted[index]);
+        if (Module *module = backplane.At(slot).module.get()) {
+            SessionCodec::Resume(*module);
+        }
     }
 }
 

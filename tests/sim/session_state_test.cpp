@@ -44,7 +44,7 @@ void Populate(Backplane &backplane) {
     pwm->FailSelect(2);
     auto *encoder = static_cast<EncoderModule *>(backplane.At(5).module.get());
     backplane.PortWrite(Address(5, 6), 0x06); // axis 1: A/B phase
-    encoder->Axis(1).Move(-700, 2000);
+    encoder->Move(1, -700, 2000);
     encoder->Axis(2).StickLines(0x04, 0x04);
     encoder->Axis(0).SetCounter(0xFFFFFFF0U);
     backplane.PortWrite(Address(5, 2), 0); // latch axis 0
