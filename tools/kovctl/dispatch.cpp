@@ -1,11 +1,13 @@
 #include "dispatch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
 #include "output.h"
+#include "shell.h"
 #include "sim_library.h"
 #include "suggest.h"
 
@@ -27,11 +29,29 @@ int Script(Context &context, const Command &command, Args &args) {
 constexpr Command VERSION_COMMAND{"kovctl", "--version", "", "kovctl's and the drivers' versions",
                                   "",       nullptr};
 
+int Shell(Context &context, const Command &command, Args &args) {
+    if (context.inScript) {
+        return UsageError(context, command, "the shell runs from kovctl's own command line");
+    }
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return RunShell(context);
+}
+
 // Commands that stand alone, without a group.
 constexpr Command TOP_COMMANDS[] = {
     {"script", "", "FILE|-", "run a file or standard input (-), one command a line", "", &Script,
      "Lines run in order in this one process; # starts a comment. The exit code\n"
      "is that of the first line that failed, 0 when none did."},
+    {"shell", "", "", "commands typed at a prompt, with history and line editing", "", &Shell,
+     "What kovctl alone starts at a terminal. One command a line, as in a script,\n"
+     "in one process (so the drivers' tables carry from line to line); exit,\n"
+     "quit or end of input ends it, Ctrl-C ends a watch. On Linux (libedit): the\n"
+     "arrow keys edit and recall lines, Tab completes groups, commands and\n"
+     "names, the history is kept in ~/.kovctl_history. On Windows the console's\n"
+     "own editing and history (arrows, F7) serve, without completion. Read from\n"
+     "a pipe or a file, it runs the lines as kovctl script - does."},
     {"scan", "", "", "every slot's module and firmware, and what is known of the slot limit",
      "kov_Varnel_GetFirmwareVersion kov_Ostrin_GetIndex kov_Ostrin_GetFirmwareVersion", &RunScan,
      "Writes no register and changes neither driver's table (Init is not called:\n"
@@ -70,27 +90,29 @@ int GeneralError(Context &context, const std::string &message,
 std::string DidYouMean(std::string_view word, std::span<const std::string_view> names,
                        std::string_view prefix) {
     const std::string_view best = Suggest(word, names);
-    return best.empty() ? std::string{}
-                        : "; did you mean '" + std::string{prefix} + std::string{best} + "'?";
+    if (best.empty()) {
+        return {};
+    }
+    std::string text = "; did you mean '";
+    return text.append(prefix).append(best).append("'?");
 }
 
 int UnknownGroup(Context &context, const std::string &word) {
     std::vector<std::string_view> names;
-    for (const Command &command : TOP_COMMANDS) {
-        names.push_back(command.group);
-    }
-    for (const Group &group : GROUPS) {
-        names.push_back(group.name);
-    }
+    const auto groupName = [](const Group &g) { return g.name; };
+    const auto topName = [](const Command &c) { return c.group; };
+    std::transform(std::begin(TOP_COMMANDS), std::end(TOP_COMMANDS), std::back_inserter(names),
+                   topName);
+    std::transform(std::begin(GROUPS), std::end(GROUPS), std::back_inserter(names), groupName);
     return GeneralError(context,
                         "unknown command group '" + word + "'" + DidYouMean(word, names, ""));
 }
 
 int UnknownCommand(Context &context, const Group &group, const std::string &word) {
     std::vector<std::string_view> names;
-    for (const Command &command : group.commands()) {
-        names.push_back(command.name);
-    }
+    const std::span<const Command> commands = group.commands();
+    std::transform(commands.begin(), commands.end(), std::back_inserter(names),
+                   [](const Command &c) { return c.name; });
     const std::string name{group.name};
     return GeneralError(context,
                         "unknown command '" + name + " " + word + "'" +
@@ -171,6 +193,9 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
         return PrintVersion(context);
     }
     if (tokens.empty()) {
+        if (!context.inScript && InteractiveTerminal()) {
+            return RunShell(context);
+        }
         return GeneralError(context, "no command given");
     }
     if (IsHelp(tokens[0]) || tokens[0] == "help") {

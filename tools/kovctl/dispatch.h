@@ -23,5 +23,8 @@ void PrintCommandHelp(std::ostream &out, const Command &command);
 
 // kovctl script FILE|- (script.cpp).
 int RunScript(Context &context, const std::vector<std::string> &operands);
+// One command line in words: split at blanks, "double quotes" keep blanks in
+// one word, a word starting with # ends the line.
+std::vector<std::string> SplitLine(const std::string &line);
 
 } // namespace kovctl

@@ -13,33 +13,6 @@ namespace kovctl {
 
 namespace {
 
-// Words split at blanks; "double quotes" keep blanks in one word; a word
-// that starts with # ends the line.
-std::vector<std::string> SplitLine(const std::string &line) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
-            ++i;
-        }
-        if (i >= line.size() || line[i] == '#') {
-            break;
-        }
-        std::string word;
-        bool quoted = false;
-        while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
-            if (line[i] == '"') {
-                quoted = !quoted;
-            } else {
-                word += line[i];
-            }
-            ++i;
-        }
-        words.push_back(word);
-    }
-    return words;
-}
-
 int RunLines(Context &context, std::istream &in) {
     int firstFailure = EXIT_OK;
     std::string line;
@@ -71,6 +44,33 @@ int RunLines(Context &context, std::istream &in) {
 }
 
 } // namespace
+
+// Words split at blanks; "double quotes" keep blanks in one word; a word
+// that starts with # ends the line.
+std::vector<std::string> SplitLine(const std::string &line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+            ++i;
+        }
+        if (i >= line.size() || line[i] == '#') {
+            break;
+        }
+        std::string word;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+            if (line[i] == '"') {
+                quoted = !quoted;
+            } else {
+                word += line[i];
+            }
+            ++i;
+        }
+        words.push_back(word);
+    }
+    return words;
+}
 
 int RunScript(Context &context, const std::vector<std::string> &operands) {
     const std::string &file = operands.front();

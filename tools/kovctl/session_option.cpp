@@ -16,7 +16,7 @@ int Refuse(const Context &context, int code, const std::string &message) {
 
 } // namespace
 
-int TakeSessionOption(Context &context, std::vector<std::string> &tokens) {
+int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) {
     std::string path;
     bool fresh = false;
     int found = 0;

@@ -12,6 +12,6 @@ namespace kovctl {
 
 // Takes the option out of tokens (it may stand anywhere) and names the
 // session; EXIT_OK, or the exit code of a refusal already reported.
-int TakeSessionOption(Context &context, std::vector<std::string> &tokens);
+int TakeSessionOption(const Context &context, std::vector<std::string> &tokens);
 
 } // namespace kovctl
