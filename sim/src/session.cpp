@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "backplane_lock.h"
+#include "file_identity.h"
 #include "session_file.h"
 #include "ulvex_sim.h"
 
@@ -33,21 +32,6 @@ std::unique_ptr<SessionFile> &Held() {
 
 constexpr const char *KIND_WORDS[] = {"no module", "a PWM module", "an encoder module"};
 
-// Judged by the files where they exist, else by their full paths.
-bool SameFile(const std::string &a, const std::string &b) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::exists(a, error) && fs::exists(b, error)) {
-        return fs::equivalent(a, b, error);
-    }
-    const fs::path first = fs::weakly_canonical(a, error);
-    if (error) {
-        return a == b;
-    }
-    const fs::path second = fs::weakly_canonical(b, error);
-    return error ? a == b : first == second;
-}
-
 void SaveAtExit() {
     const BackplaneGuard guard;
     if (SessionHeld()) {
@@ -72,10 +56,6 @@ bool RequestSession(const char *path, bool fresh) {
     request.path = path != nullptr ? path : "";
     request.fresh = fresh;
     return true;
-}
-
-bool SessionRequested() {
-    return TheRequest().given && !TheRequest().none;
 }
 
 bool SessionHeld() {

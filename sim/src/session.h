@@ -20,10 +20,6 @@
 
 namespace ulvex::sim {
 
-// The exit status of a program stopped because its session cannot be used:
-// a session is configuration.
-inline constexpr int SESSION_EXIT_STATUS = 78;
-
 // Before the first use only (else false): path names the session file,
 // null none at all; fresh drops what it holds.
 bool RequestSession(const char *path, bool fresh);
@@ -35,8 +31,6 @@ bool OpenSession(const SimConfig &config, const char *configSource,
                  std::unique_ptr<SavedState> &saved, std::vector<std::string> &errors);
 // Lets go of a session opened but not to be used.
 void AbandonSession();
-// Whether ulvex_sim_session_use named a session file.
-bool SessionRequested();
 // Whether a session is held.
 bool SessionHeld();
 // Saves backplane's state into the session now; false (and a message on

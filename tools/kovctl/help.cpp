@@ -33,8 +33,10 @@ void PrintOverview(std::ostream &out) {
            "set in one run and a start in the next writes prescaler 0, so set and\n"
            "start in one run (a script or the shell).\n"
            "Exit codes: 0 done, 1 an export answered a failing status, 2 bad\n"
-           "arguments (nothing was called), 3 no simulated backplane, or the\n"
-           "simulator lacks the function, 78 the simulator cannot use the session.\n";
+           "arguments or a faulty ULVEX_SIM_CONFIG (nothing was called), 3 no\n"
+           "simulated backplane, or the simulator lacks the function, 4 a write\n"
+           "failed: standard output, or the simulator's VCD or trace file, 78 the\n"
+           "simulator cannot use the session.\n";
 }
 
 void PrintGroupHelp(std::ostream &out, const Group &group) {
