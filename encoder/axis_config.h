@@ -36,8 +36,9 @@ constexpr uint8_t ControlByte(const AxisConfig &config) {
                                 ((config.xorInvert & CONTROL_XOR_MASK) << CONTROL_XOR_SHIFT));
 }
 
-// Runs the module check, writes config's control byte to the axis and resets
-// its counter. Returns the first failing check's status, else 0.
+// Runs the module check, writes config's control byte to the axis (which
+// resets its counter) and then runs ResetCounter. Returns the first failing
+// check's status, else 0.
 int32_t WriteAxisConfig(int32_t slot, int32_t axis, const AxisConfig *config);
 
 } // namespace kov::encoder

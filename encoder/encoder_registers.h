@@ -4,7 +4,8 @@
 // then its counter, bits 0-7 first. A write to the axis's first counter
 // register latches the counter; the four counter registers then read the
 // latched value, so a 32-bit count is read consistently one byte at a time.
-// Every write of the control register resets the axis's counter.
+// Every write of the control register resets the axis's counter, whatever
+// the value.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +57,9 @@ constexpr uint32_t CounterLatchRegister(int32_t axis) {
 }
 inline constexpr uint32_t COUNTER_LATCH = 0;
 
-// Axis 2's counter bits 24-31 on read; Init tests it and clears its bit 0.
+// Axis 2's counter bits 24-31 (from the latch) on read. Init tests it and,
+// when it is not 0, writes it back with bit 0 clear; how the module answers
+// that write is not known.
 inline constexpr uint32_t REG_INIT = 15;
 static_assert(REG_INIT == CounterByteRegister(2, 3));
 inline constexpr uint8_t INIT_KEEP_BITS = 0xFE;

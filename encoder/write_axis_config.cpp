@@ -12,9 +12,12 @@ int32_t WriteAxisConfig(int32_t slot, int32_t axis, const AxisConfig *config) {
     if (status != STATUS_OK) {
         return status;
     }
+    // This write already resets the counter. The reset after it is part of
+    // the fixed bus sequence of a set: it runs the module check again and
+    // writes the configuration back as the module reports it. Should that
+    // check fail, the module no longer answers as an encoder module after
+    // the write, so its status is passed on rather than success.
     WriteRegister(slot, AxisControlRegister(axis), ControlByte(*config));
-    // The reset checks the module again. Should that fail, the counter was
-    // not reset, so its status is passed on rather than reported as success.
     return ResetCounter(slot, axis);
 }
 

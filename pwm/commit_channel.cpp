@@ -9,7 +9,7 @@ namespace kov::pwm {
 namespace {
 
 // The register keeps the low 8 bits of what it is handed: the shifted count
-// goes out whole.
+// goes out whole, and a count of 65,536 leaves the pair holding 0x0000.
 void WriteCountPair(int32_t slot, uint32_t lowReg, uint32_t highReg, uint32_t count) {
     WriteRegister(slot, lowReg, count & COUNT_LOW_BYTE_MASK);
     WriteRegister(slot, highReg, count >> COUNT_HIGH_BYTE_SHIFT);
@@ -30,6 +30,8 @@ void WriteGroup(int32_t slot, const PwmChannelState &state, CommitKind kind) {
         WriteCountPair(slot, REG_LOW_COUNT_LOW, REG_LOW_COUNT_HIGH, state.lowCount);
         break;
     case COMMIT_BURST:
+        // A count of 0 leaves the high register as it was, so the module is
+        // left holding its old high byte and 1.
         if (state.burstCount == 0) {
             WriteRegister(slot, REG_BURST_COUNT_LOW, ZERO_BURST_LOW_BYTE);
         } else {

@@ -1,6 +1,5 @@
 // Period and duty cycle of one channel. The arithmetic is the timing plan's
-// (pwm_timing.h); this stores what it plans and writes it out: the
-// configuration byte with the new prescaler first, then the counts. Neither
+// (pwm_timing.h); this stores what it plans and writes it out. Neither
 // starts nor stops the channel.
 #include "commit_channel.h"
 #include "kov_Varnel.h"
@@ -20,6 +19,9 @@ int16_t ApplyPlan(int32_t slot, int32_t channel, const TimingPlan &plan) {
     entry.prescaler = plan.prescaler;
     entry.lowCount = plan.lowCount;
     entry.highCount = plan.highCount;
+    // The configuration byte with the new prescaler goes before the counts:
+    // that bus order is fixed, though a running channel may run one period
+    // with the new prescaler and the old counts.
     const int32_t status = kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

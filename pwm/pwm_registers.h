@@ -32,8 +32,7 @@ inline constexpr uint32_t REG_BURST_COUNT_LOW = 12;
 inline constexpr uint32_t REG_BURST_COUNT_HIGH = 13;
 inline constexpr uint32_t COUNT_LOW_BYTE_MASK = 0xFF;
 inline constexpr unsigned COUNT_HIGH_BYTE_SHIFT = 8;
-// A burst count of 0 goes out as 1 in the low register alone; the high
-// register keeps what it held.
+// Sent to the low register alone in place of a burst count of 0.
 inline constexpr uint32_t ZERO_BURST_LOW_BYTE = 1;
 // Configuration: bits 0-2 prescaler, bit 3 enable, bit 4 count mode.
 inline constexpr uint32_t REG_CONFIG = 14;

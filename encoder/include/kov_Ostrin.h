@@ -1,6 +1,22 @@
 /*
  * kov_Ostrin: driver for the 3-axis encoder counter module.
  *
+ * Limitations:
+ *  - Setting the mode or the XOR bit resets the axis's counter: both live
+ *    in the axis's control register, and the module resets the counter on
+ *    every write of it. A count cannot be kept across such a change.
+ *  - The mode and the XOR bit always go out together, the other one from
+ *    the library's cache. The cache starts at 0 in each process, whatever
+ *    the module holds: read both (GetMode, GetXOR) first to keep the one
+ *    not being set.
+ *  - Stop (KOV_OSTRIN_MODE_STOP) can be read back but not set.
+ *  - The counter is 32 bits and wraps; the library passes it on without
+ *    sign or extension. A line state and a count read by two calls are two
+ *    instants.
+ *  - Register 15, which Init tests and writes, is also axis 2's counter
+ *    bits 24 to 31 as latched. What the module does when Init writes it is
+ *    not known.
+ *
  * Every function that takes a slot, except kov_Ostrin_GetFirmwareVersion,
  * checks first that an encoder module sits in that slot (0 to 7, and no
  * higher than the platform's slot limit) and that the axis is 0 to 2.
@@ -50,7 +66,9 @@
 
 KOV_EXTERN_C_BEGIN
 
-/* Initialises the module in slot. Returns 0, -1 or -2. */
+/* Initialises the module in slot: reads register 15 and, when it is not 0,
+ * reads it again and writes that back with bit 0 clear (see Limitations).
+ * Returns 0, -1 or -2. */
 KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_Init(int32_t slot);
 
 /* The module's firmware version, 0 to 255. Makes no module check: reads the
@@ -67,9 +85,11 @@ KOV_OSTRIN_API void KOV_CALL kov_Ostrin_GetLibDate(char *date);
 /* Sets the axis's counting mode (KOV_OSTRIN_MODE_CW_CCW, _PULSE_DIR or
  * _AB_PHASE) and resets its counter. The XOR bit goes to the module as last
  * set or read through this library (0 before that). Returns 0, -1, -2, -3,
- * or -4 for any other mode (nothing stored or written). Should the module
- * stop answering after the mode was written, -1 or -2 says that the counter
- * was not reset; the mode stays stored. */
+ * or -4 for any other mode (nothing stored or written). The write of the
+ * mode resets the counter; the module is then checked again and its
+ * configuration written back as it reports it. Should the module no longer
+ * answer as an encoder module then, -1 or -2 says so although the mode was
+ * written; the mode stays stored. */
 KOV_OSTRIN_API int32_t KOV_CALL kov_Ostrin_SetMode(int32_t slot, int32_t axis, int32_t mode);
 
 /* Reads the axis's counting mode (KOV_OSTRIN_MODE_*) from the module into

@@ -1,6 +1,30 @@
 /*
  * kov_Varnel: driver for the 8-channel PWM output module with 8 digital inputs.
  *
+ * Limitations:
+ *  - Both times of a channel share one power-of-two prescaler, chosen by the
+ *    longer one, so the shorter loses the same low bits. The frequency forms
+ *    round each time down to whole microseconds first.
+ *  - A time of 65,536 prescaled counts goes out as 0x0000 in its register
+ *    pair, the same bytes as a time of 0. What the module makes of a pair
+ *    holding 0 is not known.
+ *  - A channel's settings reach the module one register at a time, never
+ *    all at once. A timing change writes the configuration byte (new
+ *    prescaler, enable, count mode) before the counts, so a running channel
+ *    can run one period with the new prescaler and the old counts; stop it
+ *    first where that matters.
+ *  - Only the low 16 bits of a burst count reach the module: 65,536 goes out
+ *    as 0x0000. A count of 0 goes out as 1 in the low register alone, and
+ *    the high register keeps what it held: after a count of 300 (0x012C) the
+ *    pair then holds 0x0101.
+ *  - No channel register can be read back. The library's record is the only
+ *    copy of a channel's settings; it starts at zero in each process,
+ *    whatever the module holds, and kov_Varnel_Init does not clear it.
+ *  - The count mode is not checked: its low 8 bits go out from bit 4 of the
+ *    configuration byte.
+ *  - A channel write is refused (-4) when the module does not echo the
+ *    channel's selection; it is not tried again.
+ *
  * Every function that takes a slot checks first that a PWM module sits in
  * that slot (0 to 7) and that the channel is 0 to 7, in this order:
  *   -2 KOV_VARNEL_ERR_SLOT       slot out of range (no register touched)
@@ -88,8 +112,9 @@ KOV_VARNEL_API int16_t KOV_CALL kov_Varnel_GetDI(int32_t slot, int32_t *value, i
  * counts in steps of 2^k microseconds, at most 65,536 steps per time, so a
  * time can be up to 8,388,608 microseconds and loses its low k bits. The
  * configuration byte (with the new prescaler and the channel's enable and
- * count mode) is written first, then the counts. The channel is neither
- * started nor stopped.
+ * count mode) is written first, then the counts (see Limitations for what a
+ * running channel makes of that). The channel is neither started nor
+ * stopped.
  *
  * Results: 0; a check status; -5 or -6 as each says, with nothing recorded or
  * written; -4, or a module check status of a register write (see below),
@@ -134,8 +159,10 @@ KOV_VARNEL_API int16_t KOV_CALL kov_Varnel_SetPWMDutyFloat(int32_t slot, int32_t
 /* ---- Run control ---- */
 
 /* Sets the number of pulses of a burst; stored whole, its low 16 bits reach
- * the module (0 goes out as 1). Choose burst mode first: that resets the
- * count to 1. 0, a check status, or -4/-1 from the register write. */
+ * the module: 65,536 goes out as 0x0000, and 0 as 1 in the low register
+ * alone, the high register keeping what it held (see Limitations). Choose
+ * burst mode first: that resets the count to 1. 0, a check status, or -4/-1
+ * from the register write. */
 KOV_VARNEL_API int16_t KOV_CALL kov_Varnel_SetBurstCount(int32_t slot, int32_t channel,
                                                          uint32_t count);
 

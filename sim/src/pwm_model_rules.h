@@ -15,8 +15,11 @@ constexpr uint64_t PhaseMicroseconds(uint16_t count, uint8_t prescaler) {
     return uint64_t{count} << prescaler;
 }
 
-// Pulses in a burst, from registers 12 and 13. A pair holding 0 means no
-// pulse: a burst start leaves the channel stopped.
+// Pulses in a burst, from registers 12 and 13, as they hold it. A pair
+// holding 0 means no pulse: a burst start leaves the channel stopped. So
+// the driver's 65,536 (sent as 0x0000) makes none, and its 0 (sent as 1 to
+// register 12 alone) makes 1 plus 256 times the high byte kept: 257 after a
+// count of 300.
 constexpr uint32_t BurstPulses(uint16_t count) {
     return count;
 }
@@ -41,15 +44,14 @@ constexpr bool ConfigStops(uint8_t enable) {
 }
 
 // Any write to register 0 initialises the module: every channel stops with
-// its output low. Latched counts, configurations and the sync and trigger
-// masks are kept (the driver's own record of them is not reset either).
-constexpr bool INIT_STOPS_CHANNELS = true;
-constexpr bool INIT_CLEARS_REGISTERS = false;
+// its output low (PwmModule::Initialise). Latched counts, configurations and
+// the sync and trigger masks are kept (the driver's own record of them is
+// not reset either).
 
 // A running channel takes its counts and prescaler anew at the start of each
-// period, so new timing shows from the next period on; its count mode and
-// burst count are taken once, when it starts.
-constexpr bool COUNTS_TAKEN_PER_PERIOD = true;
+// period, so new timing shows from the next period on (PwmWaveform's
+// BeginPeriod); its count mode and burst count are taken once, when it
+// starts.
 
 // The trigger input is a line. Channels armed in trigger mode 1 (register 3)
 // start on its rising edge, those armed in mode 2 (register 4) on its

@@ -113,13 +113,8 @@ void PwmModule::WriteChannel(std::size_t channel, PwmChannelRegister reg, uint8_
 }
 
 void PwmModule::Initialise() {
-    if (pwm_rules::INIT_STOPS_CHANNELS) {
-        StopChannels(0xFF);
-    }
-    if (pwm_rules::INIT_CLEARS_REGISTERS) {
-        channels_ = {};
-        registers_ = {};
-    }
+    // Stops every channel and keeps every register (pwm_model_rules.h).
+    StopChannels(0xFF);
 }
 
 void PwmModule::StartChannels(uint8_t mask) {

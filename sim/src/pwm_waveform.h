@@ -39,7 +39,8 @@ class PwmWaveform {
     uint64_t periodEnd_ = NEVER;
     bool burst_ = false;
     uint32_t pulsesLeft_ = 0;
-    // The timing taken at the start, when counts are not taken per period.
+    // The registers as latched at the last start. The model reads them no
+    // more (each period takes the counts anew), but session files hold them.
     PwmChannel atStart_{};
 };
 
