@@ -1,6 +1,7 @@
 // The check every module operation runs before it touches a module: slot
 // range, identification byte, (encoder only) platform slot limit, then the
-// channel or axis range, in that order.
+// channel or axis range, in that order. Each module's register map gives its
+// parameters (pwm_registers.h, encoder_registers.h).
 #pragma once
 
 #include <cstdint>
@@ -11,20 +12,14 @@
 
 namespace kov {
 
+// Every module answers its identification byte here.
 inline constexpr uint32_t REG_IDENTIFICATION = 0;
-inline constexpr uint8_t PWM_MODULE_ID = 0x64;
-inline constexpr uint8_t ENCODER_MODULE_ID = 0x32;
 
 struct ModuleCheckParams {
     uint8_t moduleId;
     int32_t highestUnit;        // highest channel or axis number
     int32_t (*slotLimit)(void); // null: the platform's slot limit is not asked
 };
-
-// The PWM library never names the slot-limit query, so its binary does not
-// import it.
-inline constexpr ModuleCheckParams PwmCheckParams = {PWM_MODULE_ID, 7, nullptr};
-inline constexpr ModuleCheckParams EncoderCheckParams = {ENCODER_MODULE_ID, 2, &QuerySlotLimit};
 
 // Returns 0, ERR_SLOT, ERR_MODULE_ID or ERR_CHANNEL. Keeps no state: every
 // run reads register 0 again (and queries the slot limit again). Inline, so
@@ -45,14 +40,6 @@ inline int32_t CheckModule(const ModuleCheckParams &params, int32_t slot, int32_
         return ERR_CHANNEL;
     }
     return STATUS_OK;
-}
-
-inline int32_t CheckPwmModule(int32_t slot, int32_t channel) {
-    return CheckModule(PwmCheckParams, slot, channel);
-}
-
-inline int32_t CheckEncoderModule(int32_t slot, int32_t axis) {
-    return CheckModule(EncoderCheckParams, slot, axis);
 }
 
 } // namespace kov

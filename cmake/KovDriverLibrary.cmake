@@ -26,13 +26,13 @@ function(kov_add_driver_library name)
     add_library(${name} SHARED)
     target_include_directories(${name} INTERFACE
         $<BUILD_INTERFACE:${header_dir}>
-        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/backplane/include>
+        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/abi/include>
         $<INSTALL_INTERFACE:include>)
     target_link_libraries(${name} PRIVATE ${D_OBJECTS} kov_sdk kov_warnings kov_driver_flags)
     kov_export_from_def(${name} ${def_file})
     if(WIN32)
         set_target_properties(${name} PROPERTIES PREFIX "")
-        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/backplane/dll_entry.cpp)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/abi/dll_entry.cpp)
         kov_add_version_resource(${name} "${D_DESCRIPTION}")
         kov_msvc_import_library(${name} ${def_file})
     else()

@@ -10,11 +10,14 @@
 
 #include <cstdint>
 
+#include "module_check.h"
+
 namespace kov::encoder {
 
 inline constexpr int32_t AXIS_COUNT = 3;
 
-// 0: identification (see module_check.h), never written.
+// 0 (REG_IDENTIFICATION): identification, never written.
+inline constexpr uint8_t ENCODER_MODULE_ID = 0x32;
 
 inline constexpr uint32_t FIRST_AXIS_REGISTER = 1;
 inline constexpr uint32_t REGISTERS_PER_AXIS = 5;
@@ -67,4 +70,16 @@ inline constexpr uint8_t INIT_KEEP_BITS = 0xFE;
 // Firmware version byte, read only.
 inline constexpr uint32_t REG_FIRMWARE_VERSION = 16;
 
+// The encoder library also asks the platform's slot limit.
+inline constexpr ModuleCheckParams EncoderCheckParams = {ENCODER_MODULE_ID, AXIS_COUNT - 1,
+                                                         &QuerySlotLimit};
+
 } // namespace kov::encoder
+
+namespace kov {
+
+inline int32_t CheckEncoderModule(int32_t slot, int32_t axis) {
+    return CheckModule(encoder::EncoderCheckParams, slot, axis);
+}
+
+} // namespace kov

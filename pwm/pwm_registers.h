@@ -5,12 +5,15 @@
 #include <array>
 #include <cstdint>
 
+#include "module_check.h"
+
 namespace kov::pwm {
 
 inline constexpr int32_t CHANNEL_COUNT = 8;
 
-// 0: identification on read, initialise on write (see module_check.h).
-inline constexpr uint32_t REG_INIT = 0;
+// 0: identification on read (PWM_MODULE_ID), initialise on write.
+inline constexpr uint32_t REG_INIT = REG_IDENTIFICATION;
+inline constexpr uint8_t PWM_MODULE_ID = 0x64;
 // Digital inputs, inverted: input n is on when bit n reads 0.
 inline constexpr uint32_t REG_DIGITAL_INPUTS = 1;
 inline constexpr uint32_t REG_SYNC_GROUP = 2;
@@ -62,4 +65,16 @@ constexpr uint8_t ClearMaskOf(int32_t channel) {
     return ChannelClearMask[static_cast<std::size_t>(channel)];
 }
 
+// The PWM library never names the slot-limit query, so its binary does not
+// import it.
+inline constexpr ModuleCheckParams PwmCheckParams = {PWM_MODULE_ID, CHANNEL_COUNT - 1, nullptr};
+
 } // namespace kov::pwm
+
+namespace kov {
+
+inline int32_t CheckPwmModule(int32_t slot, int32_t channel) {
+    return CheckModule(pwm::PwmCheckParams, slot, channel);
+}
+
+} // namespace kov

@@ -19,7 +19,7 @@ build=build/static-checks
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKOV_BUILD_TESTS=OFF >/dev/null
 
 mapfile -t sources < <(git ls-files 'backplane/*.cpp' 'pwm/*.cpp' 'encoder/*.cpp' 'sim/*.cpp' 'tools/*.cpp' \
-    'helpers/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp' ':!backplane/dll_entry.cpp')
+    'helpers/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp' ':!abi/dll_entry.cpp')
 echo "clang-tidy: ${#sources[@]} files"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "encoder_registers.h"
 #include "module_check.h"
+#include "pwm_registers.h"
 #include "sim_trace.h"
 #include "status.h"
 
