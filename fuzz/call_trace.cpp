@@ -8,8 +8,6 @@ namespace kov::fuzz {
 namespace {
 
 constexpr int32_t SLOT_COUNT = 8;
-constexpr uint32_t FIRST_SLOT_BASE = 0x2000;
-constexpr uint32_t SLOT_SPAN = 0x800;
 constexpr uint32_t PWM_HIGHEST_REGISTER = 15;
 constexpr uint32_t ENCODER_HIGHEST_REGISTER = 16;
 constexpr uint8_t PWM_ID = 0x64;
@@ -27,7 +25,7 @@ bool SlotInRange(int32_t slot) {
 }
 
 uint32_t SlotBase(int32_t slot) {
-    return FIRST_SLOT_BASE + SLOT_SPAN * static_cast<uint32_t>(slot);
+    return ULVEX_SIM_SLOT_BASE + ULVEX_SIM_SLOT_SPAN * static_cast<uint32_t>(slot);
 }
 
 const char *KindName(int32_t kind) {

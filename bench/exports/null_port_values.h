@@ -6,16 +6,18 @@
 
 #include <cstdint>
 
+#include "slot_address.h"
+
 namespace kov::bench {
 
 inline constexpr int32_t PWM_SLOT = 0;
 inline constexpr int32_t ENCODER_SLOT = 1;
-inline constexpr uint32_t PWM_BASE = 0x2000;
-inline constexpr uint32_t ENCODER_BASE = 0x2800;
+inline constexpr uint32_t PWM_BASE = SlotBaseAddress[PWM_SLOT];
+inline constexpr uint32_t ENCODER_BASE = SlotBaseAddress[ENCODER_SLOT];
 inline constexpr int32_t SLOT_LIMIT = 7;
 
 constexpr int32_t NullRead(uint32_t address) {
-    switch (address & 0x7FFu) {
+    switch (address & 0x7FFu) { // the register within its slot
     case 0:
         return address < ENCODER_BASE ? 0x64 : 0x32;
     case 5:

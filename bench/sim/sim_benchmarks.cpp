@@ -21,7 +21,7 @@ namespace {
 
 using bench_sim::PWM_SLOT;
 
-constexpr uint32_t PWM_BASE = 0x2000u + 0x800u * PWM_SLOT;
+constexpr uint32_t PWM_BASE = ULVEX_SIM_SLOT_BASE + ULVEX_SIM_SLOT_SPAN * PWM_SLOT;
 constexpr uint32_t REG_SELECT = 7;
 constexpr uint32_t REG_HIGH_COUNT = 8;
 // Register accesses of one kov_Varnel_SetPWMDuty call: its check, then a

@@ -7,8 +7,9 @@
  * register reads, inject faults and read back every port access in order.
  *
  * Backplane model:
- *  - 8 slots, 0 to 7; slot s owns the addresses 0x2000 + 0x800*s up to
- *    0x27FF + 0x800*s, register r of it at 0x2000 + 0x800*s + r.
+ *  - 8 slots, 0 to 7; slot s owns ULVEX_SIM_SLOT_SPAN (0x800) addresses
+ *    from ULVEX_SIM_SLOT_BASE + ULVEX_SIM_SLOT_SPAN*s (0x2000 + 0x800*s),
+ *    register r of it at that address + r.
  *  - A slot holds nothing, a PWM module or an encoder module. An empty slot,
  *    and any address outside the slots, reads 0xFF and ignores writes.
  *  - A PWM module reads 0x64 in register 0, its firmware version in
@@ -84,6 +85,10 @@ extern "C" {
 #endif
 
 #define ULVEX_SIM_SLOT_COUNT 8
+/* Register r of slot s lies at ULVEX_SIM_SLOT_BASE + ULVEX_SIM_SLOT_SPAN * s
+ * + r, r from 0 to ULVEX_SIM_SLOT_SPAN - 1. */
+#define ULVEX_SIM_SLOT_BASE 0x2000u
+#define ULVEX_SIM_SLOT_SPAN 0x800u
 #define ULVEX_SIM_TRACE_DEFAULT_CAPACITY 1048576u
 
 /* What a slot holds. */

@@ -13,12 +13,13 @@
 #include "module.h"
 #include "timeline.h"
 #include "trace.h"
+#include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
 inline constexpr int32_t SLOT_COUNT = 8;
-inline constexpr uint32_t FIRST_SLOT_ADDRESS = 0x2000;
-inline constexpr uint32_t SLOT_WINDOW = 0x800;
+inline constexpr uint32_t FIRST_SLOT_ADDRESS = ULVEX_SIM_SLOT_BASE;
+inline constexpr uint32_t SLOT_WINDOW = ULVEX_SIM_SLOT_SPAN;
 inline constexpr int32_t DEFAULT_SLOT_LIMIT = 7;
 static_assert(SLOT_COUNT == static_cast<int32_t>(EventQueue::SLOTS));
 

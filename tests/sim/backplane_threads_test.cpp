@@ -40,7 +40,7 @@ StreamSeen FollowTrace(uint64_t cursor, const std::atomic<bool> &stop) {
         seen.entries += count;
         for (size_t i = 0; i < count; ++i) {
             const ulvex_sim_access &entry = chunk[i];
-            const uint32_t slot = (entry.address - 0x2000u) / 0x800u;
+            const uint32_t slot = (entry.address - ULVEX_SIM_SLOT_BASE) / ULVEX_SIM_SLOT_SPAN;
             const bool ours = entry.kind == ULVEX_SIM_WRITE && slot < ULVEX_SIM_SLOT_COUNT &&
                               entry.address == Address(static_cast<int32_t>(slot), SYNC_MASK_REG);
             if (!ours) {

@@ -26,7 +26,7 @@ std::ostream &operator<<(std::ostream &out, const Access &access) {
 }
 
 uint32_t Address(int32_t slot, uint32_t reg) {
-    return 0x2000u + 0x800u * static_cast<uint32_t>(slot) + reg;
+    return ULVEX_SIM_SLOT_BASE + ULVEX_SIM_SLOT_SPAN * static_cast<uint32_t>(slot) + reg;
 }
 
 Access R(int32_t slot, uint32_t reg, uint32_t value) {

@@ -41,12 +41,14 @@ using IndexFn = decltype(&ulvex_sim_encoder_set_index);
 using TriggerFn = decltype(&ulvex_sim_pwm_set_trigger);
 using TraceFormatFn = decltype(&ulvex_sim_trace_format);
 
-constexpr uint32_t SLOT_BASE = 0x2000;
-constexpr uint32_t SLOT_SIZE = 0x800;
-constexpr uint32_t SLOT_COUNT = 8;
-
-constexpr std::array<NamedValue, 4> MODULES{{{"empty", 0}, {"pwm", 1}, {"enc", 2}, {"encoder", 2}}};
-constexpr std::array<NamedValue, 4> LINES{{{"first", 1}, {"second", 2}, {"index", 4}, {"none", 0}}};
+constexpr std::array<NamedValue, 4> MODULES{{{"empty", ULVEX_SIM_EMPTY},
+                                             {"pwm", ULVEX_SIM_PWM},
+                                             {"enc", ULVEX_SIM_ENCODER},
+                                             {"encoder", ULVEX_SIM_ENCODER}}};
+constexpr std::array<NamedValue, 4> LINES{{{"first", ULVEX_SIM_ENCODER_LINE_FIRST},
+                                           {"second", ULVEX_SIM_ENCODER_LINE_SECOND},
+                                           {"index", ULVEX_SIM_ENCODER_LINE_INDEX},
+                                           {"none", 0}}};
 
 template <typename Function> Function Sim(const char *name) {
     return SimCast<Function>(FindSimFunction(name));
@@ -325,10 +327,10 @@ std::string Describe(const SimAccess &access, std::string &json) {
         return "L slot limit = " + std::to_string(static_cast<int32_t>(access.value));
     }
     std::string where = "0x" + Hex(access.address, 4);
-    const uint32_t offset = access.address - SLOT_BASE;
-    if (access.address >= SLOT_BASE && offset / SLOT_SIZE < SLOT_COUNT) {
-        where = "slot " + std::to_string(offset / SLOT_SIZE) + " reg " +
-                std::to_string(offset % SLOT_SIZE);
+    const uint32_t offset = access.address - ULVEX_SIM_SLOT_BASE;
+    if (access.address >= ULVEX_SIM_SLOT_BASE && offset / ULVEX_SIM_SLOT_SPAN < ULVEX_SIM_SLOT_COUNT) {
+        where = "slot " + std::to_string(offset / ULVEX_SIM_SLOT_SPAN) + " reg " +
+                std::to_string(offset % ULVEX_SIM_SLOT_SPAN);
     }
     return kind + " " + where + (kind == "R" ? " -> 0x" : " <- 0x") + Hex(access.value, 2);
 }
