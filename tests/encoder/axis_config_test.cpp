@@ -45,16 +45,19 @@ TEST_F(AxisConfigTest, SetSendsTheCachedOtherFieldThenResetsTheCounter) {
         int32_t value;
         uint32_t control;
     };
-    for (const Case c : {
-             Case{Field::Mode, 0, 0, 0, 3, 0x06},
-             Case{Field::Xor, 1, 0, 0, 1, 0x01},
-             Case{Field::Mode, 2, 0, 1, 2, 0x05},
-             Case{Field::Xor, 0, 3, 0, 0, 0x06},
-             Case{Field::Mode, 1, 2, 1, 1, 0x03},
-             Case{Field::Mode, 2, 3, 0, 1, 0x02},
-             Case{Field::Xor, 2, 2, 0, 1, 0x05},
-             Case{Field::Xor, 1, 1, 1, 0, 0x02},
-         }) {
+    // clang-format off
+    const Case cases[] = {
+        {.field = Field::Mode, .axis = 0, .cachedMode = 0, .cachedXor = 0, .value = 3, .control = 0x06},
+        {.field = Field::Xor,  .axis = 1, .cachedMode = 0, .cachedXor = 0, .value = 1, .control = 0x01},
+        {.field = Field::Mode, .axis = 2, .cachedMode = 0, .cachedXor = 1, .value = 2, .control = 0x05},
+        {.field = Field::Xor,  .axis = 0, .cachedMode = 3, .cachedXor = 0, .value = 0, .control = 0x06},
+        {.field = Field::Mode, .axis = 1, .cachedMode = 2, .cachedXor = 1, .value = 1, .control = 0x03},
+        {.field = Field::Mode, .axis = 2, .cachedMode = 3, .cachedXor = 0, .value = 1, .control = 0x02},
+        {.field = Field::Xor,  .axis = 2, .cachedMode = 2, .cachedXor = 0, .value = 1, .control = 0x05},
+        {.field = Field::Xor,  .axis = 1, .cachedMode = 1, .cachedXor = 1, .value = 0, .control = 0x02},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << (c.field == Field::Mode ? "SetMode" : "SetXOR")
                                           << " axis " << c.axis << " value " << c.value);
         SeedCache(SLOT, c.axis, c.cachedMode, c.cachedXor);
@@ -72,8 +75,10 @@ TEST_F(AxisConfigTest, EachSetKeepsItsFieldForTheNext) {
         int32_t value;
         uint32_t control;
     };
-    for (const Step s : {Step{Field::Xor, 1, 0x01}, Step{Field::Mode, 2, 0x05},
-                         Step{Field::Xor, 0, 0x04}, Step{Field::Mode, 3, 0x06}}) {
+    for (const Step s : {Step{.field = Field::Xor, .value = 1, .control = 0x01},
+                         Step{.field = Field::Mode, .value = 2, .control = 0x05},
+                         Step{.field = Field::Xor, .value = 0, .control = 0x04},
+                         Step{.field = Field::Mode, .value = 3, .control = 0x06}}) {
         EXPECT_EQ(Set(s.field, SLOT, 1, s.value), KOV_OSTRIN_OK);
         EXPECT_TRUE(TraceIs(SetTrace(1, s.control, s.control | 0x38))) << s.control;
     }
@@ -86,8 +91,13 @@ TEST_F(AxisConfigTest, GetReadsTheFieldIntoOutAndCache) {
         int32_t mode;
         int32_t xorInvert;
     };
-    for (const Case c : {Case{0x3E, 3, 0}, Case{0xFE, 3, 0}, Case{0x01, 0, 1}, Case{0x04, 2, 0},
-                         Case{0x02, 1, 0}, Case{0xF9, 0, 1}, Case{0x103, 1, 1}}) {
+    for (const Case c : {Case{.reads = 0x3E, .mode = 3, .xorInvert = 0},
+                         Case{.reads = 0xFE, .mode = 3, .xorInvert = 0},
+                         Case{.reads = 0x01, .mode = 0, .xorInvert = 1},
+                         Case{.reads = 0x04, .mode = 2, .xorInvert = 0},
+                         Case{.reads = 0x02, .mode = 1, .xorInvert = 0},
+                         Case{.reads = 0xF9, .mode = 0, .xorInvert = 1},
+                         Case{.reads = 0x103, .mode = 1, .xorInvert = 1}}) {
         SCOPED_TRACE(::testing::Message() << "reads 0x" << std::hex << c.reads);
         const Access read = R(SLOT, ControlReg(2), c.reads);
         ulvex_sim_set_register(SLOT, ControlReg(2), c.reads);
@@ -134,9 +144,11 @@ TEST_F(AxisConfigTest, ValueOutOfRangeStoresAndWritesNothing) {
         Field field;
         int32_t value;
     };
-    for (const Case c : {Case{Field::Mode, 0}, Case{Field::Mode, 4}, Case{Field::Mode, -1},
-                         Case{Field::Mode, INT_MIN}, Case{Field::Mode, INT_MAX},
-                         Case{Field::Xor, 2}, Case{Field::Xor, -1}, Case{Field::Xor, INT_MIN}}) {
+    for (const Case c :
+         {Case{.field = Field::Mode, .value = 0}, Case{.field = Field::Mode, .value = 4},
+          Case{.field = Field::Mode, .value = -1}, Case{.field = Field::Mode, .value = INT_MIN},
+          Case{.field = Field::Mode, .value = INT_MAX}, Case{.field = Field::Xor, .value = 2},
+          Case{.field = Field::Xor, .value = -1}, Case{.field = Field::Xor, .value = INT_MIN}}) {
         EXPECT_EQ(Set(c.field, SLOT, 0, c.value), KOV_OSTRIN_ERR_VALUE) << c.value;
         EXPECT_TRUE(TraceIs({IdRead(), LimitQuery()})) << c.value;
     }
@@ -157,7 +169,8 @@ TEST_F(AxisConfigTest, ACheckFailingInsideASetIsReported) {
     const std::vector<Case> cases = {
         // The configuration write's own check fails: nothing is written.
         {{ENCODER_ID, 0x00}, {IdRead(), LimitQuery(), R(SLOT, 0, 0x00)}},
-        // The reset's check fails: the counter was not reset.
+        // The control write (which resets the counter) is made, then the
+        // reset's check fails: its status is returned.
         {{ENCODER_ID, ENCODER_ID, 0x00},
          {IdRead(), LimitQuery(), IdRead(), LimitQuery(), W(SLOT, ControlReg(0), 0x06),
           R(SLOT, 0, 0x00)}},
@@ -175,7 +188,9 @@ TEST_F(AxisConfigTest, ResetWritesBackTheConfigBitsAsRead) {
         uint32_t reads;
         uint32_t writes;
     };
-    for (const Case c : {Case{0xFF, 0x07}, Case{0x38, 0x00}, Case{0x3E, 0x06}, Case{0x1C1, 0x01}}) {
+    for (const Case c :
+         {Case{.reads = 0xFF, .writes = 0x07}, Case{.reads = 0x38, .writes = 0x00},
+          Case{.reads = 0x3E, .writes = 0x06}, Case{.reads = 0x1C1, .writes = 0x01}}) {
         ulvex_sim_set_register(SLOT, ControlReg(1), c.reads);
         EXPECT_EQ(kov_Ostrin_ResetEncoder(SLOT, 1), KOV_OSTRIN_OK);
         EXPECT_TRUE(TraceIs({IdRead(), LimitQuery(), R(SLOT, ControlReg(1), c.reads),

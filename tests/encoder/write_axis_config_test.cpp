@@ -18,9 +18,14 @@ TEST_F(WriteAxisConfigTest, WritesModeInBitsOneTwoAndXorInBitZeroThenResets) {
         AxisConfig config;
         uint32_t control;
     };
-    for (const Case c :
-         {Case{{0, 0}, 0x00}, Case{{0, 1}, 0x01}, Case{{1, 0}, 0x02}, Case{{1, 1}, 0x03},
-          Case{{2, 0}, 0x04}, Case{{2, 1}, 0x05}, Case{{3, 0}, 0x06}, Case{{3, 1}, 0x07}}) {
+    for (const Case c : {Case{.config = {.mode = 0, .xorInvert = 0}, .control = 0x00},
+                         Case{.config = {.mode = 0, .xorInvert = 1}, .control = 0x01},
+                         Case{.config = {.mode = 1, .xorInvert = 0}, .control = 0x02},
+                         Case{.config = {.mode = 1, .xorInvert = 1}, .control = 0x03},
+                         Case{.config = {.mode = 2, .xorInvert = 0}, .control = 0x04},
+                         Case{.config = {.mode = 2, .xorInvert = 1}, .control = 0x05},
+                         Case{.config = {.mode = 3, .xorInvert = 0}, .control = 0x06},
+                         Case{.config = {.mode = 3, .xorInvert = 1}, .control = 0x07}}) {
         ulvex_sim_encoder_set_counter(SLOT, 1, 77);
         EXPECT_EQ(WriteAxisConfig(SLOT, 1, &c.config), STATUS_OK);
         // Its own check, then the reset's (the set export's check is not in here).
