@@ -1,21 +1,22 @@
 #include "encoder_axis.h"
 
+#include "encoder_register_map.h"
 #include "module.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
+using encoder_map::CONFIG_BITS;
+using encoder_map::LINES_SHIFT;
+using encoder_map::MODE_BITS;
+using encoder_map::MODE_SHIFT;
+using encoder_map::XOR_BIT;
 using encoder_rules::ALL_LINES;
 using encoder_rules::FIRST;
 using encoder_rules::INDEX;
 using encoder_rules::SECOND;
 
 namespace {
-constexpr uint8_t CONFIG_BITS = 0x07;
-constexpr uint8_t XOR_BIT = 0x01;
-constexpr unsigned MODE_SHIFT = 1;
-constexpr uint8_t MODE_BITS = 0x03;
-constexpr unsigned LINES_SHIFT = 3;
 constexpr unsigned COUNT_WIDTH = 32;
 } // namespace
 

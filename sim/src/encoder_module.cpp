@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "encoder_register_map.h"
+
 namespace ulvex::sim {
 
 namespace {
-constexpr uint8_t MODULE_ID = 0x32;
-constexpr uint32_t REG_ID = 0;
-constexpr uint32_t REG_FIRMWARE = 16;
-constexpr uint8_t UNREAD = 0xFF;
-
-constexpr uint32_t FIRST_AXIS_REGISTER = 1;
-constexpr uint32_t REGISTERS_PER_AXIS = 5;
-// Offsets inside an axis's block: the control byte, then the four counter bytes.
-constexpr uint32_t CONTROL_OFFSET = 0;
-constexpr uint32_t COUNTER_OFFSET = 1;
+using namespace encoder_map;
+static_assert(encoder_map::AXIS_COUNT == static_cast<uint32_t>(EncoderModule::AXIS_COUNT));
 } // namespace
 
 void EncoderModule::Attach(Timeline &timeline, int32_t slot) {
@@ -90,8 +84,8 @@ void EncoderModule::Write(uint32_t reg, uint32_t value) {
     if (where->kind == AxisRegisterKind::Control) {
         axis.WriteControl(value);
     } else if (where->counterByte == 0) {
-        // The first counter register latches; the other three (register 15,
-        // which the driver's Init writes, among them) ignore writes.
+        // Register 15, which the driver's Init writes, is one of the three
+        // that ignore writes.
         axis.Latch();
     }
 }

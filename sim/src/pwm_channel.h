@@ -4,21 +4,9 @@
 
 #include <cstdint>
 
+#include "pwm_register_map.h"
+
 namespace ulvex::sim {
-
-// Offsets of the per-channel registers from the first of them (register 8).
-enum class PwmChannelRegister : uint32_t {
-    HighCountLow = 0,
-    HighCountHigh = 1,
-    LowCountLow = 2,
-    LowCountHigh = 3,
-    BurstCountLow = 4,
-    BurstCountHigh = 5,
-    Config = 6,
-    Start = 7,
-};
-
-inline constexpr uint32_t PWM_CHANNEL_REGISTER_COUNT = 8;
 
 struct PwmChannel {
     // Each count is a pair of 8-bit registers: low byte, then high byte.
@@ -29,9 +17,11 @@ struct PwmChannel {
     uint8_t config = 0;
     uint32_t starts = 0;
 
-    uint8_t Prescaler() const { return static_cast<uint8_t>(config & CONFIG_PRESCALER_MASK); }
-    uint8_t Enable() const { return ConfigBit(CONFIG_ENABLE_BIT); }
-    uint8_t CountMode() const { return ConfigBit(CONFIG_COUNT_MODE_BIT); }
+    uint8_t Prescaler() const {
+        return static_cast<uint8_t>(config & pwm_map::CONFIG_PRESCALER_MASK);
+    }
+    uint8_t Enable() const { return ConfigBit(pwm_map::CONFIG_ENABLE_BIT); }
+    uint8_t CountMode() const { return ConfigBit(pwm_map::CONFIG_COUNT_MODE_BIT); }
 
     void Latch(PwmChannelRegister reg, uint8_t value) {
         switch (reg) {
@@ -63,10 +53,6 @@ struct PwmChannel {
     }
 
   private:
-    static constexpr uint8_t CONFIG_PRESCALER_MASK = 0x07;
-    static constexpr unsigned CONFIG_ENABLE_BIT = 3;
-    static constexpr unsigned CONFIG_COUNT_MODE_BIT = 4;
-
     uint8_t ConfigBit(unsigned bit) const { return static_cast<uint8_t>((config >> bit) & 1u); }
     static void SetLowByte(uint16_t &pair, uint8_t value) {
         pair = static_cast<uint16_t>((pair & 0xFF00u) | value);

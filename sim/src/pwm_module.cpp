@@ -5,27 +5,12 @@
 #include <string>
 
 #include "pwm_model_rules.h"
+#include "pwm_register_map.h"
 
 namespace ulvex::sim {
 
 namespace {
-constexpr uint8_t MODULE_ID = 0x64;
-constexpr uint32_t REG_ID = 0;
-// Write: initialise the module.
-constexpr uint32_t REG_INIT = 0;
-constexpr uint32_t REG_INPUTS = 1;
-constexpr uint32_t REG_SYNC_GROUP = 2;
-constexpr uint32_t REG_TRIGGER_MODE1 = 3;
-constexpr uint32_t REG_TRIGGER_MODE2 = 4;
-// Read: the selection. Write: stop the sync group.
-constexpr uint32_t REG_SELECT_READBACK = 5;
-constexpr uint32_t REG_SYNC_STOP = 5;
-// Read: firmware version. Write: start the sync group.
-constexpr uint32_t REG_FIRMWARE = 6;
-constexpr uint32_t REG_SYNC_START = 6;
-constexpr uint32_t REG_SELECT = 7;
-constexpr uint32_t REG_FIRST_CHANNEL = 8;
-constexpr uint8_t UNREAD = 0xFF;
+using namespace pwm_map;
 
 // Whether bit channel of a mask register is set.
 bool InMask(uint8_t mask, std::size_t channel) {
