@@ -15,7 +15,7 @@ GUARD = "const BackplaneGuard guard;"
 def main(source_dir):
     missing = []
     entries = 0
-    for path in sorted(pathlib.Path(source_dir).glob("*.cpp")):
+    for path in sorted(pathlib.Path(source_dir).rglob("*.cpp")):
         text = path.read_text()
         for match in ENTRY.finditer(text):
             entries += 1
