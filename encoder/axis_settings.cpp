@@ -1,11 +1,8 @@
-// Setting and reading an axis's counting mode and XOR bit. Both follow one
-// pattern over one control byte, so each export names its field and shares
-// the steps.
+// Setting and reading an axis's counting mode and XOR bit, and resetting its
+// counter. Mode and XOR follow one pattern over one control byte, so each
+// export names its field and shares the steps.
 #include "axis_config.h"
-#include "axis_control.h"
-#include "encoder_mode.h"
 #include "encoder_registers.h"
-#include "encoder_status.h"
 #include "kov_Ostrin.h"
 #include "module_check.h"
 #include "status.h"
@@ -76,6 +73,10 @@ int32_t KOV_CALL kov_Ostrin_SetXOR(int32_t slot, int32_t axis, int32_t value) {
 
 int32_t KOV_CALL kov_Ostrin_GetXOR(int32_t slot, int32_t axis, int32_t *value) {
     return GetField(XOR_FIELD, slot, axis, value);
+}
+
+int32_t KOV_CALL kov_Ostrin_ResetEncoder(int32_t slot, int32_t axis) {
+    return kov::encoder::ResetCounter(slot, axis);
 }
 
 } // extern "C"

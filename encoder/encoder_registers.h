@@ -1,4 +1,5 @@
-// Register map of the 3-axis encoder counter module.
+// Register map of the 3-axis encoder counter module, with its identity,
+// counting modes and the library's status codes.
 //
 // Axis n owns the five registers 5n+1 to 5n+5: its control and status byte,
 // then its counter, bits 0-7 first. A write to the axis's first counter
@@ -10,7 +11,9 @@
 
 #include <cstdint>
 
+#include "kov_Ostrin.h"
 #include "module_check.h"
+#include "status.h"
 
 namespace kov::encoder {
 
@@ -50,6 +53,20 @@ inline constexpr unsigned STATUS_FIRST_LINE_SHIFT = 3;
 inline constexpr unsigned STATUS_SECOND_LINE_SHIFT = 4;
 inline constexpr unsigned STATUS_INDEX_LINE_SHIFT = 5;
 
+// Counting modes, bits 1-2 of the control byte, numbered as the public
+// header numbers them.
+enum EncoderMode : uint8_t {
+    ENCODER_MODE_STOP = KOV_OSTRIN_MODE_STOP,
+    ENCODER_MODE_CW_CCW = KOV_OSTRIN_MODE_CW_CCW,
+    ENCODER_MODE_PULSE_DIR = KOV_OSTRIN_MODE_PULSE_DIR,
+    ENCODER_MODE_AB_PHASE = KOV_OSTRIN_MODE_AB_PHASE,
+};
+inline constexpr int32_t ENCODER_MODE_COUNT = 4;
+
+// In mode order, each name zero-filled to its field. The library carries the
+// table as read-only data; no export reads it.
+extern const char EncoderModeNames[ENCODER_MODE_COUNT][KOV_OSTRIN_MODE_NAME_SIZE];
+
 // Counter bits 8*byte to 8*byte+7 (byte 0 to 3), from the latch.
 constexpr uint32_t CounterByteRegister(int32_t axis, uint32_t byte) {
     return AxisRegister(axis, AXIS_COUNTER_OFFSET + byte);
@@ -69,6 +86,12 @@ inline constexpr uint8_t INIT_KEEP_BITS = 0xFE;
 
 // Firmware version byte, read only.
 inline constexpr uint32_t REG_FIRMWARE_VERSION = 16;
+
+// A mode or XOR value out of range: the library's own status.
+inline constexpr int32_t ERR_VALUE = KOV_OSTRIN_ERR_VALUE;
+// The shared codes, as the public header spells them.
+static_assert(KOV_OSTRIN_OK == STATUS_OK && KOV_OSTRIN_ERR_MODULE_ID == ERR_MODULE_ID &&
+              KOV_OSTRIN_ERR_SLOT == ERR_SLOT && KOV_OSTRIN_ERR_CHANNEL == ERR_CHANNEL);
 
 // The encoder library also asks the platform's slot limit.
 inline constexpr ModuleCheckParams EncoderCheckParams = {ENCODER_MODULE_ID, AXIS_COUNT - 1,

@@ -1,6 +1,6 @@
 // The states of an axis's first input, second input and index lines, bits 3
 // to 5 of its control and status byte.
-#include "axis_control.h"
+#include "axis_config.h"
 #include "encoder_registers.h"
 #include "kov_Ostrin.h"
 #include "status.h"

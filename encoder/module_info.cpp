@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "encoder_registers.h"
-#include "encoder_status.h"
 #include "kov_Ostrin.h"
 #include "module_check.h"
 #include "port_io.h"

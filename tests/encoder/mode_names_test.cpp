@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "encoder_mode.h"
+#include "encoder_registers.h"
 
 namespace kov::encoder {
 namespace {
