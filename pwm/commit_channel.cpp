@@ -2,7 +2,7 @@
 
 #include "module_check.h"
 #include "port_io.h"
-#include "pwm_status.h"
+#include "pwm_registers.h"
 
 namespace kov::pwm {
 

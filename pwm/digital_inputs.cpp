@@ -1,8 +1,8 @@
+#include "channel_bits.h"
 #include "kov_Varnel.h"
 #include "module_check.h"
 #include "port_io.h"
 #include "pwm_registers.h"
-#include "spread_bits.h"
 #include "status.h"
 
 extern "C" int16_t KOV_CALL kov_Varnel_GetDI(int32_t slot, int32_t *value, int32_t *inputs) {

@@ -4,7 +4,7 @@
 #include "commit_channel.h"
 #include "kov_Varnel.h"
 #include "module_check.h"
-#include "pwm_status.h"
+#include "pwm_registers.h"
 #include "pwm_timing.h"
 
 namespace {

@@ -5,18 +5,15 @@
 #include "commit_channel.h"
 #include "kov_Varnel.h"
 #include "module_check.h"
-#include "pwm_status.h"
+#include "pwm_registers.h"
 
 namespace {
 
-constexpr int32_t TRIGGER_OFF = 0;
-constexpr int32_t TRIGGER_MODE1 = 1;
-constexpr int32_t TRIGGER_MODE2 = 2;
+constexpr int32_t TRIGGER_OFF = KOV_VARNEL_TRIGGER_OFF;
+constexpr int32_t TRIGGER_MODE1 = KOV_VARNEL_TRIGGER_MODE1;
+constexpr int32_t TRIGGER_MODE2 = KOV_VARNEL_TRIGGER_MODE2;
 // Both bits set: no mode can produce it, so it is reported as invalid.
 constexpr int32_t TRIGGER_INVALID = -1;
-
-static_assert(TRIGGER_OFF == KOV_VARNEL_TRIGGER_OFF && TRIGGER_MODE1 == KOV_VARNEL_TRIGGER_MODE1 &&
-              TRIGGER_MODE2 == KOV_VARNEL_TRIGGER_MODE2);
 
 } // namespace
 

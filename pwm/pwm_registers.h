@@ -1,11 +1,15 @@
-// Register map of the PWM output module. Registers 8 to 15 act on the
-// channel last selected through register 7.
+// Register map of the PWM output module, with its identity and the
+// library's status codes. Registers 8 to 15 act on the channel last
+// selected through register 7.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+#include "kov_Varnel.h"
 #include "module_check.h"
+#include "pwm_timing.h" // ERR_HIGH_COUNT and ERR_LOW_COUNT: the timing plan's refusals
+#include "status.h"
 
 namespace kov::pwm {
 
@@ -41,8 +45,8 @@ inline constexpr uint32_t ZERO_BURST_LOW_BYTE = 1;
 inline constexpr uint32_t REG_CONFIG = 14;
 inline constexpr unsigned CONFIG_ENABLE_SHIFT = 3;
 inline constexpr unsigned CONFIG_COUNT_MODE_SHIFT = 4;
-inline constexpr uint8_t COUNT_MODE_CONTINUOUS = 0;
-inline constexpr uint8_t COUNT_MODE_BURST = 1;
+inline constexpr uint8_t COUNT_MODE_CONTINUOUS = KOV_VARNEL_COUNT_MODE_CONTINUOUS;
+inline constexpr uint8_t COUNT_MODE_BURST = KOV_VARNEL_COUNT_MODE_BURST;
 // Write 0: start the selected channel.
 inline constexpr uint32_t REG_START = 15;
 inline constexpr uint32_t START_COMMAND = 0;
@@ -64,6 +68,20 @@ constexpr uint8_t SetMaskOf(int32_t channel) {
 constexpr uint8_t ClearMaskOf(int32_t channel) {
     return ChannelClearMask[static_cast<std::size_t>(channel)];
 }
+
+// The module did not confirm a channel selection: the library's own status.
+inline constexpr int32_t ERR_CHANNEL_SELECT = KOV_VARNEL_ERR_CHANNEL_SELECT;
+
+// PWMStart after a failed configuration write, SetHardwareTrigChannel for an
+// unknown mode and GetHardwareTrigChannel for both trigger bits set answer
+// -1: the number of ERR_MODULE_ID, not a code of their own.
+inline constexpr int32_t OPERATION_FAILED = -1;
+
+// The shared codes and the timing plan's, as the public header spells them.
+static_assert(ERR_MODULE_ID == KOV_VARNEL_ERR_MODULE_ID && ERR_SLOT == KOV_VARNEL_ERR_SLOT &&
+              ERR_CHANNEL == KOV_VARNEL_ERR_CHANNEL &&
+              ERR_HIGH_COUNT == KOV_VARNEL_ERR_HIGH_COUNT &&
+              ERR_LOW_COUNT == KOV_VARNEL_ERR_LOW_COUNT);
 
 // The PWM library never names the slot-limit query, so its binary does not
 // import it.

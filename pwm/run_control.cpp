@@ -2,10 +2,7 @@
 #include "commit_channel.h"
 #include "kov_Varnel.h"
 #include "module_check.h"
-#include "pwm_status.h"
-
-static_assert(kov::pwm::COUNT_MODE_CONTINUOUS == KOV_VARNEL_COUNT_MODE_CONTINUOUS &&
-              kov::pwm::COUNT_MODE_BURST == KOV_VARNEL_COUNT_MODE_BURST);
+#include "pwm_registers.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include "kov_Varnel.h"
 #include "module_check.h"
 #include "port_io.h"
-#include "pwm_status.h"
-#include "spread_bits.h"
+#include "pwm_registers.h"
 
 extern "C" {
 

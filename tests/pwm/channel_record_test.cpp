@@ -10,7 +10,7 @@
 
 #include "channel_table.h"
 #include "kov_Varnel.h"
-#include "pwm_status.h"
+#include "pwm_registers.h"
 #include "pwm_trace.h"
 
 namespace kov::pwm {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commit_channel.h"
-#include "pwm_status.h"
+#include "pwm_registers.h"
 #include "pwm_trace.h"
 
 namespace kov::pwm {

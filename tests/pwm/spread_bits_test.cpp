@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "spread_bits.h"
+#include "channel_bits.h"
 
 namespace kov::pwm {
 namespace {
