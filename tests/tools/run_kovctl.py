@@ -5,13 +5,16 @@ code with the expected ones in the same file.
 usage: run_kovctl.py [--update] CASE -- KOVCTL_COMMAND...
 
 A case file has an "args:" line (split as a shell would), optionally
-"env: NAME=VALUE" lines (added to kovctl's environment), then sections
-that start with a line of their own:
+"env: NAME=VALUE" lines (added to kovctl's environment), "stdin: closed"
+(kovctl starts with no standard input at all) and "stdout: PATH" (its
+standard output goes to PATH and is not compared), then sections that start
+with a line of their own:
     --- stdin       what kovctl reads from standard input (optional)
     --- stdout      what it must print on standard output
     --- stderr      what it must print on standard error
     --- exit N      its exit code
 Line ends are compared without carriage returns (Windows consoles add them).
+Bytes that are not UTF-8 pass through the case file unchanged.
 --update writes the actual output into the case file instead.
 """
 import difflib
@@ -27,12 +30,17 @@ def parse(text):
     lines = text.splitlines(keepends=True)
     if not lines or not lines[0].startswith("args:"):
         raise SystemExit("case file must start with 'args:'")
-    case = {"args": shlex.split(lines[0][len("args:"):]), "exit": None, "env": {}}
+    case = {"args": shlex.split(lines[0][len("args:"):]), "exit": None, "env": {},
+            "stdin closed": False, "stdout to": None}
     current = None
     for line in lines[1:]:
         if current is None and line.startswith("env:"):
             name, value = line[len("env:"):].strip().split("=", 1)
             case["env"][name] = value
+        elif current is None and line.strip() == "stdin: closed":
+            case["stdin closed"] = True
+        elif current is None and line.startswith("stdout:"):
+            case["stdout to"] = line[len("stdout:"):].strip()
         elif line.startswith("--- "):
             word = line[4:].strip()
             if word.startswith("exit"):
@@ -62,18 +70,26 @@ def main():
         argv = argv[1:]
     split = argv.index("--")
     case_file, command = argv[0], argv[split + 1:]
-    with open(case_file, encoding="utf-8") as f:
+    with open(case_file, encoding="utf-8", errors="surrogateescape") as f:
         text = f.read()
     case = parse(text)
     env = dict(os.environ, **case["env"])
-    result = subprocess.run(command + case["args"], input=case.get("stdin", "").encode(),
-                            capture_output=True, timeout=120, env=env)
-    stdout = result.stdout.decode().replace("\r\n", "\n")
+    run = {"capture_output": True, "timeout": 120, "env": env}
+    if case["stdin closed"]:
+        run["preexec_fn"] = lambda: os.close(0)
+    else:
+        run["input"] = case.get("stdin", "").encode(errors="surrogateescape")
+    if case["stdout to"] is not None:
+        del run["capture_output"]
+        run["stdout"] = open(case["stdout to"], "wb")
+        run["stderr"] = subprocess.PIPE
+    result = subprocess.run(command + case["args"], **run)
+    stdout = (result.stdout or b"").decode().replace("\r\n", "\n")
     stderr = result.stderr.decode().replace("\r\n", "\n")
     if update:
-        with open(case_file, "w", encoding="utf-8") as f:
+        with open(case_file, "w", encoding="utf-8", errors="surrogateescape") as f:
             head = "".join(line for line in text.splitlines(keepends=True)
-                           if line.startswith(("args:", "env:")))
+                           if line.startswith(("args:", "env:", "stdin:", "stdout:")))
             f.write(render(head, case.get("stdin"), stdout, stderr, result.returncode))
         return 0
     failed = False

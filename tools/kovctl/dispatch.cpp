@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "numbers.h"
 #include "output.h"
 #include "sim_library.h"
 #include "sim_state.h"
@@ -26,7 +27,9 @@ int Script(Context &context, const Command &command, Args &args) {
 constexpr Command TOP_COMMANDS[] = {
     {"script", "", "FILE|-", "run a file or standard input (-), one command a line", "", &Script,
      "Lines run in order in this one process; # starts a comment. The exit code\n"
-     "is that of the first line that failed, 0 when none did."},
+     "is that of the first line that failed, 0 when none did. A line holds at most\n"
+     "4096 characters; a longer one stops the script (exit 2), as do a folder and a\n"
+     "closed standard input."},
     {"scan", "", "", "every slot's module and firmware, and what is known of the slot limit",
      "kov_Varnel_GetFirmwareVersion kov_Ostrin_GetIndex kov_Ostrin_GetFirmwareVersion", &RunScan,
      "Writes no register and changes neither driver's table (Init is not called:\n"
@@ -123,7 +126,7 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
                                     [&](const Group &g) { return g.name == tokens[0]; });
     if (group == std::end(GROUPS)) {
-        return GeneralError(context, "unknown command group '" + tokens[0] + "'");
+        return GeneralError(context, "unknown command group " + QuoteOperand(tokens[0]));
     }
     if (rest.empty() || IsHelp(rest[0])) {
         PrintGroupHelp(rest.empty() ? *context.err : *context.out, *group);
@@ -133,8 +136,8 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const Command &c) { return c.name == rest[0]; });
     if (command == commands.end()) {
-        return GeneralError(context,
-                            "unknown command '" + std::string{group->name} + " " + rest[0] + "'");
+        return GeneralError(context, "unknown command " +
+                                         QuoteOperand(std::string{group->name} + " " + rest[0]));
     }
     if (wantsHelp) {
         PrintCommandHelp(*context.out, *command);

@@ -1,11 +1,11 @@
 // kovctl watch ...: reads at an interval until interrupted (or --count
 // reads), one line per read.
 #include <chrono>
-#include <csignal>
+#include <cstdint>
 #include <string>
-#include <thread>
 
 #include "command.h"
+#include "interrupt.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
@@ -15,13 +15,9 @@ namespace kovctl {
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void OnInterrupt(int /*signal*/) {
-    interrupted = 1;
-}
-
 constexpr uint64_t DEFAULT_INTERVAL_MS = 500;
+// One day: a longer interval is a typo more likely than a wish.
+constexpr uint64_t LONGEST_INTERVAL_MS = 86400000;
 constexpr uint64_t FOREVER = 0;
 
 struct Schedule {
@@ -30,20 +26,20 @@ struct Schedule {
 };
 
 Schedule TakeSchedule(Args &args) {
-    return {args.Option("--interval", DEFAULT_INTERVAL_MS), args.Option("--count", FOREVER)};
+    return {args.Option("--interval", DEFAULT_INTERVAL_MS, 0, LONGEST_INTERVAL_MS),
+            args.Option("--count", FOREVER, 0, UINT64_MAX)};
 }
 
 // Calls read once per interval; stops early on an interrupt or when read
 // answers a failing exit code.
 template <typename Read> int Repeat(const Schedule &schedule, Read read) {
-    interrupted = 0;
-    const auto previous = std::signal(SIGINT, &OnInterrupt);
+    const InterruptCatch interrupt;
     int exitCode = EXIT_OK;
     for (uint64_t n = 0; schedule.count == FOREVER || n < schedule.count; ++n) {
         if (n > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(schedule.intervalMs));
+            InterruptCatch::Sleep(std::chrono::milliseconds(schedule.intervalMs));
         }
-        if (interrupted != 0) {
+        if (InterruptCatch::Interrupted()) {
             break;
         }
         exitCode = read();
@@ -51,7 +47,6 @@ template <typename Read> int Repeat(const Schedule &schedule, Read read) {
             break;
         }
     }
-    static_cast<void>(std::signal(SIGINT, previous));
     return exitCode;
 }
 
@@ -127,9 +122,9 @@ int WatchInputs(Context &context, const Command &command, Args &args) {
 constexpr Command COMMANDS[] = {
     {"watch", "enc", "SLOT AXIS [--interval MS] [--count N]",
      "an axis's count, 64-bit position and lines (first second index)", "", &WatchEncoder,
-     "Reads every MS milliseconds (500) until Ctrl-C, or N times."},
+     "Reads every MS milliseconds (500; 0 to 86400000) until Ctrl-C, or N times."},
     {"watch", "di", "SLOT [--interval MS] [--count N]", "the PWM module's digital inputs", "",
-     &WatchInputs, "Reads every MS milliseconds (500) until Ctrl-C, or N times."},
+     &WatchInputs, "Reads every MS milliseconds (500; 0 to 86400000) until Ctrl-C, or N times."},
 };
 
 } // namespace
