@@ -213,7 +213,7 @@ TEST_F(OutputFilesTest, AFileThatTakesNothingIsReportedByTheCallAndTheState) {
 
 TEST_F(OutputFilesTest, TwoProgramsNeverWriteOneFile) {
     ulvex_sim_place_module(2, ULVEX_SIM_PWM);
-    ASSERT_EQ(ulvex_sim_vcd_open(trace_.c_str()), 0);
+    EXPECT_EQ(ulvex_sim_vcd_open(trace_.c_str()), 0); // fails in a child that runs the test anew
     EXPECT_EXIT(WriteTheSameFile(trace_), ::testing::ExitedWithCode(0),
                 "state 2: writing the trace file .*abnormal_end.trace failed: it is being written "
                 "by another program");

@@ -37,7 +37,7 @@ WholeFault ReadWhole(std::string_view text, Whole &out) {
         text.remove_prefix(2);
     }
     // from_chars would take a second sign; the grammar does not.
-    if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text.front()))) {
+    if (text.empty() || std::isxdigit(static_cast<unsigned char>(text.front())) == 0) {
         return WholeFault::Form;
     }
     const char *end = text.data() + text.size();
