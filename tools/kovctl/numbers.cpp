@@ -25,8 +25,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// out must start as {false, 0}.
 WholeFault ReadWhole(std::string_view text, Whole &out) {
-    out = {false, 0};
     if (!text.empty() && text.front() == '-') {
         out.negative = true;
         text.remove_prefix(1);
