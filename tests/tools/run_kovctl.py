@@ -4,17 +4,21 @@ code with the expected ones in the same file.
 
 usage: run_kovctl.py [--update] CASE -- KOVCTL_COMMAND...
 
-A case file has an "args:" line (split as a shell would), optionally
-"env: NAME=VALUE" lines (added to kovctl's environment), "stdin: closed"
-(kovctl starts with no standard input at all) and "stdout: PATH" (its
-standard output goes to PATH and is not compared), then sections that start
-with a line of their own:
+A case file has an "args:" line (split as a shell would), then sections
+that start with a line of their own. A case of several "args:" lines runs
+kovctl once for each, in order, in a directory of its own (made empty for
+the case), each with the same standard input; its output is each run's,
+after a line "$ kovctl ARGS", and each run's exit code after it as
+"[exit N]"; the exit section holds the last one's. "env: NAME=VALUE" lines
+after the args lines set the environment of every run. A case of one run
+may also say "stdin: closed" (kovctl starts with no standard input at all)
+or "stdout: PATH" (its standard output goes to PATH and is not compared).
+Bytes that are not UTF-8 pass through the case file unchanged. Sections:
     --- stdin       what kovctl reads from standard input (optional)
     --- stdout      what it must print on standard output
     --- stderr      what it must print on standard error
     --- exit N      its exit code
 Line ends are compared without carriage returns (Windows consoles add them).
-Bytes that are not UTF-8 pass through the case file unchanged.
 --update writes the actual output into the case file instead.
 """
 import difflib
@@ -22,6 +26,7 @@ import os
 import shlex
 import subprocess
 import sys
+import tempfile
 
 SECTIONS = ("stdin", "stdout", "stderr")
 
@@ -30,18 +35,24 @@ def parse(text):
     lines = text.splitlines(keepends=True)
     if not lines or not lines[0].startswith("args:"):
         raise SystemExit("case file must start with 'args:'")
-    case = {"args": shlex.split(lines[0][len("args:"):]), "exit": None, "env": {},
-            "stdin closed": False, "stdout to": None}
+    runs, env, head = [], {}, []
+    while lines and lines[0].startswith(("args:", "env:", "stdin:", "stdout:")):
+        line = lines.pop(0)
+        if line.startswith("env:"):
+            key, _, value = line[len("env:"):].strip().partition("=")
+            env[key] = value
+        elif line.startswith(("stdin:", "stdout:")):
+            head.append(line)
+        else:
+            runs.append(line)
+    case = {"args": shlex.split(runs[0][len("args:"):]), "runs": runs, "env": env,
+            "exit": None, "head": head,
+            "stdin closed": any(line.strip() == "stdin: closed" for line in head),
+            "stdout to": next((line[len("stdout:"):].strip() for line in head
+                               if line.startswith("stdout:")), None)}
     current = None
-    for line in lines[1:]:
-        if current is None and line.startswith("env:"):
-            name, value = line[len("env:"):].strip().split("=", 1)
-            case["env"][name] = value
-        elif current is None and line.strip() == "stdin: closed":
-            case["stdin closed"] = True
-        elif current is None and line.startswith("stdout:"):
-            case["stdout to"] = line[len("stdout:"):].strip()
-        elif line.startswith("--- "):
+    for line in lines:
+        if line.startswith("--- "):
             word = line[4:].strip()
             if word.startswith("exit"):
                 case["exit"] = int(word.split()[1])
@@ -56,11 +67,45 @@ def parse(text):
     return case
 
 
-def render(head, stdin, stdout, stderr, code):
-    out = head
+def render(args_lines, env, head, stdin, stdout, stderr, code):
+    out = "".join(args_lines) + "".join(f"env: {k}={v}\n" for k, v in env.items())
+    out += "".join(head)
     if stdin is not None:
         out += "--- stdin\n" + stdin
     return out + "--- stdout\n" + stdout + "--- stderr\n" + stderr + f"--- exit {code}\n"
+
+
+def text_of(output):
+    return (output or b"").decode().replace("\r\n", "\n")
+
+
+def run_one(command, case, stdin, environment):
+    run = {"capture_output": True, "timeout": 120, "env": environment}
+    if case["stdin closed"]:
+        run["preexec_fn"] = lambda: os.close(0)
+    else:
+        run["input"] = stdin
+    if case["stdout to"] is not None:
+        del run["capture_output"]
+        run["stdout"] = open(case["stdout to"], "wb")
+        run["stderr"] = subprocess.PIPE
+    result = subprocess.run(command + case["args"], **run)
+    return text_of(result.stdout), text_of(result.stderr), result.returncode
+
+
+def run_several(command, runs, stdin, environment):
+    """Runs kovctl once per args line in a fresh directory; returns the
+    joined output and the last exit code."""
+    stdout, stderr, code = "", "", None
+    with tempfile.TemporaryDirectory() as where:
+        for line in runs:
+            args = line[len("args:"):].strip()
+            result = subprocess.run(command + shlex.split(args), input=stdin,
+                                    capture_output=True, timeout=120, cwd=where, env=environment)
+            code = result.returncode
+            stdout += f"$ kovctl {args}\n{text_of(result.stdout)}[exit {code}]\n"
+            stderr += f"$ kovctl {args}\n{text_of(result.stderr)}"
+    return stdout, stderr, code
 
 
 def main():
@@ -73,24 +118,16 @@ def main():
     with open(case_file, encoding="utf-8", errors="surrogateescape") as f:
         text = f.read()
     case = parse(text)
-    env = dict(os.environ, **case["env"])
-    run = {"capture_output": True, "timeout": 120, "env": env}
-    if case["stdin closed"]:
-        run["preexec_fn"] = lambda: os.close(0)
+    stdin = case.get("stdin", "").encode(errors="surrogateescape")
+    environment = dict(os.environ, **case["env"])
+    if len(case["runs"]) == 1:
+        stdout, stderr, code = run_one(command, case, stdin, environment)
     else:
-        run["input"] = case.get("stdin", "").encode(errors="surrogateescape")
-    if case["stdout to"] is not None:
-        del run["capture_output"]
-        run["stdout"] = open(case["stdout to"], "wb")
-        run["stderr"] = subprocess.PIPE
-    result = subprocess.run(command + case["args"], **run)
-    stdout = (result.stdout or b"").decode().replace("\r\n", "\n")
-    stderr = result.stderr.decode().replace("\r\n", "\n")
+        stdout, stderr, code = run_several(command, case["runs"], stdin, environment)
     if update:
         with open(case_file, "w", encoding="utf-8", errors="surrogateescape") as f:
-            head = "".join(line for line in text.splitlines(keepends=True)
-                           if line.startswith(("args:", "env:", "stdin:", "stdout:")))
-            f.write(render(head, case.get("stdin"), stdout, stderr, result.returncode))
+            f.write(render(case["runs"], case["env"], case["head"], case.get("stdin"), stdout,
+                           stderr, code))
         return 0
     failed = False
     for name, actual in (("stdout", stdout), ("stderr", stderr)):
@@ -100,9 +137,9 @@ def main():
             sys.stdout.writelines(difflib.unified_diff(
                 expected.splitlines(keepends=True), actual.splitlines(keepends=True),
                 f"expected {name}", f"actual {name}"))
-    if result.returncode != case["exit"]:
+    if code != case["exit"]:
         failed = True
-        print(f"exit code {result.returncode}, expected {case['exit']}")
+        print(f"exit code {code}, expected {case['exit']}")
     if failed:
         return 1
     print(f"{case_file}: output and exit code as expected")

@@ -37,6 +37,8 @@ class Args {
     // "--name VALUE" anywhere among the operands, taken out of them, VALUE a
     // whole number from min to max; fallback when absent.
     uint64_t Option(std::string_view name, uint64_t fallback, uint64_t min, uint64_t max);
+    // "--name" anywhere among the operands, taken out of them.
+    bool Flag(std::string_view name);
 
     // True when every operand was good and none is left over.
     bool Done();

@@ -8,35 +8,52 @@ namespace kovctl {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
-void (*previous)(int) = SIG_DFL;
 
 extern "C" void OnInterrupt(int /*signal*/) {
     interrupted = 1;
 }
 
-// How often a wait looks at the flag.
-constexpr std::chrono::milliseconds WAKE{50};
-
 } // namespace
 
-InterruptCatch::InterruptCatch() {
-    interrupted = 0;
-    previous = std::signal(SIGINT, &OnInterrupt);
+#if defined(_WIN32)
+
+void CatchInterrupts() {
+    static_cast<void>(std::signal(SIGINT, &OnInterrupt));
 }
 
-InterruptCatch::~InterruptCatch() {
-    static_cast<void>(std::signal(SIGINT, previous));
+#else
+
+} // namespace kovctl
+
+#include <signal.h>
+
+namespace kovctl {
+
+void CatchInterrupts() {
+    // Without SA_RESTART: a read of standard input returns at once.
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    static_cast<void>(sigaction(SIGINT, &action, nullptr));
 }
 
-bool InterruptCatch::Interrupted() {
+#endif
+
+bool Interrupted() {
     return interrupted != 0;
 }
 
-void InterruptCatch::Sleep(std::chrono::milliseconds duration) {
+void ClearInterrupt() {
+    interrupted = 0;
+}
+
+void SleepUnlessInterrupted(std::chrono::milliseconds duration) {
+    // Short naps: a sleep the signal wakes is resumed by the library.
+    constexpr std::chrono::milliseconds NAP{50};
     while (duration.count() > 0 && !Interrupted()) {
-        const auto step = duration < WAKE ? duration : WAKE;
-        std::this_thread::sleep_for(step);
-        duration -= step;
+        const auto nap = duration < NAP ? duration : NAP;
+        std::this_thread::sleep_for(nap);
+        duration -= nap;
     }
 }
 

@@ -1,22 +1,18 @@
-// Ctrl-C for commands that run on (watch, a long sim advance): while a
-// Catch is alive, SIGINT only raises a flag the command looks at between
-// steps, so it ends cleanly and says how far it got.
+// Ctrl-C ends kovctl as a normal end does, so that what must be done at the
+// end (a simulated session is saved then) is done: the signal only sets a
+// flag, a read waiting for input returns, and loops look at the flag.
 #pragma once
 
 #include <chrono>
 
 namespace kovctl {
 
-class InterruptCatch {
-  public:
-    InterruptCatch();
-    ~InterruptCatch();
-    InterruptCatch(const InterruptCatch &) = delete;
-    InterruptCatch &operator=(const InterruptCatch &) = delete;
-
-    static bool Interrupted();
-    // Waits for duration, or less when interrupted.
-    static void Sleep(std::chrono::milliseconds duration);
-};
+// Installs the handler for the whole run.
+void CatchInterrupts();
+bool Interrupted();
+// Forgets an interrupt that has been answered (a watch that ended on it).
+void ClearInterrupt();
+// Waits for duration, or less when interrupted (a long watch interval).
+void SleepUnlessInterrupted(std::chrono::milliseconds duration);
 
 } // namespace kovctl

@@ -15,12 +15,11 @@
 #endif
 
 #include "dispatch.h"
+#include "interrupt.h"
 #include "numbers.h"
 #include "output.h"
 
 namespace kovctl {
-
-namespace {
 
 // Words split at blanks; "double quotes" keep blanks in one word; a word
 // that starts with # ends the line.
@@ -48,6 +47,8 @@ std::vector<std::string> SplitLine(const std::string &line) {
     }
     return words;
 }
+
+namespace {
 
 enum class LineRead { Line, End, TooLong };
 
@@ -85,7 +86,8 @@ int RunLines(Context &context, std::istream &in) {
     int firstFailure = EXIT_OK;
     std::string line;
     std::streambuf &source = *in.rdbuf();
-    for (int number = 1;; ++number) {
+    // Ctrl-C ends the script after the line it came in.
+    for (int number = 1; !Interrupted(); ++number) {
         const LineRead read = ReadLine(source, line);
         if (read == LineRead::End) {
             break;
@@ -114,10 +116,7 @@ int RunLines(Context &context, std::istream &in) {
         lineContext.where = "line " + std::to_string(number) + ": ";
         lineContext.inScript = true;
         const int result = RunCommandLine(lineContext, std::move(words));
-        if (result == EXIT_INTERRUPTED) {
-            return result; // Ctrl-C ends the script too
-        }
-        if (firstFailure == EXIT_OK) {
+        if (firstFailure == EXIT_OK || result == EXIT_INTERRUPTED) {
             firstFailure = result;
         }
     }

@@ -288,10 +288,9 @@ int Advance(Context &context, const Command &command, Args &args) {
         return UsageError(context, command, args.Error());
     }
     const auto advance = Sim<AdvanceFn>("ulvex_sim_advance");
-    const InterruptCatch interrupt;
     uint64_t left = microseconds;
     uint64_t step = FIRST_STEP_US;
-    while (left > 0 && !InterruptCatch::Interrupted()) {
+    while (left > 0 && !Interrupted()) {
         const uint64_t now_step = step < left ? step : left;
         const auto began = std::chrono::steady_clock::now();
         advance(now_step);
