@@ -14,21 +14,22 @@ namespace {
 constexpr std::string_view WHOLE_FORM = "a whole number (decimal, or hexadecimal after 0x)";
 constexpr std::string_view DECIMAL_FORM = "a number (such as 25, 0.5, 0x1F or 1e-3)";
 
+enum class WholeFault { None, Form, TooLarge };
+
 struct Whole {
+    WholeFault fault;
     bool negative;
     uint64_t magnitude;
 };
-
-enum class WholeFault { None, Form, TooLarge };
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// out must start as {false, 0}.
-WholeFault ReadWhole(std::string_view text, Whole &out) {
+Whole ReadWhole(std::string_view text) {
+    Whole whole{WholeFault::None, false, 0};
     if (!text.empty() && text.front() == '-') {
-        out.negative = true;
+        whole.negative = true;
         text.remove_prefix(1);
     }
     int base = 10;
@@ -38,14 +39,17 @@ WholeFault ReadWhole(std::string_view text, Whole &out) {
     }
     // from_chars would take a second sign; the grammar does not.
     if (text.empty() || std::isxdigit(static_cast<unsigned char>(text.front())) == 0) {
-        return WholeFault::Form;
+        whole.fault = WholeFault::Form;
+        return whole;
     }
     const char *end = text.data() + text.size();
-    const auto [stop, fault] = std::from_chars(text.data(), end, out.magnitude, base);
+    const auto [stop, fault] = std::from_chars(text.data(), end, whole.magnitude, base);
     if (stop != end) {
-        return WholeFault::Form;
+        whole.fault = WholeFault::Form;
+    } else if (fault == std::errc::result_out_of_range) {
+        whole.fault = WholeFault::TooLarge;
     }
-    return fault == std::errc::result_out_of_range ? WholeFault::TooLarge : WholeFault::None;
+    return whole;
 }
 
 std::string Range(std::string_view what, std::string_view low, std::string_view high,
@@ -111,8 +115,8 @@ std::string QuoteOperand(std::string_view text) {
 
 std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max,
                                   std::string_view what, std::string &error) {
-    Whole whole{};
-    const WholeFault fault = ReadWhole(text, whole);
+    const Whole whole = ReadWhole(text);
+    const WholeFault fault = whole.fault;
     if (fault == WholeFault::Form) {
         error = Form(what, WHOLE_FORM, text);
         return std::nullopt;
@@ -124,6 +128,7 @@ std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t ma
         return std::nullopt;
     }
     // Two's complement negation in unsigned arithmetic, so -2^63 fits.
+    // cppcheck-suppress redundantAssignment ; a false finding of cppcheck 2.10
     const int64_t value = whole.negative ? static_cast<int64_t>(uint64_t{0} - whole.magnitude)
                                          : static_cast<int64_t>(whole.magnitude);
     if (value < min || value > max) {
@@ -135,8 +140,8 @@ std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t ma
 
 std::optional<uint64_t> ParseWholeUnsigned(std::string_view text, uint64_t max,
                                            std::string_view what, std::string &error) {
-    Whole whole{};
-    const WholeFault fault = ReadWhole(text, whole);
+    const Whole whole = ReadWhole(text);
+    const WholeFault fault = whole.fault;
     if (fault == WholeFault::Form) {
         error = Form(what, WHOLE_FORM, text);
         return std::nullopt;
@@ -150,14 +155,13 @@ std::optional<uint64_t> ParseWholeUnsigned(std::string_view text, uint64_t max,
 }
 
 bool LooksLikeNumber(std::string_view text) {
-    Whole whole{};
-    return ReadWhole(text, whole) != WholeFault::Form || DecimalForm(text);
+    return ReadWhole(text).fault != WholeFault::Form || DecimalForm(text);
 }
 
 std::optional<double> ParseDecimal(std::string_view text, std::string_view what,
                                    std::string &error) {
-    Whole whole{};
-    const WholeFault fault = ReadWhole(text, whole);
+    const Whole whole = ReadWhole(text);
+    const WholeFault fault = whole.fault;
     if (fault == WholeFault::None && text.find_first_of("xX") != std::string_view::npos) {
         const auto size = static_cast<double>(whole.magnitude);
         return whole.negative ? -size : size;
