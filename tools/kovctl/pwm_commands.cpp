@@ -40,7 +40,7 @@ std::string JsonArray(const std::array<int32_t, CHANNEL_COUNT> &bits) {
     return text + "]";
 }
 
-int Finish(Context &context, const Command &command, int32_t status) {
+int ReportStatus(Context &context, const Command &command, int32_t status) {
     Report report(context, command);
     report.Status(status);
     return report.Finish();
@@ -54,7 +54,7 @@ int RunSlot(Context &context, const Command &command, Args &args, SlotCall call)
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Finish(context, command, call(slot));
+    return ReportStatus(context, command, call(slot));
 }
 
 // The channels this process gave a timing through a duty command: the
@@ -81,7 +81,7 @@ int RunSlotChannel(Context &context, const Command &command, Args &args, SlotCha
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Finish(context, command, call(slot, channel));
+    return ReportStatus(context, command, call(slot, channel));
 }
 
 int Init(Context &context, const Command &command, Args &args) {
@@ -199,7 +199,7 @@ int Burst(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Finish(context, command, kov_Varnel_SetBurstCount(slot, channel, pulses));
+    return ReportStatus(context, command, kov_Varnel_SetBurstCount(slot, channel, pulses));
 }
 
 int CountMode(Context &context, const Command &command, Args &args) {
@@ -209,7 +209,7 @@ int CountMode(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Finish(context, command, kov_Varnel_SetPWMCountMode(slot, channel, mode));
+    return ReportStatus(context, command, kov_Varnel_SetPWMCountMode(slot, channel, mode));
 }
 
 int Start(Context &context, const Command &command, Args &args) {
@@ -239,7 +239,7 @@ int Sync(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Finish(context, command, kov_Varnel_SetSyncChannel(slot, channel, flag));
+    return ReportStatus(context, command, kov_Varnel_SetSyncChannel(slot, channel, flag));
 }
 
 int GetSync(Context &context, const Command &command, Args &args) {
@@ -272,7 +272,7 @@ int Trigger(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Finish(context, command, kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
+    return ReportStatus(context, command, kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
 }
 
 int GetTrigger(Context &context, const Command &command, Args &args) {

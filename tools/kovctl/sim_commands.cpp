@@ -72,7 +72,7 @@ template <typename Function> Function Sim(const char *name) {
 }
 
 // The control functions answer 0, or -1 for an argument out of range.
-int Finish(Report &report, int result) {
+int FinishControl(Report &report, int result) {
     if (result != 0) {
         report.Status(result, {"REFUSED", "the simulator refused an argument out of range"});
     }
@@ -81,7 +81,7 @@ int Finish(Report &report, int result) {
 
 int Done(Context &context, const Command &command, int result) {
     Report report(context, command);
-    return Finish(report, result);
+    return FinishControl(report, result);
 }
 
 int Reset(Context &context, const Command &command, Args &args) {
@@ -172,7 +172,7 @@ int Channel(Context &context, const Command &command, Args &args) {
                    std::to_string(latched.count_mode));
         report.Number("starts", "starts", latched.starts);
     }
-    return Finish(report, result);
+    return FinishControl(report, result);
 }
 
 int Masks(Context &context, const Command &command, Args &args) {
@@ -194,7 +194,7 @@ int Masks(Context &context, const Command &command, Args &args) {
         report.Number("sync starts", "sync_starts", masks.sync_starts);
         report.Number("sync stops", "sync_stops", masks.sync_stops);
     }
-    return Finish(report, result);
+    return FinishControl(report, result);
 }
 
 int Counter(Context &context, const Command &command, Args &args) {
@@ -220,7 +220,7 @@ int GetCounter(Context &context, const Command &command, Args &args) {
     if (result == 0) {
         report.Number("counter", "counter", count, "counts");
     }
-    return Finish(report, result);
+    return FinishControl(report, result);
 }
 
 int Lines(Context &context, const Command &command, Args &args) {
@@ -294,7 +294,7 @@ int Trigger(Context &context, const Command &command, Args &args) {
     Report report(context, command);
     const uint64_t now = Sim<NowFn>("ulvex_sim_now")();
     report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
-    return Finish(report, fell);
+    return FinishControl(report, fell);
 }
 
 // A long advance runs in steps that each take a moment of wall time, so
@@ -466,7 +466,7 @@ int Output(Context &context, const Command &command, Args &args) {
     if (level >= 0) {
         report.Add("output", "output", level != 0 ? "1 (high)" : "0 (low)", std::to_string(level));
     }
-    return Finish(report, level < 0 ? -1 : 0);
+    return FinishControl(report, level < 0 ? -1 : 0);
 }
 
 // LINE=0|1 for each line held, or none to free them all.
@@ -554,7 +554,7 @@ int TraceSettings(Context &context, const Command &command, Args &args) {
         report.Number("kept", "size", static_cast<int64_t>(settings.size), "accesses");
         report.Number("dropped", "dropped", static_cast<int64_t>(settings.dropped), "accesses");
     }
-    return Finish(report, result);
+    return FinishControl(report, result);
 }
 
 int TraceCapacity(Context &context, const Command &command, Args &args) {
