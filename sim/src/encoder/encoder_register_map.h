@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace ulvex::sim::encoder_map {
 
@@ -33,6 +34,9 @@ inline constexpr uint8_t XOR_BIT = 0x01;
 inline constexpr unsigned MODE_SHIFT = 1;
 inline constexpr uint8_t MODE_BITS = 0x03;
 inline constexpr unsigned LINES_SHIFT = 3;
+inline constexpr uint8_t UNUSED_READ_BITS = 0xC0;
+// The counting modes' names, by the value of bits 1-2.
+inline constexpr std::string_view MODE_NAMES[] = {"Stop", "CW/CCW", "Pulse/Dir", "A/B Phase"};
 
 // What a register with nothing to report reads.
 inline constexpr uint8_t UNREAD = 0xFF;

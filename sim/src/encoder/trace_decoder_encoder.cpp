@@ -1,4 +1,5 @@
 // The encoder module's registers in words.
+#include "encoder_register_map.h"
 #include "module.h"
 #include "trace_decoder_modules.h"
 
@@ -6,13 +7,10 @@ namespace ulvex::sim::decode {
 
 namespace {
 
-constexpr uint32_t AXIS_COUNT = 3;
-constexpr uint32_t AXIS_REGISTERS = 5; // axis n: 5n+1 to 5n+5
-constexpr uint32_t REG_FIRMWARE = 16;
+using namespace encoder_map;
 
 std::string_view ModeName(uint32_t mode) {
-    static constexpr std::string_view NAMES[] = {"Stop", "CW/CCW", "Pulse/Dir", "A/B Phase"};
-    return NAMES[mode & 3u];
+    return MODE_NAMES[mode & MODE_BITS];
 }
 
 std::string Bit(uint8_t byte, uint32_t bit) {
@@ -23,12 +21,14 @@ std::string Bit(uint8_t byte, uint32_t bit) {
 std::string Control(bool write, uint32_t value) {
     const uint8_t byte = Low8(value);
     std::string text =
-        Cat({"mode ", ModeName(static_cast<uint32_t>(byte) >> 1), ", XOR ", Bit(byte, 0)});
+        Cat({"mode ", ModeName(static_cast<uint32_t>(byte) >> MODE_SHIFT), ", XOR ", Bit(byte, 0)});
     if (!write) {
-        text.append(
-            Cat({", first ", Bit(byte, 3), ", second ", Bit(byte, 4), ", index ", Bit(byte, 5)}));
+        text.append(Cat({", first ", Bit(byte, LINES_SHIFT), ", second ",
+                         Bit(byte, LINES_SHIFT + 1), ", index ", Bit(byte, LINES_SHIFT + 2)}));
     }
-    if ((byte & (write ? 0xF8u : 0xC0u)) != 0 || value > 0xFFu) {
+    // Bits a write does not keep, or a read does not give.
+    const uint32_t unused = write ? ~uint32_t{CONFIG_BITS} & 0xFFu : uint32_t{UNUSED_READ_BITS};
+    if ((byte & unused) != 0 || value > 0xFFu) {
         text.append(Cat({" (", Byte(value), ")"}));
     }
     return text;
@@ -37,24 +37,25 @@ std::string Control(bool write, uint32_t value) {
 } // namespace
 
 std::string EncoderRegister(uint32_t reg, bool write, uint32_t value) {
-    if (reg == 0) {
+    if (reg == REG_ID) {
         return Named(reg, Cat({"id: ", Byte(value)}));
     }
     if (reg == REG_FIRMWARE) {
         return Named(reg, Cat({"firmware: ", Byte(value)}));
     }
-    if (reg > AXIS_COUNT * AXIS_REGISTERS) {
+    if (reg >= FIRST_AXIS_REGISTER + AXIS_COUNT * REGISTERS_PER_AXIS) {
         return Unnamed(reg, value);
     }
-    const uint32_t part = (reg - 1) % AXIS_REGISTERS;
-    const std::string axis = Cat({"axis ", Number((reg - 1) / AXIS_REGISTERS), " "});
-    if (part == 0) {
+    const uint32_t part = (reg - FIRST_AXIS_REGISTER) % REGISTERS_PER_AXIS;
+    const std::string axis =
+        Cat({"axis ", Number((reg - FIRST_AXIS_REGISTER) / REGISTERS_PER_AXIS), " "});
+    if (part == CONTROL_OFFSET) {
         return Named(reg, Cat({axis, write ? "control: " : "status: ", Control(write, value)}));
     }
-    if (part == 1 && write) {
+    if (part == COUNTER_OFFSET && write) {
         return Named(reg, Cat({axis, "latch"}));
     }
-    const uint32_t firstBit = (part - 1) * 8;
+    const uint32_t firstBit = (part - COUNTER_OFFSET) * 8;
     return Named(reg, Cat({axis, "count bits ", Number(firstBit), "-", Number(firstBit + 7), ": ",
                            Byte(value)}));
 }

@@ -2,13 +2,14 @@
 #include <bit>
 
 #include "module.h"
+#include "pwm_register_map.h"
 #include "trace_decoder_modules.h"
 
 namespace ulvex::sim::decode {
 
 namespace {
 
-constexpr uint32_t CHANNEL_COUNT = 8;
+using namespace pwm_map;
 
 bool BitSet(uint8_t mask, uint32_t bit) {
     return ((static_cast<uint32_t>(mask) >> bit) & 1u) != 0;
@@ -48,9 +49,9 @@ std::string Inputs(uint32_t value) {
 
 std::string Config(uint32_t value) {
     const uint8_t byte = Low8(value);
-    std::string text =
-        Cat({"prescaler ", Number(byte & 0x07u), ", enable ", Number(BitSet(byte, 3) ? 1 : 0),
-             ", mode ", BitSet(byte, 4) ? "burst" : "continuous"});
+    std::string text = Cat({"prescaler ", Number(byte & CONFIG_PRESCALER_MASK), ", enable ",
+                            Number(BitSet(byte, CONFIG_ENABLE_BIT) ? 1 : 0), ", mode ",
+                            BitSet(byte, CONFIG_COUNT_MODE_BIT) ? "burst" : "continuous"});
     if ((byte & 0xE0u) != 0) {
         text.append(", bits 5-7 ").append(Hex(byte & 0xE0u));
     }
@@ -63,7 +64,7 @@ std::string Config(uint32_t value) {
 // Registers 8 to 13: three counts, each a pair, bits 0-7 first.
 std::string CountByte(uint32_t reg, uint32_t value) {
     static constexpr const char *COUNTS[] = {"high count", "low count", "burst count"};
-    const uint32_t offset = reg - 8;
+    const uint32_t offset = reg - REG_FIRST_CHANNEL;
     return Cat(
         {COUNTS[offset / 2], (offset % 2) == 0 ? " bits 0-7: " : " bits 8-15: ", Byte(value)});
 }
@@ -71,34 +72,33 @@ std::string CountByte(uint32_t reg, uint32_t value) {
 } // namespace
 
 std::string PwmRegister(uint32_t reg, bool write, uint32_t value) {
+    if (reg >= REG_FIRST_CHANNEL && reg <= REG_LAST_CHANNEL) {
+        switch (static_cast<PwmChannelRegister>(reg - REG_FIRST_CHANNEL)) {
+        case PwmChannelRegister::Config:
+            return Named(reg, Cat({"config: ", Config(value)}));
+        case PwmChannelRegister::Start:
+            return Named(reg, write ? "start" : Cat({"start: ", Byte(value)}));
+        default:
+            return Named(reg, CountByte(reg, value));
+        }
+    }
     switch (reg) {
-    case 0:
+    case REG_ID: // REG_INIT on a write
         return Named(reg, write ? "init" : Cat({"id: ", Byte(value)}));
-    case 1:
+    case REG_INPUTS:
         return Named(reg, Cat({"inputs: ", Inputs(value)}));
-    case 2:
+    case REG_SYNC_GROUP:
         return Named(reg, Cat({"sync group: ", Channels(value)}));
-    case 3:
+    case REG_TRIGGER_MODE1:
         return Named(reg, Cat({"trigger mode 1: ", Channels(value)}));
-    case 4:
+    case REG_TRIGGER_MODE2:
         return Named(reg, Cat({"trigger mode 2: ", Channels(value)}));
-    case 5:
+    case REG_SELECT_READBACK: // REG_SYNC_STOP on a write
         return Named(reg, write ? "sync stop" : Cat({"select read-back: ", Selection(value)}));
-    case 6:
+    case REG_FIRMWARE: // REG_SYNC_START on a write
         return Named(reg, write ? "sync start" : Cat({"firmware: ", Byte(value)}));
-    case 7:
+    case REG_SELECT:
         return Named(reg, Cat({"select: ", Selection(value)}));
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-        return Named(reg, CountByte(reg, value));
-    case 14:
-        return Named(reg, Cat({"config: ", Config(value)}));
-    case 15:
-        return Named(reg, write ? "start" : Cat({"start: ", Byte(value)}));
     default:
         return Unnamed(reg, value);
     }
