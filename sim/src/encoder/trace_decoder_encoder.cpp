@@ -27,7 +27,8 @@ std::string Control(bool write, uint32_t value) {
                          Bit(byte, LINES_SHIFT + 1), ", index ", Bit(byte, LINES_SHIFT + 2)}));
     }
     // Bits a write does not keep, or a read does not give.
-    const uint32_t unused = write ? ~uint32_t{CONFIG_BITS} & 0xFFu : uint32_t{UNUSED_READ_BITS};
+    const uint32_t writeUnused = 0xFFu & ~static_cast<uint32_t>(CONFIG_BITS);
+    const uint32_t unused = write ? writeUnused : static_cast<uint32_t>(UNUSED_READ_BITS);
     if ((byte & unused) != 0 || value > 0xFFu) {
         text.append(Cat({" (", Byte(value), ")"}));
     }
