@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "kov_Varnel.h"
+#include "null_entry.h"
 #include "sdk_imports.h"
 #include "ulvex_sim.h"
 
@@ -52,6 +53,27 @@ void BM_PortRead(benchmark::State &state) {
     ulvex_sim_reset();
 }
 BENCHMARK(BM_PortRead)->Arg(1)->Arg(0);
+
+// What a port write is measured against: the same call into a library that
+// does nothing, and that plus one uncontended lock pair of the backplane's
+// own lock.
+void BM_NullEntry(benchmark::State &state) {
+    uint32_t value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(null_entry_outp(SLOT_BASE + REG_HIGH_COUNT, value++));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NullEntry);
+
+void BM_NullEntryLocked(benchmark::State &state) {
+    uint32_t value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(null_entry_locked_outp(SLOT_BASE + REG_HIGH_COUNT, value++));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NullEntryLocked);
 
 // The driver's own sequence: 12 accesses per call, counted as items.
 void BM_DriverSetPWMDuty(benchmark::State &state) {
