@@ -1,6 +1,7 @@
 #include "backplane.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "sim_config.h"
 #include "ulvex_sim.h"
@@ -31,7 +32,27 @@ std::optional<Backplane::Location> Backplane::Decode(uint32_t address) {
     return Location{static_cast<int32_t>(slot), offset % SLOT_WINDOW};
 }
 
+void Backplane::StopForPendingConfig() const {
+    std::string_view errors = pendingConfigError_;
+    while (!errors.empty()) {
+        const std::size_t end = errors.find('\n');
+        const std::string_view line = errors.substr(0, end);
+        (void)std::fprintf(stderr, "ulvex_sim: %.*s\n", static_cast<int>(line.size()), line.data());
+        errors = end == std::string_view::npos ? std::string_view{} : errors.substr(end + 1);
+    }
+    (void)std::fprintf(stderr,
+                       "ulvex_sim: " ULVEX_SIM_CONFIG_VARIABLE
+                       " not applied: stopped at the first port access (exit status %d)\n",
+                       ULVEX_SIM_CONFIG_EXIT_STATUS);
+    // What the program printed so far is kept; nothing else runs.
+    (void)std::fflush(nullptr);
+    std::_Exit(ULVEX_SIM_CONFIG_EXIT_STATUS);
+}
+
 int32_t Backplane::PortRead(uint32_t address) {
+    if (!pendingConfigError_.empty()) {
+        StopForPendingConfig();
+    }
     uint32_t value = EMPTY_READ;
     int32_t module = ULVEX_SIM_EMPTY;
     if (const auto where = Decode(address)) {
@@ -52,6 +73,9 @@ int32_t Backplane::PortRead(uint32_t address) {
 }
 
 void Backplane::PortWrite(uint32_t address, uint32_t value) {
+    if (!pendingConfigError_.empty()) {
+        StopForPendingConfig();
+    }
     const auto where = Decode(address);
     Module *module = where ? At(where->slot).module.get() : nullptr;
     trace_.Record(ULVEX_SIM_WRITE, address, value,
@@ -62,6 +86,9 @@ void Backplane::PortWrite(uint32_t address, uint32_t value) {
 }
 
 int32_t Backplane::SlotLimitQuery() {
+    if (!pendingConfigError_.empty()) {
+        StopForPendingConfig();
+    }
     trace_.Record(ULVEX_SIM_SLOT_LIMIT, 0, static_cast<uint32_t>(slotLimit_));
     return slotLimit_;
 }
@@ -73,34 +100,27 @@ void Backplane::Reset() {
     trace_.SetSink(nullptr);
     trace_.SetEnabled(true);
     timeline_.Reset();
+    pendingConfigError_.clear();
 }
 
 void Backplane::Place(int32_t slot, std::unique_ptr<Module> module) {
+    // The module leaving goes first, so that nothing it does on its way out
+    // (its outputs going low, its changes unscheduled) touches the new one.
+    At(slot) = Slot{};
     if (module) {
         module->Attach(timeline_, slot);
     }
-    At(slot) = Slot{std::move(module), {}};
+    At(slot).module = std::move(module);
 }
 
 void Backplane::Advance(uint64_t microseconds) {
     const uint64_t now = timeline_.Now();
     const uint64_t end = microseconds > NEVER - 1 - now ? NEVER - 1 : now + microseconds;
-    for (;;) {
-        uint64_t next = NEVER;
-        for (const Slot &slot : slots_) {
-            if (slot.module) {
-                next = std::min(next, slot.module->NextEvent());
-            }
+    while (const auto event = timeline_.NextDue(end)) {
+        if (Module *module = At(event->slot).module.get()) {
+            module->RunEvents();
         }
-        if (next > end) {
-            break;
-        }
-        timeline_.MoveTo(std::max(next, timeline_.Now()));
-        for (Slot &slot : slots_) {
-            if (slot.module && slot.module->NextEvent() <= timeline_.Now()) {
-                slot.module->RunEvents();
-            }
-        }
+        timeline_.Done(*event);
     }
     timeline_.MoveTo(end);
 }

@@ -37,21 +37,21 @@ class Blinker final : public Module {
         const std::string scope = "slot" + std::to_string(slot);
         out_ = timeline.AddSignal(scope, "out", 1);
         count_ = timeline.AddSignal(scope, "count", 4);
-        next_ = timeline.Now() + period_;
+        slot_ = slot;
+        timeline.Schedule(slot_, timeline.Now() + period_);
     }
-    uint64_t NextEvent() const override { return next_; }
     void RunEvents() override {
         timeline_->Set(out_, timeline_->Value(out_) ^ 1u);
         timeline_->Set(count_, timeline_->Value(count_) + 1);
-        next_ += period_;
+        timeline_->Schedule(slot_, timeline_->Now() + period_);
     }
 
   private:
     uint64_t period_;
     Timeline *timeline_ = nullptr;
+    int32_t slot_ = 0;
     SignalId out_ = 0;
     SignalId count_ = 0;
-    uint64_t next_ = NEVER;
 };
 
 class TimelineTest : public ::testing::Test {
@@ -65,7 +65,8 @@ TEST_F(TimelineTest, ModulesRunTheirEventsInTimeOrderIntoTheWaveform) {
     backplane.Place(0, std::make_unique<Blinker>(3));
     backplane.Place(1, std::make_unique<Blinker>(5));
     const std::string path = TempPath("blink.vcd");
-    ASSERT_TRUE(backplane.GetTimeline().OpenWaveform(path.c_str()));
+    std::string error;
+    ASSERT_TRUE(backplane.GetTimeline().OpenWaveform(path, error)) << error;
     backplane.Advance(7);
     EXPECT_EQ(backplane.GetTimeline().Now(), 7u);
     backplane.Advance(3); // to 10: slot 1 toggles at 10, slot 0 is next at 12
@@ -110,7 +111,10 @@ TEST_F(TimelineTest, AdvanceSaturatesInsteadOfWrapping) {
 }
 
 TEST_F(TimelineTest, AWaveformThatCannotBeWrittenIsRefused) {
-    EXPECT_FALSE(Backplane::Instance().GetTimeline().OpenWaveform("/nonexistent-dir/x.vcd"));
+    std::string error;
+    EXPECT_FALSE(Backplane::Instance().GetTimeline().OpenWaveform("/nonexistent-dir/x.vcd", error));
+    EXPECT_EQ(error.rfind("the waveform file /nonexistent-dir/x.vcd cannot be written: ", 0), 0u)
+        << error;
 }
 
 } // namespace
