@@ -6,6 +6,7 @@
 #include "kov_Varnel.h"
 #include "module_check.h"
 #include "pwm_registers.h"
+#include "slot_lock.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int32_t TRIGGER_INVALID = -1;
 extern "C" {
 
 int16_t KOV_CALL kov_Varnel_SetHardwareTrigChannel(int32_t slot, int32_t channel, int32_t mode) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -40,6 +42,7 @@ int16_t KOV_CALL kov_Varnel_SetHardwareTrigChannel(int32_t slot, int32_t channel
 }
 
 int16_t KOV_CALL kov_Varnel_GetHardwareTrigChannel(int32_t slot, int32_t channel, int32_t *mode) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

@@ -3,6 +3,7 @@
 #include "kov_Varnel.h"
 #include "module_check.h"
 #include "pwm_registers.h"
+#include "slot_lock.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ constexpr uint32_t FIRST_BURST_COUNT = 1;
 extern "C" {
 
 int16_t KOV_CALL kov_Varnel_SetBurstCount(int32_t slot, int32_t channel, uint32_t count) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -23,6 +25,7 @@ int16_t KOV_CALL kov_Varnel_SetBurstCount(int32_t slot, int32_t channel, uint32_
 }
 
 int16_t KOV_CALL kov_Varnel_SetPWMCountMode(int32_t slot, int32_t channel, int32_t mode) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -42,6 +45,7 @@ int16_t KOV_CALL kov_Varnel_SetPWMCountMode(int32_t slot, int32_t channel, int32
 }
 
 int16_t KOV_CALL kov_Varnel_PWMStart(int32_t slot, int32_t channel) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -55,6 +59,7 @@ int16_t KOV_CALL kov_Varnel_PWMStart(int32_t slot, int32_t channel) {
 }
 
 int16_t KOV_CALL kov_Varnel_PWMStop(int32_t slot, int32_t channel) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

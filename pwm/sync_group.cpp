@@ -6,10 +6,12 @@
 #include "module_check.h"
 #include "port_io.h"
 #include "pwm_registers.h"
+#include "slot_lock.h"
 
 extern "C" {
 
 int16_t KOV_CALL kov_Varnel_SetSyncChannel(int32_t slot, int32_t channel, int32_t flag) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -30,6 +32,7 @@ int16_t KOV_CALL kov_Varnel_SetSyncChannel(int32_t slot, int32_t channel, int32_
 }
 
 int16_t KOV_CALL kov_Varnel_GetSyncChannel(int32_t slot, int32_t *flags) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -42,6 +45,7 @@ int16_t KOV_CALL kov_Varnel_GetSyncChannel(int32_t slot, int32_t *flags) {
 }
 
 int16_t KOV_CALL kov_Varnel_SyncStart(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -51,6 +55,7 @@ int16_t KOV_CALL kov_Varnel_SyncStart(int32_t slot) {
 }
 
 int16_t KOV_CALL kov_Varnel_SyncStop(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
