@@ -11,8 +11,8 @@
  *    not being set.
  *  - Stop (KOV_OSTRIN_MODE_STOP) can be read back but not set.
  *  - The counter is 32 bits and wraps; the library passes it on without
- *    sign or extension. A line state and a count read by two calls are two
- *    instants.
+ *    sign or extension. The line states and the count come from separate
+ *    reads, never from one instant.
  *  - Register 15, which Init tests and writes, is also axis 2's counter
  *    bits 24 to 31 as latched. What the module does when Init writes it is
  *    not known.
