@@ -367,9 +367,9 @@ ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void);
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on);
 /* How the trace is set now. */
 typedef struct ulvex_sim_trace_settings {
-    size_t capacity; /* entries kept at most (ulvex_sim_trace_set_capacity) */
-    int32_t enabled; /* 1 while accesses are recorded (ulvex_sim_trace_enable) */
-    size_t size;     /* entries kept now */
+    size_t capacity;  /* entries kept at most (ulvex_sim_trace_set_capacity) */
+    int32_t enabled;  /* 1 while accesses are recorded (ulvex_sim_trace_enable) */
+    size_t size;      /* entries kept now */
     uint64_t dropped; /* entries dropped since the last clear */
 } ulvex_sim_trace_settings;
 /* Copies the trace's settings to *out; -1 when out is null. */
