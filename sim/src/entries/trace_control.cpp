@@ -1,14 +1,78 @@
-// The control API's decoded trace part (ulvex_sim.h).
+// The control API's trace part (ulvex_sim.h): the port accesses as recorded,
+// and in words.
 #include <string>
 
+#include "backplane.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "trace_decoder.h"
 #include "ulvex_sim.h"
 
+using ulvex::sim::Backplane;
 using ulvex::sim::BackplaneGuard;
+using ulvex::sim::CONTROL_BAD_ARGUMENT;
+using ulvex::sim::CONTROL_OK;
 
 extern "C" {
+
+size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void) {
+    const BackplaneGuard guard;
+    return Backplane::Instance().GetTrace().Size();
+}
+
+int ULVEX_SIM_CALL ulvex_sim_trace_get(size_t index, ulvex_sim_access *out) {
+    const BackplaneGuard guard;
+    const auto &trace = Backplane::Instance().GetTrace();
+    if (out == nullptr || index >= trace.Size()) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    *out = trace.At(index);
+    return CONTROL_OK;
+}
+
+size_t ULVEX_SIM_CALL ulvex_sim_trace_read(uint64_t *cursor, ulvex_sim_access *out, size_t capacity,
+                                           uint64_t *missed) {
+    const BackplaneGuard guard;
+    if (cursor == nullptr || (out == nullptr && capacity != 0)) {
+        return 0;
+    }
+    uint64_t lost = 0;
+    const size_t count = Backplane::Instance().GetTrace().Read(*cursor, out, capacity, lost);
+    if (missed != nullptr) {
+        *missed = lost;
+    }
+    return count;
+}
+
+void ULVEX_SIM_CALL ulvex_sim_trace_clear(void) {
+    const BackplaneGuard guard;
+    Backplane::Instance().GetTrace().Clear();
+}
+
+void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity) {
+    const BackplaneGuard guard;
+    Backplane::Instance().GetTrace().SetCapacity(capacity);
+}
+
+uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void) {
+    const BackplaneGuard guard;
+    return Backplane::Instance().GetTrace().Dropped();
+}
+
+int ULVEX_SIM_CALL ulvex_sim_trace_get_settings(ulvex_sim_trace_settings *out) {
+    const BackplaneGuard guard;
+    if (out == nullptr) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    const auto &trace = Backplane::Instance().GetTrace();
+    *out = {trace.Capacity(), trace.Enabled() ? 1 : 0, trace.Size(), trace.Dropped()};
+    return CONTROL_OK;
+}
+
+void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on) {
+    const BackplaneGuard guard;
+    Backplane::Instance().GetTrace().SetEnabled(on != 0);
+}
 
 size_t ULVEX_SIM_CALL ulvex_sim_trace_format(size_t index, char *buffer, size_t size) {
     const BackplaneGuard guard;
