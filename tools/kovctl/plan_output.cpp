@@ -26,7 +26,37 @@ std::string Signed(double value) {
 constexpr double FREQUENCY_TOLERANCE_PERCENT = 1.0;
 constexpr double DUTY_TOLERANCE_POINTS = 1.0;
 
+// A pair written as 0, where one reading of a 0 by the module is not the
+// time asked for.
+void WarnOfZeroPairs(Report &report, const kov_timing_plan &plan) {
+    struct Pair {
+        const char *name;
+        uint32_t fullAsNone;
+        uint32_t noneAsFull;
+        uint32_t count;
+    };
+    const Pair pairs[] = {
+        {"high", KOV_ZERO_PAIR_HIGH_FULL_AS_NONE, KOV_ZERO_PAIR_HIGH_NONE_AS_FULL, plan.high_count},
+        {"low", KOV_ZERO_PAIR_LOW_FULL_AS_NONE, KOV_ZERO_PAIR_LOW_NONE_AS_FULL, plan.low_count},
+    };
+    const std::string full = std::to_string(uint64_t{65536} * plan.count_us) + " us";
+    for (const Pair &pair : pairs) {
+        const std::string name = pair.name;
+        if ((plan.zero_pairs & pair.fullAsNone) != 0) {
+            report.Warn("the " + name + " count 65536 is written as 0: a module that reads 0 as " +
+                        "0 us (the simulator's default) makes the " + name + " time 0 us, not " +
+                        full);
+        }
+        if ((plan.zero_pairs & pair.noneAsFull) != 0) {
+            report.Warn("the " + name + " count 0 is written as 0: a module that reads 0 as " +
+                        "65536 counts (sim zero-pair 65536) makes the " + name + " time " + full +
+                        ", not 0 us");
+        }
+    }
+}
+
 void WarnOfPlan(Report &report, const kov_timing_plan &plan) {
+    WarnOfZeroPairs(report, plan);
     if (plan.achieved_period_us == 0) {
         report.Warn("the period comes out 0 us: the channel gives no output at this request");
         return;
