@@ -17,8 +17,11 @@ namespace {
 constexpr int32_t SLOT = 2;
 using Times = std::vector<uint64_t>;
 
+// Built by appending: GCC 12 warns wrongly of overlap on a literal + string.
 std::string Out(int32_t channel) {
-    return "slot2_pwm.out" + std::to_string(channel);
+    std::string name = "slot2_pwm.out";
+    name += std::to_string(channel);
+    return name;
 }
 
 class PwmOutputTest : public SimTest {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace kovctl {
 
@@ -33,24 +34,32 @@ void WarnOfZeroPairs(Report &report, const kov_timing_plan &plan) {
         const char *name;
         uint32_t fullAsNone;
         uint32_t noneAsFull;
-        uint32_t count;
     };
     const Pair pairs[] = {
-        {"high", KOV_ZERO_PAIR_HIGH_FULL_AS_NONE, KOV_ZERO_PAIR_HIGH_NONE_AS_FULL, plan.high_count},
-        {"low", KOV_ZERO_PAIR_LOW_FULL_AS_NONE, KOV_ZERO_PAIR_LOW_NONE_AS_FULL, plan.low_count},
+        {"high", KOV_ZERO_PAIR_HIGH_FULL_AS_NONE, KOV_ZERO_PAIR_HIGH_NONE_AS_FULL},
+        {"low", KOV_ZERO_PAIR_LOW_FULL_AS_NONE, KOV_ZERO_PAIR_LOW_NONE_AS_FULL},
     };
     const std::string full = std::to_string(uint64_t{65536} * plan.count_us) + " us";
     for (const Pair &pair : pairs) {
         const std::string name = pair.name;
         if ((plan.zero_pairs & pair.fullAsNone) != 0) {
-            report.Warn("the " + name + " count 65536 is written as 0: a module that reads 0 as " +
-                        "0 us (the simulator's default) makes the " + name + " time 0 us, not " +
-                        full);
+            std::string text = "the " + name;
+            text += " count 65536 is written as 0: a module that reads 0 as 0 us (the "
+                    "simulator's default) makes the ";
+            text += name;
+            text += " time 0 us, not ";
+            text += full;
+            report.Warn(std::move(text));
         }
         if ((plan.zero_pairs & pair.noneAsFull) != 0) {
-            report.Warn("the " + name + " count 0 is written as 0: a module that reads 0 as " +
-                        "65536 counts (sim zero-pair 65536) makes the " + name + " time " + full +
-                        ", not 0 us");
+            std::string text = "the " + name;
+            text += " count 0 is written as 0: a module that reads 0 as 65536 counts (sim "
+                    "zero-pair 65536) makes the ";
+            text += name;
+            text += " time ";
+            text += full;
+            text += ", not 0 us";
+            report.Warn(std::move(text));
         }
     }
 }
