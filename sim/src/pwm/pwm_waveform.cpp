@@ -40,8 +40,9 @@ void PwmWaveform::Step(uint64_t now, const PwmChannel &latched) {
 
 void PwmWaveform::BeginPeriod(uint64_t now, const PwmChannel &latched) {
     // The counts and prescaler as latched now: each period takes them anew.
-    const uint64_t high = pwm_rules::PhaseMicroseconds(latched.highCount, latched.Prescaler());
-    const uint64_t low = pwm_rules::PhaseMicroseconds(latched.lowCount, latched.Prescaler());
+    const uint64_t high =
+        pwm_rules::PhaseMicroseconds(latched.highCount, latched.Prescaler(), zero_);
+    const uint64_t low = pwm_rules::PhaseMicroseconds(latched.lowCount, latched.Prescaler(), zero_);
     if (pwm_rules::StopsOnEmptyPeriod(high, low) || (burst_ && pulsesLeft_ == 0)) {
         Stop();
         return;

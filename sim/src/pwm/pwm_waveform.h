@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pwm_channel.h"
+#include "pwm_model_rules.h"
 #include "timeline.h"
 
 namespace ulvex::sim {
@@ -25,6 +26,8 @@ class PwmWaveform {
     void Stop();
     // Makes the change due at now (now == NextEvent()).
     void Step(uint64_t now, const PwmChannel &latched);
+    // What a count pair holding 0 lasts, from the next period on.
+    void SetZeroPair(pwm_rules::ZeroPair zero) { zero_ = zero; }
 
   private:
     // Saves and loads the whole state of a session (session_state.cpp).
@@ -42,6 +45,7 @@ class PwmWaveform {
     // The registers as latched at the last start. The model reads them no
     // more (each period takes the counts anew), but session files hold them.
     PwmChannel atStart_{};
+    pwm_rules::ZeroPair zero_ = pwm_rules::ZeroPair::Empty;
 };
 
 } // namespace ulvex::sim

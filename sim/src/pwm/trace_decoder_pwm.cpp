@@ -71,9 +71,25 @@ std::string CountByte(uint32_t reg, uint32_t value) {
 
 } // namespace
 
-std::string PwmRegister(uint32_t reg, bool write, uint32_t value) {
+namespace {
+
+// A pair written as 0, in the words of the module's reading of it.
+std::string ZeroPairNote(int32_t notes) {
+    if ((notes & TRACE_NOTE_ZERO_PAIR) == 0) {
+        return {};
+    }
+    return (notes & TRACE_NOTE_ZERO_FULL) != 0 ? "; pair 0: 65,536 counts"
+                                               : "; pair 0: 0 us, the phase left out";
+}
+
+} // namespace
+
+std::string PwmRegister(uint32_t reg, bool write, uint32_t value, int32_t notes) {
     if (reg >= REG_FIRST_CHANNEL && reg <= REG_LAST_CHANNEL) {
         switch (static_cast<PwmChannelRegister>(reg - REG_FIRST_CHANNEL)) {
+        case PwmChannelRegister::HighCountHigh:
+        case PwmChannelRegister::LowCountHigh:
+            return Named(reg, Cat({CountByte(reg, value), ZeroPairNote(notes)}));
         case PwmChannelRegister::Config:
             return Named(reg, Cat({"config: ", Config(value)}));
         case PwmChannelRegister::Start:
