@@ -222,7 +222,10 @@ void PwmModule::SetSignal(SignalId id, uint64_t value) {
 }
 
 std::optional<std::size_t> PwmModule::SelectedChannel() const {
-    if (!std::has_single_bit(registers_.selection)) {
+    // Exactly one bit, tested without a population count (a library call
+    // on targets without the instruction).
+    const unsigned selection = registers_.selection;
+    if (selection == 0 || (selection & (selection - 1)) != 0) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(std::countr_zero(registers_.selection));
