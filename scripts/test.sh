@@ -11,8 +11,17 @@ cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
 
-# Wine runs in a prefix of its own, never the user's ~/.wine, and quietly.
-export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+# Wine runs in a prefix of its own, never the user's ~/.wine, and quietly,
+# with the environment the suite's tests give it.
+export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
 cmake --preset windows -DKOV_WINEPREFIX="$WINEPREFIX"
+# One wine session for the whole suite: the prefix boots while the Windows
+# build runs, and the suite's own session tests find it up.
+bash scripts/wine-session.sh start &
+session=$!
+trap 'wait "$session" 2>/dev/null || true; bash scripts/wine-session.sh stop' EXIT
 cmake --build --preset windows
-ctest --preset windows
+wait "$session"
+KOV_WINE_SESSION=held ctest --preset windows
