@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite: the host's (linux preset),
-# then the 32-bit Windows one under wine (windows preset).
+# then the 32-bit Windows one under wine (windows preset), then the release
+# archives and the programs application developers build from them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,11 +18,14 @@ export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all 
     WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 cmake --preset windows -DKOV_WINEPREFIX="$WINEPREFIX"
-# One wine session for the whole suite: the prefix boots while the Windows
-# build runs, and the suite's own session tests find it up.
+# One wine session for the Windows suite and the packages' programs: the
+# prefix boots while the Windows build runs, and their own session steps
+# find it up.
 bash scripts/wine-session.sh start &
 session=$!
 trap 'wait "$session" 2>/dev/null || true; bash scripts/wine-session.sh stop' EXIT
 cmake --build --preset windows
 wait "$session"
 KOV_WINE_SESSION=held ctest --preset windows
+
+KOV_WINE_SESSION=held bash scripts/test-packages.sh
