@@ -4,9 +4,10 @@
 # route the application guide gives, and runs them against the simulated
 # backplane. Each program prints its checks and ends with "all checks passed".
 #   run.sh linux PREFIX WORK   CMake find_package, pkg-config, the plain gcc
-#                              line; run without LD_LIBRARY_PATH
+#                              line; run without LD_LIBRARY_PATH; and the
+#                              installed kovctl
 #   run.sh mingw PREFIX WORK   the same with mingw-w64 and the installed
-#                              toolchain file, run under wine
+#                              toolchain file, run under wine; kovctl.exe
 #   run.sh msvc PREFIX WORK    clang for i686-pc-windows-msvc and lld-link
 #                              against the .lib files, no C run-time
 # Windows programs find the DLLs through WINEPATH (PREFIX/bin and
@@ -36,6 +37,19 @@ run() {
         exit 1
     fi
     echo "passed: $route $name"
+}
+
+# run_kovctl KOVCTL...: the installed kovctl starts and drives the simulated
+# PWM module (its last line is the driver's status).
+run_kovctl() {
+    local out=$work/kovctl.out
+    if ! "$@" pwm duty 2 0 1000 25 >"$out" 2>&1 ||
+        [ "$(tail -n 1 "$out" | tr -d '\r')" != "status: 0 OK" ]; then
+        echo "FAIL: $route installed kovctl" >&2
+        cat "$out" >&2
+        exit 1
+    fi
+    echo "passed: $route installed kovctl"
 }
 
 windows_path() {
@@ -73,6 +87,7 @@ linux)
         exit 1
     fi
     echo "passed: $route kov_helpers.hpp refuses C++14"
+    run_kovctl "$prefix/bin/kovctl"
     ;;
 mingw)
     export WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$prefix/simulator")"
@@ -100,6 +115,7 @@ mingw)
         -lkov_Varnel -lkov_helpers -o "$work/plain_cpp.exe"
     run plain_c "$wine" "$work/plain_c.exe"
     run plain_cpp "$wine" "$work/plain_cpp.exe"
+    run_kovctl "$wine" "$prefix/bin/kovctl.exe"
     ;;
 msvc)
     export WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$prefix/simulator")"
