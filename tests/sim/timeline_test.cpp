@@ -85,12 +85,12 @@ TEST_F(TimelineTest, ModulesRunTheirEventsInTimeOrderIntoTheWaveform) {
                               "$upscope $end\n"
                               "$upscope $end\n"
                               "$enddefinitions $end\n"
-                              "#0\n$dumpvars\n0!\nb0000 \"\n0#\nb0000 $\n$end\n"
-                              "#3\n1!\nb0001 \"\n"
-                              "#5\n1#\nb0001 $\n"
-                              "#6\n0!\nb0010 \"\n"
-                              "#9\n1!\nb0011 \"\n"
-                              "#10\n0#\nb0010 $\n");
+                              "#0\n$dumpvars\n0!\nb0 \"\n0#\nb0 $\n$end\n"
+                              "#3\n1!\nb1 \"\n"
+                              "#5\n1#\nb1 $\n"
+                              "#6\n0!\nb10 \"\n"
+                              "#9\n1!\nb11 \"\n"
+                              "#10\n0#\nb10 $\n");
     std::remove(path.c_str());
 }
 
