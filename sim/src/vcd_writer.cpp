@@ -45,21 +45,31 @@ class VcdWriter::Line {
         end_ = out;
     }
     void Decimal(uint64_t value) {
-        std::array<char, 20> digits; // NOLINT(cppcoreguidelines-pro-type-member-init): filled below
-        char *first = digits.data() + digits.size();
-        // 32-bit divisions once the value fits: a 64-bit one is a library
-        // call on i686.
-        while (value > std::numeric_limits<uint32_t>::max()) {
-            *--first = static_cast<char>('0' + value % 10);
-            value /= 10;
+        if (value > std::numeric_limits<uint32_t>::max()) {
+            // Past 71 minutes of virtual time: 64-bit divisions, a library
+            // call on i686.
+            Decimal(value / 10);
+            Put(static_cast<char>('0' + value % 10));
+            return;
         }
         auto small = static_cast<uint32_t>(value);
-        do {
-            *--first = static_cast<char>('0' + small % 10);
-            small /= 10;
-        } while (small != 0);
-        Put(std::string_view(first,
-                             static_cast<std::size_t>(digits.data() + digits.size() - first)));
+        std::size_t count = 1;
+        for (uint32_t power = 10; count < 10 && small >= power; power *= 10) {
+            ++count;
+        }
+        // Written from the last digit back, two at a time.
+        char *out = end_ + count;
+        end_ = out;
+        while (small >= 100) {
+            out -= 2;
+            std::memcpy(out, DIGIT_PAIRS + 2 * (small % 100), 2);
+            small /= 100;
+        }
+        if (small >= 10) {
+            std::memcpy(out - 2, DIGIT_PAIRS + 2 * small, 2);
+        } else {
+            out[-1] = static_cast<char>('0' + small);
+        }
     }
     // Without leading zeros ("0" for 0): a reader extends a vector value
     // with zeros to its width.
@@ -82,6 +92,11 @@ class VcdWriter::Line {
     std::string_view View() const { return {begin_, Size()}; }
 
   private:
+    // "00" to "99".
+    static constexpr const char *DIGIT_PAIRS = "00010203040506070809101112131415161718192021222324"
+                                               "25262728293031323334353637383940414243444546474849"
+                                               "50515253545556575859606162636465666768697071727374"
+                                               "75767778798081828384858687888990919293949596979899";
     // The four binary digits of each value of four bits.
     static constexpr const char *NIBBLES[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
                                                 "0110", "0111", "1000", "1001", "1010", "1011",
