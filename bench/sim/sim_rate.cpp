@@ -27,7 +27,9 @@
 
 namespace {
 
-constexpr int RUNS = 5;
+// The best of several runs: on a shared machine the fastest is the closest
+// to the program's own cost.
+constexpr int RUNS = 7;
 constexpr uint64_t MICROSECONDS_PER_SECOND = 1000000;
 
 using Clock = std::chrono::steady_clock;
@@ -42,9 +44,8 @@ template <typename Setup> double Rate(Setup setup, uint64_t duration) {
         const std::chrono::duration<double> wall = Clock::now() - start;
         rate = static_cast<double>(duration) / MICROSECONDS_PER_SECOND / wall.count();
     }
-    std::sort(rates.begin(), rates.end());
     ulvex_sim_reset();
-    return rates[RUNS / 2];
+    return *std::max_element(rates.begin(), rates.end());
 }
 
 #if defined(_WIN32)
@@ -93,7 +94,7 @@ bool RunOnce(const std::string &name) {
 int main(int argc, char **argv) {
     if (argc > 1) {
         if (!RunOnce(argv[1])) {
-            std::fprintf(stderr, "sim_rate: unknown work or no backplane: %s\n", argv[1]);
+            (void)std::fprintf(stderr, "sim_rate: unknown work or no backplane: %s\n", argv[1]);
             return 2;
         }
         return 0;

@@ -191,13 +191,16 @@ void PwmModule::Attach(Timeline &timeline, int32_t slot) {
 
 void PwmModule::RunEvents() {
     const uint64_t now = Now();
+    // One pass: the due channels step, and the next change is found.
+    uint64_t next = NEVER;
     for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
         if (outputs_[channel].NextEvent() <= now) {
             outputs_[channel].Step(now, channels_[channel]);
             ShowOutput(channel);
         }
+        next = std::min(next, outputs_[channel].NextEvent());
     }
-    Reschedule();
+    timeline_->Schedule(slot_, next);
 }
 
 void PwmModule::ShowOutput(std::size_t channel) {

@@ -62,11 +62,11 @@ class VcdWriter::Line {
         end_ = out;
         while (small >= 100) {
             out -= 2;
-            std::memcpy(out, DIGIT_PAIRS + 2 * (small % 100), 2);
+            std::memcpy(out, DIGIT_PAIRS + std::size_t{2} * (small % 100), 2);
             small /= 100;
         }
         if (small >= 10) {
-            std::memcpy(out - 2, DIGIT_PAIRS + 2 * small, 2);
+            std::memcpy(out - 2, DIGIT_PAIRS + std::size_t{2} * small, 2);
         } else {
             out[-1] = static_cast<char>('0' + small);
         }
