@@ -14,6 +14,9 @@
 //   encoder, encoder-vcd   0.1 simulated seconds of the encoder case
 //   ring, trace-file       100,000 channel register writes with the trace's
 //                          ring alone, or also the trace file (null device)
+//   modules-N, modules-N-staggered
+//                          1 simulated second of N PWM modules (1 to 8) as in
+//                          the PWM case, started together or 13 us apart
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -64,6 +67,24 @@ bool RunOnce(const std::string &name) {
     } else if (name == "encoder" || name == "encoder-vcd") {
         bench_sim::EmptyBackplane();
         bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+    } else if (name.rfind("modules-", 0) == 0) {
+        const int32_t modules = name.size() > 8 ? name[8] - '0' : 0;
+        if (modules < 1 || modules > 8) {
+            return false;
+        }
+        bench_sim::EmptyBackplane();
+        for (int32_t slot = 0; slot < modules; ++slot) {
+            bench_sim::PreparePwm(slot);
+        }
+        for (int32_t slot = 0; slot < modules; ++slot) {
+            bench_sim::StartPwm(slot);
+            if (name.find("staggered") != std::string::npos) {
+                ulvex_sim_advance(13);
+            }
+        }
+        ulvex_sim_advance(MICROSECONDS_PER_SECOND);
+        ulvex_sim_reset();
+        return true;
     } else if (name == "ring" || name == "trace-file") {
         const std::string config = name == "ring" ? "" : std::string("trace=") + NULL_DEVICE;
         if (ulvex_sim_load_config(config.c_str()) != 0) {
