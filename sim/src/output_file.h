@@ -59,7 +59,7 @@ class OutputFile {
     // null when there is none just now (Append then). Inline: the waveform
     // formats every change straight into the file this way.
     char *Room(std::size_t max) {
-        if (failed_ || !open_) {
+        if (failed_ || !open_ || Inherited()) {
             return nullptr;
         }
         if (mapped_) {
