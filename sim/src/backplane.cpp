@@ -89,7 +89,10 @@ void Backplane::PortWrite(uint32_t address, uint32_t value) {
     }
     const auto where = Decode(address);
     Slot *slot = where ? &At(where->slot) : nullptr;
-    trace_.Record(ULVEX_SIM_WRITE, address, value, slot != nullptr ? slot->kind : ULVEX_SIM_EMPTY);
+    trace_.Record(ULVEX_SIM_WRITE, address, value,
+                  slot != nullptr && slot->module
+                      ? slot->kind | slot->module->TraceNote(where->reg, value)
+                      : ULVEX_SIM_EMPTY);
     if (slot != nullptr && slot->module) {
         slot->module->Write(where->reg, value);
     }

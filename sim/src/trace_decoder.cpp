@@ -73,7 +73,7 @@ Text &Text::Unnamed(uint32_t reg, uint32_t value) {
 namespace {
 
 const char *ModuleName(int32_t module) {
-    switch (module) {
+    switch (module & TRACE_KIND_MASK) {
     case ULVEX_SIM_PWM:
         return "PWM";
     case ULVEX_SIM_ENCODER:
@@ -85,9 +85,9 @@ const char *ModuleName(int32_t module) {
 
 void DescribeRegister(decode::Text &text, int32_t module, uint32_t reg, bool write,
                       uint32_t value) {
-    switch (module) {
+    switch (module & TRACE_KIND_MASK) {
     case ULVEX_SIM_PWM:
-        decode::PwmRegister(text, reg, write, value);
+        decode::PwmRegister(text, reg, write, value, module & ~TRACE_KIND_MASK);
         return;
     case ULVEX_SIM_ENCODER:
         decode::EncoderRegister(text, reg, write, value);

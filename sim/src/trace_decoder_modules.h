@@ -54,7 +54,8 @@ class Text {
     char *end_;
 };
 
-void PwmRegister(Text &text, uint32_t reg, bool write, uint32_t value);
+// notes: the entry's TRACE_NOTE_* bits (module.h).
+void PwmRegister(Text &text, uint32_t reg, bool write, uint32_t value, int32_t notes);
 void EncoderRegister(Text &text, uint32_t reg, bool write, uint32_t value);
 
 } // namespace ulvex::sim::decode

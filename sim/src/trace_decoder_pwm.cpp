@@ -76,9 +76,18 @@ void CountByte(Text &text, uint32_t reg, uint32_t value) {
         .Byte(value);
 }
 
+// A pair written as 0, in the words of the module's reading of it.
+void ZeroPairNote(Text &text, int32_t notes) {
+    if ((notes & TRACE_NOTE_ZERO_PAIR) == 0) {
+        return;
+    }
+    text.Put((notes & TRACE_NOTE_ZERO_FULL) != 0 ? "; pair 0: 65,536 counts"
+                                                 : "; pair 0: 0 us, the phase left out");
+}
+
 } // namespace
 
-void PwmRegister(Text &text, uint32_t reg, bool write, uint32_t value) {
+void PwmRegister(Text &text, uint32_t reg, bool write, uint32_t value, int32_t notes) {
     if (reg > 15) {
         text.Unnamed(reg, value);
         return;
@@ -131,7 +140,12 @@ void PwmRegister(Text &text, uint32_t reg, bool write, uint32_t value) {
             text.Put("start: ").Byte(value);
         }
         return;
-    default: // 8 to 13
+    case 9:
+    case 11:
+        CountByte(text, reg, value);
+        ZeroPairNote(text, notes);
+        return;
+    default: // 8, 10, 12, 13
         CountByte(text, reg, value);
         return;
     }
