@@ -8,6 +8,13 @@ command -v g++ >/dev/null 2>&1 || missing+=(g++)
 command -v make >/dev/null 2>&1 || missing+=(make)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+# The language bindings' tests: Debian's own python3 with pytest, venv, pip
+# and matplotlib; Mono and NUnit for .NET.
+for package in python3-pytest python3-venv python3-pip python3-setuptools python3-matplotlib \
+    mono-devel nunit-console libnunit-cil-dev; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
