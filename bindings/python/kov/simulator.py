@@ -134,12 +134,15 @@ class Recording:
                 if (c.slot, c.signal, c.index) == (slot, signal, index) and not c.initial]
 
     def plot(self, path: PathLike, signals: Optional[Sequence[tuple]] = None,
-             title: Optional[str] = None, time_unit: str = "ms") -> None:
+             title: Optional[str] = None, time_unit: str = "ms", start: Optional[int] = None,
+             end: Optional[int] = None) -> None:
         """Draws a timing diagram to path (PNG, SVG or any format matplotlib
         writes, by its extension). signals: (slot, signal, index) tuples,
-        top to bottom; all of them by default. Needs matplotlib."""
+        top to bottom, all of them by default; start and end (microseconds)
+        narrow the span drawn; time_unit "us", "ms" or "s". Needs
+        matplotlib."""
         from .diagram import draw_timing_diagram
-        draw_timing_diagram(self, path, signals, title, time_unit)
+        draw_timing_diagram(self, path, signals, title, time_unit, start, end)
 
 
 def _check(function: str, result: int, what: str) -> None:
