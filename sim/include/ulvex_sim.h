@@ -51,9 +51,15 @@
  * otherwise, so memory stays bounded over long runs (16 bytes an entry: at
  * most 16 MiB by default).
  *
- * The simulator is not thread-safe: drive it from one thread, as the drivers
- * expect one caller per module. Functions returning int return 0 on success
- * and -1 for an argument out of range (changing nothing).
+ * Threads: any thread may call any function here and the port entries, at
+ * any time. Each call runs whole, as one step that no call on another thread
+ * splits: a port access, its trace entry and the lines it adds to the trace
+ * and waveform files, a control call's change or read-out. Calls from
+ * several threads run one at a time, so several calls in a row are not one
+ * unit: a program that needs, say, a layout and a trace read to match makes
+ * sure no other thread drives the backplane in between. Each process has a
+ * backplane of its own. Functions returning int return 0 on success and -1
+ * for an argument out of range (changing nothing).
  */
 #ifndef ULVEX_SIM_H
 #define ULVEX_SIM_H
@@ -296,9 +302,24 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_stick_lines(int32_t slot, int
 
 /* ---- Trace ---- */
 
-/* The trace of port accesses, oldest first. */
+/* The trace of port accesses, oldest first. While other threads make
+ * accesses, index 0 moves on as the ring wraps between two calls: read with
+ * ulvex_sim_trace_read then. */
 ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void);
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_get(size_t index, ulvex_sim_access *out);
+/* Reading the trace as it grows. Every access recorded gets the next
+ * number, from 0 at load; numbers carry on across clears and resets. Copies,
+ * at one instant, the entries the trace keeps numbered *cursor and on,
+ * oldest first, at most capacity of them, to out, and returns how many. Sets
+ * *missed (unless missed is null) to how many entries numbered from *cursor
+ * on the trace no longer keeps (dropped from the ring or cleared), and moves
+ * *cursor past the missed and copied entries: calling again with the same
+ * cursor reads on with none twice and none skipped unseen. A cursor beyond
+ * the newest entry counts as the next number to come, so UINT64_MAX reads
+ * from now on. 0 (changing nothing) when cursor is null, or out is null with
+ * capacity above 0. */
+ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_read(uint64_t *cursor, ulvex_sim_access *out,
+                                                         size_t capacity, uint64_t *missed);
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_clear(void);
 /* How many entries the trace keeps (at least 1); older ones are dropped. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity);
