@@ -125,6 +125,8 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_encoder_stick_lines": (c_int, [c_int32, c_int32, c_uint8, c_uint8]),
     "ulvex_sim_trace_size": (c_size_t, []),
     "ulvex_sim_trace_get": (c_int, [c_size_t, POINTER(SimAccess)]),
+    "ulvex_sim_trace_read": (c_size_t, [POINTER(c_uint64), POINTER(SimAccess), c_size_t,
+                                        POINTER(c_uint64)]),
     "ulvex_sim_trace_clear": (None, []),
     "ulvex_sim_trace_set_capacity": (None, [c_size_t]),
     "ulvex_sim_trace_dropped": (c_uint64, []),

@@ -394,6 +394,20 @@ class Simulator:
             lines.append(buffer.value.decode("utf-8", "replace"))
         return lines
 
+    def trace_read(self, cursor: int = 0, capacity: int = 4096) -> tuple[list[Access], int, int]:
+        """The trace from entry number cursor on, read at one instant while
+        other threads may make accesses: (entries, missed, next cursor), where
+        missed counts the entries from cursor on the trace no longer keeps.
+        Numbers run on from 0 at load across clears and resets; a cursor of
+        2**64 - 1 reads from now on."""
+        position = ctypes.c_uint64(arg.integer("cursor", cursor, "uint64"))
+        missed = ctypes.c_uint64()
+        buffer = (SimAccess * max(1, arg.integer("capacity", capacity, "size")))()
+        got = self._lib.ulvex_sim_trace_read(ctypes.byref(position), buffer, capacity,
+                                             ctypes.byref(missed))
+        entries = [Access(AccessKind(raw.kind), raw.address, raw.value) for raw in buffer[:got]]
+        return entries, missed.value, position.value
+
     def trace_clear(self) -> None:
         self._lib.ulvex_sim_trace_clear()
 

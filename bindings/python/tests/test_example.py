@@ -1,5 +1,7 @@
 """The example of docs/python.md is the example program, and it runs as
-written, printing what the page says and drawing its pictures."""
+written, printing what the page says and drawing its pictures; the .NET
+guide shows its example program as it is (the dotnet_example test runs
+it)."""
 import os
 import re
 import subprocess
@@ -27,3 +29,13 @@ def test_the_docs_example_runs_as_written(tmp_path):
     for picture in re.findall(r"\]\(images/(.*?)\)", page):
         assert (tmp_path / picture).read_bytes().startswith(b"\x89PNG"), picture
         assert (source / "docs/images" / picture).is_file(), picture
+
+
+def test_the_dotnet_guide_shows_its_example_as_it_is():
+    source_dir = os.environ.get("KOV_SOURCE_DIR")
+    if not source_dir:
+        pytest.skip("KOV_SOURCE_DIR names no source tree")
+    source = Path(source_dir)
+    page = (source / "docs/dotnet.md").read_text(encoding="utf-8")
+    block = re.search(r"```csharp\n(.*?)```", page, re.S).group(1)
+    assert block == (source / "bindings/dotnet/examples/Demo.cs").read_text(encoding="utf-8")

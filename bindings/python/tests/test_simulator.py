@@ -81,6 +81,11 @@ def test_the_trace_raw_and_in_words(sim, tmp_path):
     assert text[0] == "slot 2 PWM R r0 id: 0x64" and text[-1] == "slot 2 PWM W r15 start"
     sim.trace_write(tmp_path / "trace.txt")
     assert (tmp_path / "trace.txt").read_text().splitlines() == text
+    _, _, cursor = sim.trace_read(2**64 - 1)  # from now on
+    pwm.start(1)
+    entries, missed, cursor = sim.trace_read(cursor)
+    assert (entries, missed) == (sim.trace()[len(text):], 0)
+    assert sim.trace_read(cursor) == ([], 0, cursor)
     sim.trace_set_capacity(2)
     pwm.start(1)
     assert len(sim.trace()) == 2 and sim.trace_dropped() > 0
