@@ -14,7 +14,8 @@
 
 #define CONST(name) printf("const %s %lld\n", #name, (long long)(name))
 #define SIZE(type) printf("size %s %u\n", #type, (unsigned)sizeof(type))
-#define FIELD(type, field) printf("field %s.%s %u\n", #type, #field, (unsigned)offsetof(type, field))
+#define FIELD(type, field)                                                                         \
+    printf("field %s.%s %u\n", #type, #field, (unsigned)offsetof(type, field))
 
 int main(void) {
     CONST(KOV_VARNEL_OK);
