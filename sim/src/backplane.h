@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "module.h"
 #include "timeline.h"
@@ -53,18 +54,28 @@ class Backplane {
     // changes in time order.
     void Advance(uint64_t microseconds);
 
+    // A configuration found faulty at the first use, one fault a line, ""
+    // when none. While one is pending, the first port access stops the
+    // program (ULVEX_SIM_CONFIG_EXIT_STATUS), so that it never runs on a
+    // layout other than the one asked for; Reset() and a configuration that
+    // applies replace it.
+    const std::string &PendingConfigError() const { return pendingConfigError_; }
+    void SetPendingConfigError(std::string error) { pendingConfigError_ = std::move(error); }
+
   private:
     struct Location {
         int32_t slot;
         uint32_t reg;
     };
     static std::optional<Location> Decode(uint32_t address);
+    [[noreturn]] void StopForPendingConfig() const;
 
     // Declared first: modules refer to it until they are destroyed.
     Timeline timeline_;
     std::array<Slot, SLOT_COUNT> slots_;
     int32_t slotLimit_ = DEFAULT_SLOT_LIMIT;
     Trace trace_;
+    std::string pendingConfigError_;
 };
 
 // The module in slot if it is of type T (which names its KIND), else null.

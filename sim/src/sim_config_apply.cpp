@@ -1,11 +1,10 @@
 // Applying the backplane's settings (sim_config.h).
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "module_factory.h"
+#include "output_file.h"
 #include "sim_config.h"
 #include "trace_sink.h"
 #include "ulvex_sim.h"
@@ -14,30 +13,43 @@ namespace ulvex::sim {
 
 namespace {
 
-// Whether path can be written, without emptying a file that is there.
-bool Writable(const std::string &path, const char *what, std::vector<std::string> &errors) {
-    std::FILE *file = std::fopen(path.c_str(), "a");
-    if (file == nullptr) {
-        errors.push_back(std::string("the ") + what + " file " + path +
-                         " cannot be written: " + std::strerror(errno));
-        return false;
-    }
-    (void)std::fclose(file);
-    return true;
-}
-
 void Report(const std::vector<std::string> &errors) {
     for (const std::string &error : errors) {
         (void)std::fprintf(stderr, "ulvex_sim: %s\n", error.c_str());
     }
 }
 
+// The output file at path opened, but not yet emptied; null (and a message)
+// if it cannot be.
+std::unique_ptr<OutputFile> OpenOutput(const std::string &path, const char *what,
+                                       std::vector<std::string> &errors) {
+    if (path.empty()) {
+        return nullptr;
+    }
+    std::string reason;
+    auto file = OutputFile::Open(path, what, reason);
+    if (!file) {
+        errors.push_back(std::string("the ") + what + " file " + path +
+                         " cannot be written: " + reason);
+    }
+    return file;
+}
+
 } // namespace
 
 bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors) {
-    const bool vcdOk = config.vcdPath.empty() || Writable(config.vcdPath, "waveform", errors);
-    const bool traceOk = config.tracePath.empty() || Writable(config.tracePath, "trace", errors);
-    if (!vcdOk || !traceOk) {
+    // Files are found (and made, where missing) before anything changes,
+    // and taken back on a refusal, so a refused configuration leaves the
+    // backplane and every file as they were. They are emptied only after
+    // the reset, which closes the outputs that may be these same files.
+    auto vcdFile = OpenOutput(config.vcdPath, "waveform", errors);
+    auto traceFile = OpenOutput(config.tracePath, "trace", errors);
+    if (!errors.empty()) {
+        for (auto *file : {vcdFile.get(), traceFile.get()}) {
+            if (file != nullptr) {
+                file->Discard();
+            }
+        }
         return false;
     }
     backplane.Reset();
@@ -50,21 +62,27 @@ bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std:
         }
     }
     backplane.SetSlotLimit(config.slotLimit);
-    bool applied = true;
-    if (!config.tracePath.empty()) {
-        auto sink = MakeTraceSink(config.tracePath, backplane.GetTimeline());
-        if (!sink) {
-            errors.push_back("the trace file " + config.tracePath + " cannot be written");
-            applied = false;
-        }
+    // From here on a failure (a disk that is full already, a device that
+    // takes nothing) is the output's, as any later one would be: the layout
+    // stands, and the failure is said now and kept for the outputs' state.
+    std::vector<std::string> failures;
+    if (traceFile) {
+        auto sink = MakeTraceSink(std::move(traceFile), backplane.GetTimeline());
+        failures.push_back(sink->TakeFailure());
         backplane.GetTrace().SetSink(std::move(sink));
     }
     // After the modules, so that the file has their signals.
-    if (!config.vcdPath.empty() && !backplane.GetTimeline().OpenWaveform(config.vcdPath.c_str())) {
-        errors.push_back("the waveform file " + config.vcdPath + " cannot be written");
-        applied = false;
+    if (vcdFile) {
+        std::string error;
+        (void)backplane.GetTimeline().StartWaveform(std::move(vcdFile), error);
+        failures.push_back(error);
     }
-    return applied;
+    for (const std::string &failure : failures) {
+        if (!failure.empty()) {
+            (void)std::fprintf(stderr, "ulvex_sim: %s\n", failure.c_str());
+        }
+    }
+    return true;
 }
 
 bool LoadConfig(Backplane &backplane, const char *source) {
@@ -80,13 +98,18 @@ bool LoadConfig(Backplane &backplane, const char *source) {
 }
 
 bool ApplyStartupConfig(Backplane &backplane) {
-    if (LoadConfig(backplane, nullptr)) {
+    std::vector<std::string> errors;
+    const char *source = std::getenv(ULVEX_SIM_CONFIG_VARIABLE);
+    const SimConfig config =
+        source != nullptr && *source != '\0' ? ReadConfigSource(source, errors) : DefaultConfig();
+    if (errors.empty() && ApplyConfig(backplane, config, errors)) {
         return true;
     }
-    (void)std::fprintf(stderr, "ulvex_sim: " ULVEX_SIM_CONFIG_VARIABLE
-                               " not applied; the backplane has the default layout\n");
-    std::vector<std::string> errors;
-    ApplyConfig(backplane, DefaultConfig(), errors);
+    std::string pending;
+    for (const std::string &error : errors) {
+        pending += (pending.empty() ? "" : "\n") + error;
+    }
+    backplane.SetPendingConfigError(std::move(pending));
     return false;
 }
 

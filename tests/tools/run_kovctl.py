@@ -4,7 +4,8 @@ code with the expected ones in the same file.
 
 usage: run_kovctl.py [--update] CASE -- KOVCTL_COMMAND...
 
-A case file has an "args:" line (split as a shell would), then sections
+A case file has an "args:" line (split as a shell would), optionally
+"env: NAME=VALUE" lines (added to kovctl's environment), then sections
 that start with a line of their own:
     --- stdin       what kovctl reads from standard input (optional)
     --- stdout      what it must print on standard output
@@ -14,6 +15,7 @@ Line ends are compared without carriage returns (Windows consoles add them).
 --update writes the actual output into the case file instead.
 """
 import difflib
+import os
 import shlex
 import subprocess
 import sys
@@ -25,10 +27,13 @@ def parse(text):
     lines = text.splitlines(keepends=True)
     if not lines or not lines[0].startswith("args:"):
         raise SystemExit("case file must start with 'args:'")
-    case = {"args": shlex.split(lines[0][len("args:"):]), "exit": None}
+    case = {"args": shlex.split(lines[0][len("args:"):]), "exit": None, "env": {}}
     current = None
     for line in lines[1:]:
-        if line.startswith("--- "):
+        if current is None and line.startswith("env:"):
+            name, value = line[len("env:"):].strip().split("=", 1)
+            case["env"][name] = value
+        elif line.startswith("--- "):
             word = line[4:].strip()
             if word.startswith("exit"):
                 case["exit"] = int(word.split()[1])
@@ -43,8 +48,8 @@ def parse(text):
     return case
 
 
-def render(args_line, stdin, stdout, stderr, code):
-    out = args_line
+def render(head, stdin, stdout, stderr, code):
+    out = head
     if stdin is not None:
         out += "--- stdin\n" + stdin
     return out + "--- stdout\n" + stdout + "--- stderr\n" + stderr + f"--- exit {code}\n"
@@ -60,14 +65,16 @@ def main():
     with open(case_file, encoding="utf-8") as f:
         text = f.read()
     case = parse(text)
+    env = dict(os.environ, **case["env"])
     result = subprocess.run(command + case["args"], input=case.get("stdin", "").encode(),
-                            capture_output=True, timeout=120)
+                            capture_output=True, timeout=120, env=env)
     stdout = result.stdout.decode().replace("\r\n", "\n")
     stderr = result.stderr.decode().replace("\r\n", "\n")
     if update:
         with open(case_file, "w", encoding="utf-8") as f:
-            f.write(render(text.splitlines(keepends=True)[0], case.get("stdin"), stdout, stderr,
-                           result.returncode))
+            head = "".join(line for line in text.splitlines(keepends=True)
+                           if line.startswith(("args:", "env:")))
+            f.write(render(head, case.get("stdin"), stdout, stderr, result.returncode))
         return 0
     failed = False
     for name, actual in (("stdout", stdout), ("stderr", stderr)):

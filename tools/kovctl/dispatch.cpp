@@ -5,6 +5,7 @@
 
 #include "output.h"
 #include "sim_library.h"
+#include "sim_state.h"
 
 namespace kovctl {
 
@@ -112,7 +113,12 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
             return EXIT_OK;
         }
         Args args(rest);
-        return top->run(context, *top, args);
+        if (!context.inScript) {
+            if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
+                return refused;
+            }
+        }
+        return CheckOutputs(context, top->run(context, *top, args));
     }
     const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
                                     [&](const Group &g) { return g.name == tokens[0]; });
@@ -140,8 +146,15 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
             return available;
         }
     }
+    // Commands that reach the backplane never run on a layout other than
+    // the one asked for.
+    if (group->name != "plan" && group->name != "status" && !context.inScript) {
+        if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
+            return refused;
+        }
+    }
     Args args(std::vector<std::string>(rest.begin() + 1, rest.end()));
-    return command->run(context, *command, args);
+    return CheckOutputs(context, command->run(context, *command, args));
 }
 
 } // namespace kovctl

@@ -26,8 +26,9 @@ void PrintOverview(std::ostream &out) {
            "written with its name and read back with get-<name>. --json prints one\n"
            "JSON object per command.\n"
            "Exit codes: 0 done, 1 an export answered a failing status, 2 bad\n"
-           "arguments (nothing was called), 3 no simulated backplane, or the\n"
-           "simulator lacks the function.\n";
+           "arguments or a faulty ULVEX_SIM_CONFIG (nothing was called), 3 no\n"
+           "simulated backplane, or the simulator lacks the function, 4 a write\n"
+           "failed: standard output, or the simulator's VCD or trace file.\n";
 }
 
 void PrintGroupHelp(std::ostream &out, const Group &group) {
