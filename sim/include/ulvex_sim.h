@@ -482,6 +482,8 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info
  * (ulvex_sim_config_error) and act on it; ulvex_sim_reset and a
  * configuration that applies (ulvex_sim_load_config) replace it.
  *
+ *   session = <path>                  the session file (see Sessions)
+ *
  * The trace file has one line per access, as it is made:
  *   <time_us> R <address> <value>     a read and what it returned
  *   <time_us> W <address> <value>     a write and the value passed
@@ -508,6 +510,38 @@ ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_config_error(char *buffer, size_t 
  * fault reported on stderr); nothing has changed then, and no file has
  * been created or emptied. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_load_config(const char *source);
+
+/* ---- Sessions ----
+ *
+ * A session keeps the whole backplane in a file between processes, as the
+ * controller keeps a module's registers between programs: the clock, the
+ * slot limit, each slot's module with its registers, latched channels,
+ * masks, running outputs and burst progress, input and trigger levels, each
+ * axis's counter, latch, configuration, driven and stuck lines and move in
+ * progress, and the scripted reads and faults. The trace and the waveform
+ * and trace files are not kept: each process writes the files its
+ * configuration names afresh, from the clock the session left off at.
+ *
+ * The session file is named by ulvex_sim_session_use before the first use,
+ * else by the setting session of ULVEX_SIM_CONFIG. At the first use the
+ * process holds it (a second process waits 3 s and then stops, naming the
+ * holder) and lays the backplane out as saved; a new file starts from the
+ * configured layout. At the process's normal end the state is saved, whole
+ * or not at all; after a kill or a crash the file keeps the state saved
+ * before, and the next process says so. A file that cannot be read, is of
+ * another format version, holds another module in a slot ULVEX_SIM_CONFIG
+ * names, or is also the waveform, trace or configuration file stops the
+ * program with exit status 78 before anything runs; nothing is made then.
+ * The lock file <path>.lock lies beside it. */
+
+/* Before the first SDK entry or control call only: path names the session
+ * file (wins over the setting session), NULL runs without one; fresh not 0
+ * starts from the configured layout, replacing what the file holds at the
+ * end. -1 once the backplane is in use, or for an empty path. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t fresh);
+/* Saves the session now, as at the end. -1 without a session, or when the
+ * file cannot be written (said on stderr; the file keeps what it held). */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_save(void);
 
 #ifdef __cplusplus
 }

@@ -45,10 +45,13 @@ class Backplane {
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < SLOT_COUNT; }
     // slot must be valid.
     Slot &At(int32_t slot) { return slots_[static_cast<std::size_t>(slot)]; }
+    const Slot &At(int32_t slot) const { return slots_[static_cast<std::size_t>(slot)]; }
     void Place(int32_t slot, std::unique_ptr<Module> module);
     void SetSlotLimit(int32_t limit) { slotLimit_ = limit; }
+    int32_t SlotLimit() const { return slotLimit_; }
     Trace &GetTrace() { return trace_; }
     Timeline &GetTimeline() { return timeline_; }
+    const Timeline &GetTimeline() const { return timeline_; }
 
     // Moves virtual time on by microseconds, letting every module make its
     // changes in time order.

@@ -158,6 +158,7 @@ void SettingsReader::Setting(std::size_t line, const std::string &key, std::stri
             return;
         }
         config_.modules[*slot] = *module;
+        config_.slotNamed[*slot] = true;
     } else if (const auto firmwareSlot = SlotOf(key, ".firmware")) {
         const auto version = ParseInteger(value, 0, FIRMWARE_MAX, true);
         if (!version) {
@@ -177,9 +178,11 @@ void SettingsReader::Setting(std::size_t line, const std::string &key, std::stri
         config_.vcdPath = value;
     } else if (key == "trace") {
         config_.tracePath = value;
+    } else if (key == "session") {
+        config_.sessionPath = value;
     } else {
         Fault(line, "unknown setting " + Quoted(key) +
-                        " (known: slot<N>, slot<N>.firmware, slot_limit, vcd, trace)");
+                        " (known: slot<N>, slot<N>.firmware, slot_limit, vcd, trace, session)");
     }
 }
 

@@ -7,6 +7,7 @@
 // given inline; they change the default layout:
 //   slot<N> = pwm | encoder | empty    slot<N>.firmware = 0..255
 //   slot_limit = <int32>               vcd = <path>    trace = <path>
+//   session = <path>
 // Reading them is kept apart from applying them, so that nothing changes
 // until every setting has been found sound.
 #pragma once
@@ -31,6 +32,10 @@ struct SimConfig {
     // Empty: no file.
     std::string vcdPath;
     std::string tracePath;
+    // The session file (session.h); empty: no session.
+    std::string sessionPath;
+    // The slots a setting names; a saved session must hold the same modules there.
+    std::array<bool, SLOT_COUNT> slotNamed{};
 };
 
 // A PWM module in slot 2, an encoder module in slot 4, slot limit 7, no files.
@@ -55,8 +60,12 @@ SimConfig ReadConfigSource(const std::string &source, std::vector<std::string> &
 // Applies config to backplane: resets it, places the modules, sets firmware
 // versions and the slot limit, and starts the files. Files that cannot be
 // written are found before anything changes: then false, each one in
-// errors, and no file has been created or emptied.
-bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors);
+// errors, and no file has been created or emptied. With saved, the layout
+// is the saved session's (session_state.h) and the files are the
+// configuration's.
+struct SavedState;
+bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors,
+                 SavedState *saved = nullptr);
 
 // Sets backplane up from source (null: ULVEX_SIM_CONFIG, or the default
 // layout if it is unset or empty). Faults go to stderr; then false and the

@@ -5,6 +5,7 @@
 
 #include "module_factory.h"
 #include "output_file.h"
+#include "session.h"
 #include "sim_config.h"
 #include "trace_sink.h"
 #include "ulvex_sim.h"
@@ -37,7 +38,8 @@ std::unique_ptr<OutputFile> OpenOutput(const std::string &path, const char *what
 
 } // namespace
 
-bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors) {
+bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors,
+                 SavedState *saved) {
     // Files are found (and made, where missing) before anything changes,
     // and taken back on a refusal, so a refused configuration leaves the
     // backplane and every file as they were. They are emptied only after
@@ -53,15 +55,19 @@ bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std:
         return false;
     }
     backplane.Reset();
-    for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) {
-        const auto index = static_cast<std::size_t>(slot);
-        backplane.Place(slot, MakeModule(config.modules[index]));
-        if (Module *module = backplane.At(slot).module.get();
-            module != nullptr && config.firmware[index]) {
-            module->SetFirmwareVersion(*config.firmware[index]);
+    if (saved != nullptr) {
+        ApplyState(backplane, *saved);
+    } else {
+        for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) {
+            const auto index = static_cast<std::size_t>(slot);
+            backplane.Place(slot, MakeModule(config.modules[index]));
+            if (Module *module = backplane.At(slot).module.get();
+                module != nullptr && config.firmware[index]) {
+                module->SetFirmwareVersion(*config.firmware[index]);
+            }
         }
+        backplane.SetSlotLimit(config.slotLimit);
     }
-    backplane.SetSlotLimit(config.slotLimit);
     // From here on a failure (a disk that is full already, a device that
     // takes nothing) is the output's, as any later one would be: the layout
     // stands, and the failure is said now and kept for the outputs' state.
@@ -97,14 +103,31 @@ bool LoadConfig(Backplane &backplane, const char *source) {
     return applied;
 }
 
+// A session the program cannot use stops it before anything runs: it must
+// never run on, or save over the session, a state other than the one asked for.
+[[noreturn]] void StopForSession(const std::vector<std::string> &errors) {
+    Report(errors);
+    (void)std::fprintf(stderr, "ulvex_sim: the session cannot be used: stopped (exit status %d)\n",
+                       ULVEX_SIM_CONFIG_EXIT_STATUS);
+    (void)std::fflush(nullptr);
+    std::_Exit(ULVEX_SIM_CONFIG_EXIT_STATUS);
+}
+
 bool ApplyStartupConfig(Backplane &backplane) {
     std::vector<std::string> errors;
     const char *source = std::getenv(ULVEX_SIM_CONFIG_VARIABLE);
-    const SimConfig config =
-        source != nullptr && *source != '\0' ? ReadConfigSource(source, errors) : DefaultConfig();
-    if (errors.empty() && ApplyConfig(backplane, config, errors)) {
+    const bool configured = source != nullptr && *source != '\0';
+    const SimConfig config = configured ? ReadConfigSource(source, errors) : DefaultConfig();
+    std::unique_ptr<SavedState> saved;
+    if (errors.empty() && !OpenSession(config, configured ? source : nullptr, saved, errors)) {
+        StopForSession(errors);
+    }
+    if (errors.empty() && ApplyConfig(backplane, config, errors, saved.get())) {
         return true;
     }
+    // Never saved over: the session is let go of, and the fault stays
+    // pending as any faulty configuration does.
+    AbandonSession();
     std::string pending;
     for (const std::string &error : errors) {
         pending += (pending.empty() ? "" : "\n") + error;
