@@ -224,6 +224,10 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern ulong ulvex_sim_record_seek(ulong time);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_record_get_info(out SimRecordInfo info);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_load_config([MarshalAs(UnmanagedType.LPStr)] string source);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_config_error(byte[] buffer, UIntPtr size);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_output_state(byte[] buffer, UIntPtr size);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_session_use([MarshalAs(UnmanagedType.LPStr)] string path, int fresh);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_session_save();
     }
 
     // ---- Errors ----
@@ -446,13 +450,21 @@ namespace Kov
     /// <summary>The simulated backplane of this process. Making one resets
     /// the backplane and lays out the slots given (by default a PWM module
     /// in slot 2 and an encoder module in slot 4); Dispose resets it again.
-    /// The drivers' tables are not reset (they live as long as the process).</summary>
+    /// The drivers' tables are not reset (they live as long as the process).
+    /// A faulty ULVEX_SIM_CONFIG throws SimulatorException first, before the
+    /// reset replaces it (unless checkConfig is false).</summary>
     public sealed class Simulator : IDisposable
     {
         public Simulator() : this(new Dictionary<int, Module> { { 2, Module.Pwm }, { 4, Module.Encoder } }) { }
 
-        public Simulator(IDictionary<int, Module> layout)
+        public Simulator(IDictionary<int, Module> layout, bool checkConfig = true)
         {
+            if (checkConfig)
+            {
+                string faults = ConfigError();
+                if (faults.Length > 0)
+                    throw new SimulatorException("ulvex_sim_config_error", Constants.SimConfigVariable + " has faults:\n" + faults.TrimEnd('\n'));
+            }
             SimNative.ulvex_sim_reset();
             foreach (var slot in layout)
                 Place(slot.Key, slot.Value);
@@ -467,6 +479,37 @@ namespace Kov
         }
 
         public void Reset() { SimNative.ulvex_sim_reset(); }
+
+        /// <summary>Keeps the backplane in a session file between processes;
+        /// only before anything uses the backplane (a new Simulator resets it,
+        /// so read a session's state through SimNative or the drivers).</summary>
+        public static void UseSession(string path, bool fresh)
+        {
+            Check("ulvex_sim_session_use", SimNative.ulvex_sim_session_use(path, fresh ? 1 : 0), "the backplane is in use already (or the path is empty)");
+        }
+
+        public void SessionSave() { Check("ulvex_sim_session_save", SimNative.ulvex_sim_session_save(), "no session, or its file cannot be written"); }
+
+        /// <summary>The faults of the configuration pending from
+        /// ULVEX_SIM_CONFIG, one a line; "" when none is pending.</summary>
+        public static string ConfigError()
+        {
+            int length = (int)SimNative.ulvex_sim_config_error(null, UIntPtr.Zero);
+            var buffer = new byte[length + 1];
+            SimNative.ulvex_sim_config_error(buffer, (UIntPtr)buffer.Length);
+            return Encoding.UTF8.GetString(buffer, 0, length);
+        }
+
+        /// <summary>Which output files have failed (Constants.SimOutput* bits,
+        /// 0: none), with the failures in words.</summary>
+        public int OutputState(out string text)
+        {
+            int flags = SimNative.ulvex_sim_output_state(null, UIntPtr.Zero);
+            var buffer = new byte[4096];
+            SimNative.ulvex_sim_output_state(buffer, (UIntPtr)buffer.Length);
+            text = Encoding.UTF8.GetString(buffer, 0, Math.Max(0, Array.IndexOf(buffer, (byte)0)));
+            return flags;
+        }
         public void LoadConfig(string source) { Check("ulvex_sim_load_config", SimNative.ulvex_sim_load_config(source), "the configuration was refused (each fault is reported on standard error)"); }
         public void Place(int slot, Module module) { Check("ulvex_sim_place_module", SimNative.ulvex_sim_place_module(slot, (int)module), "slot or module out of range"); }
 
@@ -589,8 +632,25 @@ namespace Kov
         public void TraceEnable(bool on) { SimNative.ulvex_sim_trace_enable(on ? 1 : 0); }
         public void TraceWrite(string path) { Check("ulvex_sim_trace_write", SimNative.ulvex_sim_trace_write(path), "cannot write " + path); }
 
-        public void VcdOpen(string path) { Check("ulvex_sim_vcd_open", SimNative.ulvex_sim_vcd_open(path), "cannot write " + path); }
-        public void VcdClose() { SimNative.ulvex_sim_vcd_close(); }
+        public void VcdOpen(string path)
+        {
+            if (SimNative.ulvex_sim_vcd_open(path) != 0)
+            {
+                string text;
+                OutputState(out text);
+                throw new SimulatorException("ulvex_sim_vcd_open", text.Length > 0 ? text.TrimEnd('\n') : "cannot write " + path);
+            }
+        }
+
+        /// <summary>Closes the VCD file; throws if a write of it failed.</summary>
+        public void VcdClose()
+        {
+            string text;
+            int flags = OutputState(out text);
+            SimNative.ulvex_sim_vcd_close();
+            if ((flags & Constants.SimOutputVcdFailed) != 0)
+                throw new SimulatorException("ulvex_sim_vcd_close", text.TrimEnd('\n'));
+        }
 
         /// <summary>Starts a new record of value changes (0: the default capacity).</summary>
         public void RecordStart(ulong capacity = 0) { Check("ulvex_sim_record_start", SimNative.ulvex_sim_record_start((UIntPtr)capacity), "capacity above the limit"); }

@@ -17,7 +17,7 @@ from pathlib import Path
 DEFINE = re.compile(r"^#define\s+([A-Z][A-Z0-9_]*)\s+(.+?)\s*(?:/\*.*)?$", re.M)
 ENUM = re.compile(r"\benum\s+([a-z_]+)\s*\{([^}]*)\}", re.S)
 ENUMERATOR = re.compile(r"([A-Z][A-Z0-9_]*)\s*=\s*([^,/\s]+)")
-INTEGER = re.compile(r"^\(?\s*(-?)\s*(0[xX][0-9A-Fa-f]+|[0-9]+)[uU]?\s*\)?$")
+INTEGER = re.compile(r"^(?:U?INT(?:8|16|32|64)_C)?\(?\s*(-?)\s*(0[xX][0-9A-Fa-f]+|[0-9]+)[uUlL]*\s*\)?$")
 STRING = re.compile(r'^"([^"\\]*)"$')
 
 # (class name, header key, pattern of the macro names, prefix to strip, doc)
@@ -135,7 +135,8 @@ def generate_csharp(headers: dict[str, Path]) -> str:
         if isinstance(value, str):
             out.append(f'        public const string {pascal(name)} = "{value}";')
         else:
-            kind = "int" if -(2**31) <= value < 2**31 else "long"
+            kind = ("int" if -(2**31) <= value < 2**31 else
+                    "long" if -(2**63) <= value < 2**63 else "ulong")
             out.append(f"        public const {kind} {pascal(name)} = {value};")
     out += ["    }", "}"]
     return "\n".join(out) + "\n"

@@ -159,7 +159,7 @@ namespace Kov.Tests
     [TestFixture]
     public class HeaderTests
     {
-        static Dictionary<string, long> values;
+        static Dictionary<string, decimal> values;
 
         [TestFixtureSetUp]
         public void Compile()
@@ -168,12 +168,12 @@ namespace Kov.Tests
             if (string.IsNullOrEmpty(program))
                 Assert.Ignore("KOV_HEADER_VALUES names no header_values program");
             var run = Process.Start(new ProcessStartInfo(program) { UseShellExecute = false, RedirectStandardOutput = true });
-            values = new Dictionary<string, long>();
+            values = new Dictionary<string, decimal>();
             string line;
             while ((line = run.StandardOutput.ReadLine()) != null)
             {
                 var parts = line.Split(' ');
-                values[parts[0] + " " + parts[1]] = long.Parse(parts[2]);
+                values[parts[0] + " " + parts[1]] = decimal.Parse(parts[2]);
             }
             run.WaitForExit();
         }
@@ -203,7 +203,25 @@ namespace Kov.Tests
         public void EnumsHaveTheCompilersValues(Type type, string prefix)
         {
             foreach (var member in Enum.GetValues(type))
-                Assert.AreEqual(values["const " + prefix + Upper(member.ToString())], Convert.ToInt64(member), member.ToString());
+                Assert.AreEqual(values["const " + prefix + Upper(member.ToString())], Convert.ToDecimal(member), member.ToString());
+        }
+
+        [Test]
+        public void ConstantsHaveTheCompilersValues()
+        {
+            foreach (var field in typeof(Constants).GetFields().Where(f => f.FieldType != typeof(string)))
+            {
+                string name = (field.Name.StartsWith("Sim") ? "ULVEX_" : "KOV_") + Upper(field.Name);
+                Assert.AreEqual(values["const " + name], Convert.ToDecimal(field.GetValue(null)), name);
+            }
+            var inCsharp = typeof(Constants).GetFields().Select(f => (f.Name.StartsWith("Sim") ? "ULVEX_" : "KOV_") + Upper(f.Name));
+            var compiled = values.Keys.Where(k => k.StartsWith("const ") && !k.Contains("_ERR_") && !k.EndsWith("_OK"))
+                                 .Select(k => k.Substring(6));
+            // Every plain constant of the headers is in Constants or in an enum.
+            var inEnums = new[] { "KOV_VARNEL_COUNT_MODE_", "KOV_VARNEL_TRIGGER_", "KOV_OSTRIN_MODE_", "KOV_LIBRARY_", "ULVEX_SIM_SIGNAL_" };
+            var left = compiled.Except(inCsharp).Where(n => !inEnums.Any(p => n.StartsWith(p)) || n.EndsWith("_SIZE"))
+                               .Except(new[] { "ULVEX_SIM_EMPTY", "ULVEX_SIM_PWM", "ULVEX_SIM_ENCODER", "ULVEX_SIM_READ", "ULVEX_SIM_WRITE", "ULVEX_SIM_SLOT_LIMIT" });
+            CollectionAssert.IsEmpty(left.ToArray());
         }
 
         [TestCase(typeof(SimAccess), "ulvex_sim_access")]
@@ -216,14 +234,14 @@ namespace Kov.Tests
         [TestCase(typeof(PositionTrackerState), "kov_position_tracker")]
         public void StructuresHaveTheCLayout(Type type, string name)
         {
-            Assert.AreEqual(values["size " + name], Marshal.SizeOf(type), name);
+            Assert.AreEqual(values["size " + name], (decimal)Marshal.SizeOf(type), name);
             var fields = type.GetFields();
             var cFields = values.Keys.Where(k => k.StartsWith("field " + name + ".")).ToArray();
             Assert.AreEqual(cFields.Length, fields.Length, name);
             for (int i = 0; i < fields.Length; ++i)
             {
                 // Fields in declaration order against the C fields in theirs.
-                Assert.AreEqual(values[cFields[i]], (long)Marshal.OffsetOf(type, fields[i].Name), fields[i].Name);
+                Assert.AreEqual(values[cFields[i]], (decimal)(long)Marshal.OffsetOf(type, fields[i].Name), fields[i].Name);
             }
         }
     }
@@ -285,6 +303,32 @@ namespace Kov.Tests
                 Assert.AreEqual(new ulong[] { 100, 0, (ulong)changes.Length, 0 },
                                 new ulong[] { info.StartTime, info.First, info.Next, info.Dropped });
                 Assert.Throws<SimulatorException>(() => sim.RecordStart(1UL << 40));
+            }
+        }
+
+        [Test]
+        public void EveryControlCallIsDeclared()
+        {
+            string def = Environment.GetEnvironmentVariable("KOV_SIM_DEF");
+            if (string.IsNullOrEmpty(def))
+                Assert.Ignore("KOV_SIM_DEF names no export list");
+            var exports = System.IO.File.ReadAllLines(def).Select(l => l.Trim())
+                              .Where(l => l.StartsWith("ulvex_sim_")).Select(l => l.Split(' ')[0]);
+            var declared = typeof(SimNative).GetMethods().Select(m => m.Name);
+            CollectionAssert.IsEmpty(exports.Except(declared).ToArray());
+        }
+
+        [Test]
+        public void AFailedWaveformWriteIsSaid()
+        {
+            using (var sim = new Simulator())
+            {
+                var error = Assert.Throws<SimulatorException>(() => sim.VcdOpen("/dev/full"));
+                StringAssert.Contains("writing the waveform file /dev/full failed: ", error.Message);
+                string text;
+                Assert.AreEqual(Constants.SimOutputVcdFailed, sim.OutputState(out text));
+                Assert.AreEqual("", Simulator.ConfigError());
+                Assert.Throws<SimulatorException>(() => Simulator.UseSession("x.session", false));
             }
         }
 

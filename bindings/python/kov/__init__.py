@@ -25,11 +25,12 @@ from ._constants import (AccessKind, CountMode, EncoderMode, Library, Module, Os
 from ._loader import LibraryNotFound
 from ._native import natives as _natives
 from .drivers import DigitalInputs, Lines, Ostrin, Varnel
-from .errors import (KovError, NoSimulator, OstrinError, SimulatorError, VarnelError,
-                     export_status_text, status_text)
+from .errors import (ConfigError, KovError, NoSimulator, OstrinError, OutputError,
+                     SimulatorError, VarnelError, export_status_text, status_text)
 from .planner import (Plan, PositionTracker, encoder_mode_name, plan_duty, plan_duty_count,
                       plan_duty_deci, plan_duty_float)
-from .simulator import Access, Change, PwmChannel, PwmMasks, RecordInfo, Recording, Simulator
+from .simulator import (Access, Change, PwmChannel, PwmMasks, RecordInfo, Recording, Simulator,
+                        use_session)
 
 __version__ = "1.0.0.6"
 
@@ -48,10 +49,10 @@ def library_paths() -> dict[str, str]:
 
 
 __all__ = [
-    "Access", "AccessKind", "Change", "CountMode", "DigitalInputs", "EncoderMode", "KovError",
+    "Access", "AccessKind", "Change", "ConfigError", "CountMode", "DigitalInputs", "EncoderMode", "KovError",
     "Library", "LibraryNotFound", "Lines", "Module", "NoSimulator", "Ostrin", "OstrinError",
-    "OstrinStatus", "Plan", "PositionTracker", "PwmChannel", "PwmMasks", "RecordInfo",
+    "OstrinStatus", "OutputError", "Plan", "PositionTracker", "PwmChannel", "PwmMasks", "RecordInfo",
     "Recording", "Signal", "Simulator", "SimulatorError", "TriggerMode", "Varnel", "VarnelError",
     "VarnelStatus", "encoder_mode_name", "export_status_text", "library_paths", "plan_duty",
-    "plan_duty_count", "plan_duty_deci", "plan_duty_float", "reload_drivers", "status_text",
+    "plan_duty_count", "plan_duty_deci", "plan_duty_float", "reload_drivers", "status_text", "use_session",
 ]

@@ -9,6 +9,7 @@ from ctypes import c_int16, c_int32, c_int64, c_uint8, c_uint16, c_uint32, c_uin
 from typing import Callable, Optional
 
 from . import _loader
+from .errors import ConfigError
 
 i32p = POINTER(c_int32)
 u32p = POINTER(c_uint32)
@@ -139,6 +140,10 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_record_seek": (c_uint64, [c_uint64]),
     "ulvex_sim_record_get_info": (c_int, [POINTER(SimRecordInfo)]),
     "ulvex_sim_load_config": (c_int, [c_char_p]),
+    "ulvex_sim_config_error": (c_size_t, [POINTER(c_char), c_size_t]),
+    "ulvex_sim_output_state": (c_int32, [POINTER(c_char), c_size_t]),
+    "ulvex_sim_session_use": (c_int, [c_char_p, c_int32]),
+    "ulvex_sim_session_save": (c_int, []),
 }
 
 HELPERS: Prototypes = {
@@ -152,6 +157,24 @@ HELPERS: Prototypes = {
     "kov_tracker_update": (c_int64, [POINTER(PositionTracker), c_uint32]),
     "kov_encoder_mode_name": (c_char_p, [c_int32]),
 }
+
+
+def text_of(function: Callable, *args: object) -> str:
+    """The text a snprintf-like function of the control API gives: asks for
+    its length, then fills a buffer of that size."""
+    size = function(*args, None, 0) + 1
+    buffer = ctypes.create_string_buffer(size)
+    function(*args, buffer, size)
+    return buffer.value.decode("utf-8", "replace")
+
+
+def pending_config_error(sdk: ctypes.CDLL) -> Optional[str]:
+    """The faults of a configuration the simulated backplane holds pending,
+    or None (also for an SDK without the control API)."""
+    check = getattr(sdk, "ulvex_sim_config_error", None)
+    if check is None or check(None, 0) == 0:
+        return None
+    return text_of(check)
 
 
 def declare(library: ctypes.CDLL, prototypes: Prototypes) -> None:
@@ -180,7 +203,11 @@ class Natives:
         library = self._libraries.get(base)
         if library is None:
             if base in ("kov_Varnel", "kov_Ostrin"):
-                self.sdk()
+                # A faulty ULVEX_SIM_CONFIG would end the process at the
+                # drivers' first port access; raise it here instead.
+                faults = pending_config_error(self.sdk())
+                if faults is not None:
+                    raise ConfigError(faults)
             library, path = self._loader(base, global_symbols=(base == "UlvexSDK"))
             declare(library, prototypes)
             self._libraries[base] = library

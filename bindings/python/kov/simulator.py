@@ -11,10 +11,11 @@ from typing import Iterator, Mapping, NamedTuple, Optional, Sequence, Union
 
 from . import _arguments as arg
 from ._constants import (SIM_CHANGE_INITIAL, SIM_ENCODER_LINE_FIRST, SIM_ENCODER_LINE_INDEX,
-                         SIM_ENCODER_LINE_SECOND, SIM_RECORD_DEFAULT_CAPACITY, AccessKind, Module,
-                         Signal)
-from ._native import SimAccess, SimChange, SimPwmChannel, SimPwmMasks, SimRecordInfo, natives
-from .errors import NoSimulator, SimulatorError
+                         SIM_ENCODER_LINE_SECOND, SIM_OUTPUT_VCD_FAILED,
+                         SIM_RECORD_DEFAULT_CAPACITY, AccessKind, Module, Signal)
+from ._native import (SimAccess, SimChange, SimPwmChannel, SimPwmMasks, SimRecordInfo, natives,
+                      pending_config_error)
+from .errors import ConfigError, NoSimulator, OutputError, SimulatorError
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -145,6 +146,18 @@ class Recording:
         draw_timing_diagram(self, path, signals, title, time_unit, start, end)
 
 
+def use_session(path: Optional[PathLike], fresh: bool = False) -> None:
+    """Keeps the simulated backplane in a session file between processes
+    (docs/simulator.md): call it before anything else uses the backplane,
+    a Simulator() included; None runs without one; fresh starts from the
+    configured layout. A Simulator used as a context manager resets the
+    backplane, so keep a session's state by using it without one."""
+    lib = natives.sdk()
+    raw = None if path is None else os.fsencode(path)
+    _check("ulvex_sim_session_use", lib.ulvex_sim_session_use(raw, 1 if fresh else 0),
+           "the backplane is in use already (or the path is empty)")
+
+
 def _check(function: str, result: int, what: str) -> None:
     if result != 0:
         raise SimulatorError(function, what)
@@ -158,15 +171,20 @@ class Simulator:
     slot 2 and an encoder module in slot 4, as the backplane's own default),
     and with fresh_drivers also the drivers reloaded so their tables start
     empty (kov.reload_drivers). It resets the backplane again on leaving.
+
+    A faulty ULVEX_SIM_CONFIG raises ConfigError here, before anything
+    replaces it; check_config=False leaves it to config_error().
     """
 
     def __init__(self, layout: Optional[Mapping[int, Module]] = None,
-                 fresh_drivers: bool = False) -> None:
+                 fresh_drivers: bool = False, check_config: bool = True) -> None:
         self._lib = natives.sdk()
         if not hasattr(self._lib, "ulvex_sim_reset"):
             raise NoSimulator("ulvex_sim_reset",
                               f"{natives.paths.get('UlvexSDK')} has no control API: "
                               "it is not the simulated backplane")
+        if check_config:
+            self.check_config()
         self.layout = dict(DEFAULT_LAYOUT if layout is None else layout)
         self.fresh_drivers = fresh_drivers
 
@@ -197,6 +215,35 @@ class Simulator:
         raw = None if source is None else source.encode()
         _check("ulvex_sim_load_config", self._lib.ulvex_sim_load_config(raw),
                "the configuration was refused (each fault is reported on standard error)")
+
+    def config_error(self) -> str:
+        """The faults of the configuration pending from ULVEX_SIM_CONFIG, one
+        a line; "" when none is pending."""
+        return pending_config_error(self._lib) or ""
+
+    def check_config(self) -> None:
+        """Raises ConfigError while a faulty configuration is pending."""
+        faults = pending_config_error(self._lib)
+        if faults is not None:
+            raise ConfigError(faults)
+
+    def output_state(self) -> tuple[int, str]:
+        """Which output files have failed (ULVEX_SIM_OUTPUT_* bits, 0: none)
+        and the failures in words."""
+        buffer = ctypes.create_string_buffer(4096)
+        flags = self._lib.ulvex_sim_output_state(buffer, len(buffer))
+        return flags, buffer.value.decode("utf-8", "replace")
+
+    def check_outputs(self, function: str = "ulvex_sim_output_state") -> None:
+        """Raises OutputError when writing the waveform or trace file failed."""
+        flags, text = self.output_state()
+        if flags:
+            raise OutputError(function, flags, text)
+
+    def session_save(self) -> None:
+        """Saves the session now, as at the end of the process."""
+        _check("ulvex_sim_session_save", self._lib.ulvex_sim_session_save(),
+               "no session, or its file cannot be written (said on standard error)")
 
     def place(self, slot: int, module: Module) -> None:
         """Puts a fresh module (Module.PWM, ENCODER or EMPTY) into slot."""
@@ -431,11 +478,17 @@ class Simulator:
 
     def vcd_open(self, path: PathLike) -> None:
         """Starts a VCD file with the signals of the modules placed so far."""
-        _check("ulvex_sim_vcd_open", self._lib.ulvex_sim_vcd_open(os.fsencode(path)),
-               f"cannot write {os.fspath(path)}")
+        if self._lib.ulvex_sim_vcd_open(os.fsencode(path)) != 0:
+            flags, text = self.output_state()
+            raise OutputError("ulvex_sim_vcd_open", flags,
+                              text or f"cannot write {os.fspath(path)}")
 
     def vcd_close(self) -> None:
+        """Closes the VCD file; raises OutputError if a write of it failed."""
+        flags, text = self.output_state()
         self._lib.ulvex_sim_vcd_close()
+        if flags & SIM_OUTPUT_VCD_FAILED:
+            raise OutputError("ulvex_sim_vcd_close", flags, text)
 
     # ---- Record ----
 

@@ -136,3 +136,64 @@ def test_an_sdk_without_the_control_api_is_no_simulator():
     lines = result.stdout.splitlines()
     assert "it is not the simulated backplane" in lines[0] and plain in lines[0]
     assert lines[1] == str(0x1005)  # the drivers still load over that SDK
+
+
+def test_every_control_call_of_the_simulator_is_wrapped():
+    source_dir = os.environ.get("KOV_SOURCE_DIR")
+    if not source_dir:
+        pytest.skip("KOV_SOURCE_DIR names no source tree")
+    exports = [line.split()[0] for line in
+               open(os.path.join(source_dir, "sim", "UlvexSDK.def"), encoding="ascii")
+               if line.strip().startswith("ulvex_sim_")]
+    wrapped = "".join(open(module.__file__, encoding="utf-8").read()
+                      for module in (kov.simulator, kov._native))
+    assert [e for e in exports if e not in kov._native.SIMULATOR] == []
+    assert [e for e in exports if f'"{e}"' not in wrapped and f".{e}(" not in wrapped] == []
+
+
+def run_python(code, **environment):
+    return subprocess.run([sys.executable, "-c", code], env={**os.environ, **environment},
+                          capture_output=True, text=True)
+
+
+def test_a_faulty_configuration_is_raised_rather_than_ending_the_program():
+    result = run_python(
+        "import kov\n"
+        "for make in (kov.Simulator, lambda: kov.Varnel(2).init()):\n"
+        "    try:\n"
+        "        make()\n"
+        "    except kov.ConfigError as error:\n"
+        "        print(type(error).__name__, 'pwmm' in error.text)\n"
+        "sim = kov.Simulator(check_config=False)\n"
+        "sim.reset()\n"
+        "print(repr(sim.config_error()))\n"
+        "sim.place(2, kov.Module.PWM)\n"
+        "kov.Varnel(2).init()\n",
+        ULVEX_SIM_CONFIG="slot2=pwmm")
+    assert (result.returncode, result.stdout) == (0, "ConfigError True\nConfigError True\n''\n"), \
+        result.stderr
+
+
+def test_a_failed_waveform_write_is_raised(sim):
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full")
+    with pytest.raises(kov.OutputError) as caught:
+        sim.vcd_open("/dev/full")
+    assert caught.value.flags == 1
+    assert caught.value.text.startswith("writing the waveform file /dev/full failed: ")
+    assert sim.output_state() == (1, caught.value.text)
+
+
+def test_a_session_carries_the_backplane_into_the_next_process(tmp_path):
+    session = str(tmp_path / "bench.session")
+    first = run_python("import kov\nkov.use_session(%r)\nsim = kov.Simulator()\n"
+                       "kov.Varnel(2).sync(3)\nsim.advance(500)\n" % session)
+    assert first.returncode == 0, first.stderr
+    second = run_python("import kov\nkov.use_session(%r)\nsim = kov.Simulator()\n"
+                        "print(sim.pwm_masks(2).sync_mask, sim.now)\n" % session)
+    assert (second.returncode, second.stdout) == (0, "8 500\n"), second.stderr
+    with kov.Simulator() as sim:  # in use here: too late for a session
+        with pytest.raises(kov.SimulatorError, match="in use already"):
+            kov.use_session(session)
+        with pytest.raises(kov.SimulatorError, match="no session"):
+            sim.session_save()
