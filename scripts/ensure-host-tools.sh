@@ -12,6 +12,8 @@ command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 # kovctl's shell: line editing, and tmux to drive it in its test.
 [ -f /usr/include/editline/readline.h ] || missing+=(libedit-dev)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+# The check of kovctl's manual page formats it.
+command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 # The language bindings' tests: Debian's own python3 with pytest, venv, pip
 # and matplotlib; Mono and NUnit for .NET.
 for package in python3-pytest python3-venv python3-pip python3-setuptools python3-matplotlib \
