@@ -25,6 +25,15 @@ namespace Kov
     }
 
     [StructLayout(LayoutKind.Sequential)]
+    public struct SimTraceSettings
+    {
+        public UIntPtr Capacity;
+        public int Enabled;
+        public UIntPtr Size;
+        public ulong Dropped;
+    }
+
+    [StructLayout(LayoutKind.Sequential)]
     public struct SimPwmChannel
     {
         public ushort HighCount;
@@ -216,6 +225,7 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern void ulvex_sim_trace_set_capacity(UIntPtr capacity);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern ulong ulvex_sim_trace_dropped();
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern void ulvex_sim_trace_enable(int on);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_trace_get_settings(out SimTraceSettings settings);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_trace_format(UIntPtr index, byte[] buffer, UIntPtr size);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_trace_write([MarshalAs(UnmanagedType.LPStr)] string path);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_record_start(UIntPtr capacity);
@@ -630,6 +640,13 @@ namespace Kov
         public void TraceSetCapacity(ulong capacity) { SimNative.ulvex_sim_trace_set_capacity((UIntPtr)capacity); }
         public ulong TraceDropped() { return SimNative.ulvex_sim_trace_dropped(); }
         public void TraceEnable(bool on) { SimNative.ulvex_sim_trace_enable(on ? 1 : 0); }
+
+        public SimTraceSettings TraceSettings()
+        {
+            SimTraceSettings settings;
+            SimNative.ulvex_sim_trace_get_settings(out settings);
+            return settings;
+        }
         public void TraceWrite(string path) { Check("ulvex_sim_trace_write", SimNative.ulvex_sim_trace_write(path), "cannot write " + path); }
 
         public void VcdOpen(string path)

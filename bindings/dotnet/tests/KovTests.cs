@@ -225,6 +225,7 @@ namespace Kov.Tests
         }
 
         [TestCase(typeof(SimAccess), "ulvex_sim_access")]
+        [TestCase(typeof(SimTraceSettings), "ulvex_sim_trace_settings")]
         [TestCase(typeof(SimPwmChannel), "ulvex_sim_pwm_channel")]
         [TestCase(typeof(SimPwmMasks), "ulvex_sim_pwm_masks")]
         [TestCase(typeof(SimChange), "ulvex_sim_change")]
@@ -346,6 +347,8 @@ namespace Kov.Tests
                 Assert.AreEqual("slot 2 PWM W r15 start", sim.TraceText().Last());
                 var read = sim.TraceRead(ref cursor, out missed);
                 Assert.AreEqual(raw.Length, read.Length);
+                var settings = sim.TraceSettings();
+                Assert.AreEqual(new ulong[] { (ulong)raw.Length, 1 }, new ulong[] { (ulong)settings.Size, (ulong)settings.Enabled });
                 Assert.AreEqual(0ul, missed);
                 Assert.Throws<SimulatorException>(() => sim.LoadConfig("slot2=pwmm"));
                 Assert.AreEqual(Module.Pwm, sim.ModuleAt(2));

@@ -30,7 +30,7 @@ from .errors import (ConfigError, KovError, NoSimulator, OstrinError, OutputErro
 from .planner import (Plan, PositionTracker, encoder_mode_name, plan_duty, plan_duty_count,
                       plan_duty_deci, plan_duty_float)
 from .simulator import (Access, Change, PwmChannel, PwmMasks, RecordInfo, Recording, Simulator,
-                        use_session)
+                        TraceSettings, use_session)
 
 __version__ = "1.0.0.6"
 
@@ -52,7 +52,7 @@ __all__ = [
     "Access", "AccessKind", "Change", "ConfigError", "CountMode", "DigitalInputs", "EncoderMode", "KovError",
     "Library", "LibraryNotFound", "Lines", "Module", "NoSimulator", "Ostrin", "OstrinError",
     "OstrinStatus", "OutputError", "Plan", "PositionTracker", "PwmChannel", "PwmMasks", "RecordInfo",
-    "Recording", "Signal", "Simulator", "SimulatorError", "TriggerMode", "Varnel", "VarnelError",
+    "Recording", "Signal", "Simulator", "SimulatorError", "TraceSettings", "TriggerMode", "Varnel", "VarnelError",
     "VarnelStatus", "encoder_mode_name", "export_status_text", "library_paths", "plan_duty",
     "plan_duty_count", "plan_duty_deci", "plan_duty_float", "reload_drivers", "status_text", "use_session",
 ]

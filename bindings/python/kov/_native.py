@@ -19,6 +19,11 @@ class SimAccess(ctypes.Structure):
     _fields_ = [("kind", c_int32), ("address", c_uint32), ("value", c_uint32)]
 
 
+class SimTraceSettings(ctypes.Structure):
+    _fields_ = [("capacity", c_size_t), ("enabled", c_int32), ("size", c_size_t),
+                ("dropped", c_uint64)]
+
+
 class SimPwmChannel(ctypes.Structure):
     _fields_ = [("high_count", c_uint16), ("low_count", c_uint16), ("burst_count", c_uint16),
                 ("config", c_uint8), ("prescaler", c_uint8), ("enable", c_uint8),
@@ -132,6 +137,7 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_trace_set_capacity": (None, [c_size_t]),
     "ulvex_sim_trace_dropped": (c_uint64, []),
     "ulvex_sim_trace_enable": (None, [c_int32]),
+    "ulvex_sim_trace_get_settings": (c_int, [POINTER(SimTraceSettings)]),
     "ulvex_sim_trace_format": (c_size_t, [c_size_t, POINTER(c_char), c_size_t]),
     "ulvex_sim_trace_write": (c_int, [c_char_p]),
     "ulvex_sim_record_start": (c_int, [c_size_t]),

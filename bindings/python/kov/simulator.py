@@ -13,8 +13,8 @@ from . import _arguments as arg
 from ._constants import (SIM_CHANGE_INITIAL, SIM_ENCODER_LINE_FIRST, SIM_ENCODER_LINE_INDEX,
                          SIM_ENCODER_LINE_SECOND, SIM_OUTPUT_VCD_FAILED,
                          SIM_RECORD_DEFAULT_CAPACITY, AccessKind, Module, Signal)
-from ._native import (SimAccess, SimChange, SimPwmChannel, SimPwmMasks, SimRecordInfo, natives,
-                      pending_config_error)
+from ._native import (SimAccess, SimChange, SimPwmChannel, SimPwmMasks, SimRecordInfo,
+                      SimTraceSettings, natives, pending_config_error)
 from .errors import ConfigError, NoSimulator, OutputError, SimulatorError
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -76,6 +76,14 @@ class Change(NamedTuple):
     def name(self) -> str:
         """The signal's name as in the waveform file, e.g. "slot2_pwm.out0"."""
         return signal_name(self.slot, self.signal, self.index)
+
+
+@dataclass(frozen=True)
+class TraceSettings:
+    capacity: int  # entries kept at most
+    enabled: bool  # whether accesses are recorded
+    size: int  # entries kept now
+    dropped: int  # entries dropped since the last clear
 
 
 @dataclass(frozen=True)
@@ -468,6 +476,12 @@ class Simulator:
 
     def trace_enable(self, on: bool) -> None:
         self._lib.ulvex_sim_trace_enable(1 if on else 0)
+
+    def trace_settings(self) -> TraceSettings:
+        """The trace's capacity, whether it records, its size and dropped count."""
+        raw = SimTraceSettings()
+        self._lib.ulvex_sim_trace_get_settings(ctypes.byref(raw))
+        return TraceSettings(raw.capacity, bool(raw.enabled), raw.size, raw.dropped)
 
     def trace_write(self, path: PathLike) -> None:
         """Writes the trace in words to a new file at path."""

@@ -76,6 +76,11 @@ int main(void) {
     FIELD(ulvex_sim_access, kind);
     FIELD(ulvex_sim_access, address);
     FIELD(ulvex_sim_access, value);
+    SIZE(ulvex_sim_trace_settings);
+    FIELD(ulvex_sim_trace_settings, capacity);
+    FIELD(ulvex_sim_trace_settings, enabled);
+    FIELD(ulvex_sim_trace_settings, size);
+    FIELD(ulvex_sim_trace_settings, dropped);
     SIZE(ulvex_sim_pwm_channel);
     FIELD(ulvex_sim_pwm_channel, high_count);
     FIELD(ulvex_sim_pwm_channel, low_count);

@@ -17,7 +17,7 @@ ENUMS = {
     kov.AccessKind: "ULVEX_SIM_", kov.Signal: "ULVEX_SIM_SIGNAL_",
 }
 STRUCTURES = {
-    "ulvex_sim_access": _native.SimAccess, "ulvex_sim_pwm_channel": _native.SimPwmChannel,
+    "ulvex_sim_access": _native.SimAccess, "ulvex_sim_trace_settings": _native.SimTraceSettings, "ulvex_sim_pwm_channel": _native.SimPwmChannel,
     "ulvex_sim_pwm_masks": _native.SimPwmMasks, "ulvex_sim_change": _native.SimChange,
     "ulvex_sim_record_info": _native.SimRecordInfo, "kov_timing_plan": _native.TimingPlan,
     "kov_status_text": _native.StatusText, "kov_position_tracker": _native.PositionTracker,

@@ -89,6 +89,7 @@ def test_the_trace_raw_and_in_words(sim, tmp_path):
     sim.trace_set_capacity(2)
     pwm.start(1)
     assert len(sim.trace()) == 2 and sim.trace_dropped() > 0
+    assert sim.trace_settings() == kov.TraceSettings(2, True, 2, sim.trace_dropped())
     sim.trace_enable(False)
     sim.trace_clear()
     pwm.start(1)
