@@ -13,6 +13,7 @@
 #include "ulvex_sim.h"
 
 #define CONST(name) printf("const %s %lld\n", #name, (long long)(name))
+#define UCONST(name) printf("const %s %llu\n", #name, (unsigned long long)(name))
 #define SIZE(type) printf("size %s %u\n", #type, (unsigned)sizeof(type))
 #define FIELD(type, field)                                                                         \
     printf("field %s.%s %u\n", #type, #field, (unsigned)offsetof(type, field))
@@ -68,6 +69,7 @@ int main(void) {
     CONST(ULVEX_SIM_CHANGE_INITIAL);
     CONST(ULVEX_SIM_RECORD_DEFAULT_CAPACITY);
     CONST(ULVEX_SIM_RECORD_MAX_CAPACITY);
+    UCONST(ULVEX_SIM_CLOCK_END);
     CONST(ULVEX_SIM_OUTPUT_VCD_FAILED);
     CONST(ULVEX_SIM_OUTPUT_TRACE_FAILED);
     CONST(ULVEX_SIM_CONFIG_EXIT_STATUS);
