@@ -101,6 +101,7 @@ namespace Kov
         public double FrequencyErrorHz;
         public double FrequencyErrorPercent;
         public double DutyErrorPercent;
+        public uint ZeroPairs; // Constants.ZeroPair* bits
 
         public bool Ok { get { return Status == 0; } }
     }
@@ -210,6 +211,7 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_set_trigger(int slot, byte level);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_output(int slot, int channel);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_fail_select(int slot, int count);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_set_zero_pair(int slot, int reading);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_get_channel(int slot, int channel, out SimPwmChannel state);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_get_masks(int slot, out SimPwmMasks masks);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_encoder_set_counter(int slot, int axis, uint count);
@@ -567,6 +569,10 @@ namespace Kov
         }
 
         public void FailSelect(int slot, int count) { Check("ulvex_sim_pwm_fail_select", SimNative.ulvex_sim_pwm_fail_select(slot, count), "no PWM module in the slot, or count out of range"); }
+
+        /// <summary>What a count register pair holding 0 lasts:
+        /// Constants.SimZeroPairEmpty (0 us, the default) or SimZeroPairFull.</summary>
+        public void SetZeroPair(int slot, int reading) { Check("ulvex_sim_pwm_set_zero_pair", SimNative.ulvex_sim_pwm_set_zero_pair(slot, reading), "no PWM module in the slot, or a reading not 0 or 1"); }
 
         public SimPwmChannel PwmChannel(int slot, int channel)
         {

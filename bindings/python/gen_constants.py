@@ -50,6 +50,9 @@ PLAIN = [
     ("OSTRIN_MODE_NAME_SIZE", "encoder", "KOV_OSTRIN_MODE_NAME_SIZE"),
     ("ENCODER_MODE_COUNT", "helpers", "KOV_ENCODER_MODE_COUNT"),
 ]
+# Every macro of the helper library's header that matches, under its name
+# without KOV_.
+HELPERS_PLAIN = re.compile(r"KOV_ZERO_PAIR_[A-Z_]+$")
 # Every integer and string macro of the simulator's header, under its name
 # without ULVEX_.
 SIM_PREFIX = "ULVEX_"
@@ -96,6 +99,9 @@ def collect(headers: dict[str, Path]) -> tuple[list[tuple[str, str, dict[str, in
         if value is None:
             raise SystemExit(f"gen_constants: {macro} not found")
         plain.append((py_name, value))
+    for name, value in parsed["helpers"][0].items():
+        if HELPERS_PLAIN.match(name):
+            plain.append((name[len("KOV_"):], value))
     for name, value in parsed["sim"][0].items():
         if name.startswith(SIM_PREFIX) and not SIM_SKIP.match(name):
             plain.append((name[len(SIM_PREFIX):], value))

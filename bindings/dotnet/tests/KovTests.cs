@@ -265,6 +265,8 @@ namespace Kov.Tests
                                 new uint[] { latched.Prescaler, latched.HighCount, latched.LowCount });
             }
             Assert.AreEqual((int)VarnelStatus.ErrLowCount, Planner.Duty(1000, 101).Status);
+            Assert.AreEqual((uint)(Constants.ZeroPairHighFullAsNone | Constants.ZeroPairLowFullAsNone),
+                            Planner.DutyCount(8388608, 8388608).ZeroPairs);
             Assert.AreEqual("A/B Phase", Planner.EncoderModeName((int)EncoderMode.AbPhase));
             var tracker = new PositionTracker(0xFFFFFFF0);
             Assert.AreEqual(16, tracker.Update(0x10));

@@ -53,7 +53,7 @@ class TimingPlan(ctypes.Structure):
                 ("requested_duty_percent", c_double), ("achieved_period_us", c_uint32),
                 ("achieved_frequency_hz", c_double), ("achieved_duty_percent", c_double),
                 ("frequency_error_hz", c_double), ("frequency_error_percent", c_double),
-                ("duty_error_percent", c_double)]
+                ("duty_error_percent", c_double), ("zero_pairs", c_uint32)]
 
 
 class StatusText(ctypes.Structure):
@@ -121,6 +121,7 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_pwm_set_trigger": (c_int, [c_int32, c_uint8]),
     "ulvex_sim_pwm_output": (c_int32, [c_int32, c_int32]),
     "ulvex_sim_pwm_fail_select": (c_int, [c_int32, c_int32]),
+    "ulvex_sim_pwm_set_zero_pair": (c_int, [c_int32, c_int32]),
     "ulvex_sim_pwm_get_channel": (c_int, [c_int32, c_int32, POINTER(SimPwmChannel)]),
     "ulvex_sim_pwm_get_masks": (c_int, [c_int32, POINTER(SimPwmMasks)]),
     "ulvex_sim_encoder_set_counter": (c_int, [c_int32, c_int32, c_uint32]),

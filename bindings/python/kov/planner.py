@@ -34,6 +34,9 @@ class Plan:
     frequency_error_hz: float
     frequency_error_percent: float
     duty_error_percent: float
+    # ZERO_PAIR_* bits: a count pair written as 0 that a module may read as
+    # another time than the one asked for (0 us, or 65,536 counts).
+    zero_pairs: int
 
     @property
     def ok(self) -> bool:

@@ -362,6 +362,15 @@ class Simulator:
                                                    arg.integer("count", count, "int32")),
                f"no PWM module in slot {slot}, or count {count} out of range")
 
+    def set_zero_pair(self, slot: int, reading: int) -> None:
+        """What a count register pair holding 0 lasts on the PWM module in
+        slot: SIM_ZERO_PAIR_EMPTY (0 us, the default) or SIM_ZERO_PAIR_FULL
+        (65,536 counts), from each channel's next period."""
+        _check("ulvex_sim_pwm_set_zero_pair",
+               self._lib.ulvex_sim_pwm_set_zero_pair(arg.integer("slot", slot, "int32"),
+                                                     arg.integer("reading", reading, "int32")),
+               f"no PWM module in slot {slot}, or reading {reading} not 0 or 1")
+
     def pwm_channel(self, slot: int, channel: int) -> PwmChannel:
         """What a PWM channel has latched."""
         raw = SimPwmChannel()

@@ -46,6 +46,12 @@ int main(void) {
     CONST(KOV_LIBRARY_VARNEL);
     CONST(KOV_LIBRARY_OSTRIN);
     CONST(KOV_ENCODER_MODE_COUNT);
+    CONST(KOV_ZERO_PAIR_HIGH_FULL_AS_NONE);
+    CONST(KOV_ZERO_PAIR_HIGH_NONE_AS_FULL);
+    CONST(KOV_ZERO_PAIR_LOW_FULL_AS_NONE);
+    CONST(KOV_ZERO_PAIR_LOW_NONE_AS_FULL);
+    CONST(ULVEX_SIM_ZERO_PAIR_EMPTY);
+    CONST(ULVEX_SIM_ZERO_PAIR_FULL);
     CONST(ULVEX_SIM_SLOT_COUNT);
     CONST(ULVEX_SIM_TRACE_DEFAULT_CAPACITY);
     CONST(ULVEX_SIM_EMPTY);
@@ -131,6 +137,7 @@ int main(void) {
     FIELD(kov_timing_plan, frequency_error_hz);
     FIELD(kov_timing_plan, frequency_error_percent);
     FIELD(kov_timing_plan, duty_error_percent);
+    FIELD(kov_timing_plan, zero_pairs);
     SIZE(kov_status_text);
     FIELD(kov_status_text, name);
     FIELD(kov_status_text, meaning);

@@ -68,3 +68,13 @@ def test_mode_names():
     assert [kov.encoder_mode_name(m) for m in kov.EncoderMode] == \
         ["Stop", "CW/CCW", "Pulse/Dir", "A/B Phase"]
     assert kov.encoder_mode_name(4) is None
+
+
+def test_a_pair_written_as_zero_is_flagged(sim):
+    from kov import _constants as c
+    plan = kov.plan_duty_count(8_388_608, 8_388_608)  # 65,536 counts of 128 us each
+    assert plan.zero_pairs == c.ZERO_PAIR_HIGH_FULL_AS_NONE | c.ZERO_PAIR_LOW_FULL_AS_NONE
+    assert kov.plan_duty(1000, 50).zero_pairs == 0
+    sim.set_zero_pair(2, c.SIM_ZERO_PAIR_FULL)
+    with pytest.raises(kov.SimulatorError, match="ulvex_sim_pwm_set_zero_pair"):
+        sim.set_zero_pair(2, 2)
