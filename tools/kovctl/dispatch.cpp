@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "output.h"
+#include "serve/serve.h"
 #include "sim_library.h"
 
 namespace kovctl {
@@ -99,6 +100,13 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
             return UsageError(context, SCRIPT_COMMAND, args.Error());
         }
         return RunScript(context, {file});
+    }
+    if (tokens[0] == "serve") {
+        if (wantsHelp) {
+            serve::PrintServeHelp(*context.out);
+            return EXIT_OK;
+        }
+        return serve::RunServe(context, rest);
     }
     const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
                                     [&](const Group &g) { return g.name == tokens[0]; });

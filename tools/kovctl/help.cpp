@@ -7,6 +7,7 @@ namespace kovctl {
 void PrintOverview(std::ostream &out) {
     out << "usage: kovctl [--json] GROUP COMMAND [OPERAND...]\n"
            "       kovctl [--json] script FILE|-\n"
+           "       kovctl serve [OPTION...]\n"
            "       kovctl GROUP [COMMAND] --help\n"
            "\n"
            "Commissioning and diagnosis of the kov modules through the driver libraries.\n"
@@ -17,6 +18,7 @@ void PrintOverview(std::ostream &out) {
             << "\n";
     }
     out << "  script  run a file or standard input (-), one command a line\n"
+           "  serve   the test panel in a browser (kovctl serve --help)\n"
            "\n"
            "SLOT is 0 to 7; numbers are decimal or 0x hexadecimal. A setting is\n"
            "written with its name and read back with get-<name>. --json prints one\n"
