@@ -27,10 +27,15 @@ function(kov_import_library_from_def target def_file)
     target_link_libraries(${target} INTERFACE ${import_lib})
 endfunction()
 
-# Gives the DLL target a version resource naming it, with the project's
-# version and the given file description.
+# Gives the DLL target a version resource naming it (or the DLL's base name
+# given after NAME), with the project's version and the given file
+# description.
 function(kov_add_version_resource target description)
+    cmake_parse_arguments(RC "" "NAME" "" ${ARGN})
     set(KOV_RC_NAME ${target})
+    if(RC_NAME)
+        set(KOV_RC_NAME ${RC_NAME})
+    endif()
     set(KOV_RC_DESCRIPTION "${description}")
     string(REPLACE "." "," KOV_RC_VERSION_COMMAS "${PROJECT_VERSION}")
     set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)

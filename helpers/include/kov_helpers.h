@@ -4,13 +4,18 @@
  * Nothing here touches a module or calls a driver export: the timing
  * planner runs the PWM library's own timing arithmetic, the status texts
  * and mode names are constant data, and the position tracker works on the
- * counts the application has read. Link the static library kov_helpers;
- * C++ callers may use kov_helpers.hpp on top of this header.
+ * counts the application has read. Link the static library kov_helpers
+ * (libkov_helpers.a, complete in itself) or the shared one (kov_helpers.dll
+ * with its import library, libkov_helpers.so); the functions are cdecl, as
+ * the drivers' exports. C++17 callers may use kov_helpers.hpp on top of this
+ * header.
  */
 #ifndef KOV_HELPERS_H
 #define KOV_HELPERS_H
 
 #include <stdint.h>
+
+#include "kov_api.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -53,13 +58,14 @@ typedef struct kov_timing_plan {
 } kov_timing_plan;
 
 /* high and low time in microseconds. */
-kov_timing_plan kov_plan_duty_count(uint32_t high_us, uint32_t low_us);
+kov_timing_plan KOV_CALL kov_plan_duty_count(uint32_t high_us, uint32_t low_us);
 /* frequency in hertz, duty in percent. */
-kov_timing_plan kov_plan_duty(uint32_t frequency_hz, uint32_t duty_percent);
+kov_timing_plan KOV_CALL kov_plan_duty(uint32_t frequency_hz, uint32_t duty_percent);
 /* frequency in tenths of a hertz, duty in tenths of a percent. */
-kov_timing_plan kov_plan_duty_deci(uint32_t frequency_tenths_hz, uint32_t duty_tenths_percent);
+kov_timing_plan KOV_CALL kov_plan_duty_deci(uint32_t frequency_tenths_hz,
+                                            uint32_t duty_tenths_percent);
 /* frequency in hertz, duty in percent, truncated to tenths as the library does. */
-kov_timing_plan kov_plan_duty_float(float frequency_hz, float duty_percent);
+kov_timing_plan KOV_CALL kov_plan_duty_float(float frequency_hz, float duty_percent);
 
 /* ---- Status texts ---- */
 
@@ -73,7 +79,7 @@ typedef struct kov_status_text {
 
 /* The name and meaning of status in library (KOV_LIBRARY_*). The same
  * number can mean different things in the two libraries (-4). */
-kov_status_text kov_status_text_of(int32_t library, int32_t status);
+kov_status_text KOV_CALL kov_status_text_of(int32_t library, int32_t status);
 
 /* What the export named export_name ("kov_Varnel_PWMStart", ...) means by
  * answering status. As kov_status_text_of for its library, except for the
@@ -87,7 +93,7 @@ kov_status_text kov_status_text_of(int32_t library, int32_t status);
  *    export stores -1 in its mode then; a -1 that leaves the mode untouched
  *    is ERR_MODULE_ID (kov_status_text_of).
  * An unknown export name gives "UNKNOWN". */
-kov_status_text kov_export_status_text(const char *export_name, int32_t status);
+kov_status_text KOV_CALL kov_export_status_text(const char *export_name, int32_t status);
 
 /* ---- Position tracker ----
  *
@@ -108,9 +114,9 @@ typedef struct kov_position_tracker {
 
 /* Starts at count: the position becomes count taken as a signed 32-bit
  * number, so a counter just below 0 reads as a small negative position. */
-void kov_tracker_start(kov_position_tracker *tracker, uint32_t count);
+void KOV_CALL kov_tracker_start(kov_position_tracker *tracker, uint32_t count);
 /* Takes the next count read and returns the new position. */
-int64_t kov_tracker_update(kov_position_tracker *tracker, uint32_t count);
+int64_t KOV_CALL kov_tracker_update(kov_position_tracker *tracker, uint32_t count);
 
 /* ---- Encoder mode names ---- */
 
@@ -118,7 +124,7 @@ int64_t kov_tracker_update(kov_position_tracker *tracker, uint32_t count);
 
 /* The display name of an encoder counting mode 0 to 3 ("Stop", "CW/CCW",
  * "Pulse/Dir", "A/B Phase"), or a null pointer for any other value. */
-const char *kov_encoder_mode_name(int32_t mode);
+const char *KOV_CALL kov_encoder_mode_name(int32_t mode);
 
 #ifdef __cplusplus
 }

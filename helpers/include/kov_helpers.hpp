@@ -1,6 +1,12 @@
 // C++ layer over kov_helpers.h: the same functions in namespace
 // kov::helpers, texts as string_view and the tracker as a class.
+// Needs C++17 or later (nested namespaces, std::string_view).
 #pragma once
+
+#if !defined(__cplusplus) ||                                                                       \
+    (__cplusplus < 201703L && (!defined(_MSVC_LANG) || _MSVC_LANG < 201703L))
+#error "kov_helpers.hpp needs C++17 or later; C programs include kov_helpers.h"
+#endif
 
 #include <cstdint>
 #include <string_view>

@@ -51,9 +51,15 @@
  * otherwise, so memory stays bounded over long runs (16 bytes an entry: at
  * most 16 MiB by default).
  *
- * The simulator is not thread-safe: drive it from one thread, as the drivers
- * expect one caller per module. Functions returning int return 0 on success
- * and -1 for an argument out of range (changing nothing).
+ * Threads: any thread may call any function here and the port entries, at
+ * any time. Each call runs whole, as one step that no call on another thread
+ * splits: a port access, its trace entry and the lines it adds to the trace
+ * and waveform files, a control call's change or read-out. Calls from
+ * several threads run one at a time, so several calls in a row are not one
+ * unit: a program that needs, say, a layout and a trace read to match makes
+ * sure no other thread drives the backplane in between. Each process has a
+ * backplane of its own. Functions returning int return 0 on success and -1
+ * for an argument out of range (changing nothing).
  */
 #ifndef ULVEX_SIM_H
 #define ULVEX_SIM_H
@@ -81,21 +87,17 @@ extern "C" {
 #define ULVEX_SIM_TRACE_DEFAULT_CAPACITY 1048576u
 
 /* What a slot holds. */
-enum ulvex_sim_module {
-    ULVEX_SIM_EMPTY = 0,
-    ULVEX_SIM_PWM = 1,
-    ULVEX_SIM_ENCODER = 2
-};
+enum ulvex_sim_module { ULVEX_SIM_EMPTY = 0, ULVEX_SIM_PWM = 1, ULVEX_SIM_ENCODER = 2 };
 
 /* What one traced port access was. */
 enum ulvex_sim_access_kind {
-    ULVEX_SIM_READ = 0,       /* _kov_inp: value is what the read returned */
-    ULVEX_SIM_WRITE = 1,      /* _kov_outp: value is what the caller passed, all 32 bits */
-    ULVEX_SIM_SLOT_LIMIT = 2  /* slot-limit query: value is its result; address 0 */
+    ULVEX_SIM_READ = 0,      /* _kov_inp: value is what the read returned */
+    ULVEX_SIM_WRITE = 1,     /* _kov_outp: value is what the caller passed, all 32 bits */
+    ULVEX_SIM_SLOT_LIMIT = 2 /* slot-limit query: value is its result; address 0 */
 };
 
 typedef struct ulvex_sim_access {
-    int32_t kind;     /* enum ulvex_sim_access_kind */
+    int32_t kind; /* enum ulvex_sim_access_kind */
     uint32_t address;
     uint32_t value;
 } ulvex_sim_access;
@@ -300,9 +302,24 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_encoder_stick_lines(int32_t slot, int
 
 /* ---- Trace ---- */
 
-/* The trace of port accesses, oldest first. */
+/* The trace of port accesses, oldest first. While other threads make
+ * accesses, index 0 moves on as the ring wraps between two calls: read with
+ * ulvex_sim_trace_read then. */
 ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void);
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_get(size_t index, ulvex_sim_access *out);
+/* Reading the trace as it grows. Every access recorded gets the next
+ * number, from 0 at load; numbers carry on across clears and resets. Copies,
+ * at one instant, the entries the trace keeps numbered *cursor and on,
+ * oldest first, at most capacity of them, to out, and returns how many. Sets
+ * *missed (unless missed is null) to how many entries numbered from *cursor
+ * on the trace no longer keeps (dropped from the ring or cleared), and moves
+ * *cursor past the missed and copied entries: calling again with the same
+ * cursor reads on with none twice and none skipped unseen. A cursor beyond
+ * the newest entry counts as the next number to come, so UINT64_MAX reads
+ * from now on. 0 (changing nothing) when cursor is null, or out is null with
+ * capacity above 0. */
+ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_read(uint64_t *cursor, ulvex_sim_access *out,
+                                                         size_t capacity, uint64_t *missed);
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_clear(void);
 /* How many entries the trace keeps (at least 1); older ones are dropped. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity);
@@ -326,6 +343,88 @@ ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_format(size_t index, char *b
  * ulvex_sim_trace_format, one line each, to a new file at path. -1 when the
  * file cannot be written. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path);
+
+/* ---- Recording ----
+ *
+ * A record of the value changes of every module signal (the PWM outputs,
+ * digital inputs and trigger, the encoder lines and counters), exact to the
+ * microsecond and in the order they were made: a pulse that starts and ends
+ * in the same microsecond shows as two entries. Entries are numbered from 0
+ * at each start; the record keeps the newest `capacity` of them and counts
+ * the older ones it dropped, so memory stays bounded however long it runs
+ * (40 bytes an entry). Readers read by sequence number without taking
+ * entries away, so several of them can follow one record. */
+
+/* Which signal of a module an entry is about; index says which one. */
+enum ulvex_sim_signal {
+    ULVEX_SIM_SIGNAL_PWM_OUTPUT = 0,     /* index: channel 0 to 7 */
+    ULVEX_SIM_SIGNAL_PWM_INPUT = 1,      /* index: digital input 0 to 7, 1 = on */
+    ULVEX_SIM_SIGNAL_PWM_TRIGGER = 2,    /* index 0 */
+    ULVEX_SIM_SIGNAL_ENCODER_FIRST = 3,  /* index: axis 0 to 2, as the module sees it */
+    ULVEX_SIM_SIGNAL_ENCODER_SECOND = 4, /* index: axis */
+    ULVEX_SIM_SIGNAL_ENCODER_INDEX = 5,  /* index: axis */
+    ULVEX_SIM_SIGNAL_ENCODER_COUNT = 6   /* index: axis; value the 32-bit counter */
+};
+
+/* Set in flags of an entry that gives a signal's value when the recording
+ * started (or when its module was placed during it), not a change. */
+#define ULVEX_SIM_CHANGE_INITIAL 0x1u
+
+#define ULVEX_SIM_RECORD_DEFAULT_CAPACITY 65536u
+#define ULVEX_SIM_RECORD_MAX_CAPACITY 16777216u
+
+/* One entry of the record. */
+typedef struct ulvex_sim_change {
+    uint64_t sequence; /* 0 for the first entry after ulvex_sim_record_start */
+    uint64_t time;     /* virtual time in microseconds */
+    int32_t slot;
+    int32_t signal; /* enum ulvex_sim_signal */
+    int32_t index;
+    uint32_t value;    /* 0 or 1; a counter's 32 bits */
+    uint32_t flags;    /* ULVEX_SIM_CHANGE_* */
+    uint32_t reserved; /* 0 */
+} ulvex_sim_change;
+
+/* Where the record stands. */
+typedef struct ulvex_sim_record_info {
+    uint64_t start_time; /* ulvex_sim_now() at ulvex_sim_record_start */
+    uint64_t first;      /* sequence of the oldest entry kept (= entries dropped) */
+    uint64_t next;       /* sequence the next entry will get */
+    uint64_t dropped;    /* entries dropped for room since the start */
+    uint32_t capacity;   /* entries kept at most */
+    int32_t recording;   /* 1 while recording, 0 after ulvex_sim_record_stop */
+} ulvex_sim_record_info;
+
+/* Drops what was recorded and starts a new record at ulvex_sim_now(), with
+ * room for capacity entries (0: ULVEX_SIM_RECORD_DEFAULT_CAPACITY). Its
+ * first entries give the value of every signal of the modules placed, with
+ * ULVEX_SIM_CHANGE_INITIAL, in the order the modules were first placed; a
+ * module placed while recording adds its signals' values the same way. A
+ * signal keeps its last value after its module is taken out. -1 for a
+ * capacity above
+ * ULVEX_SIM_RECORD_MAX_CAPACITY (changing nothing). Room is taken as the
+ * record fills, not at once. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_start(size_t capacity);
+
+/* Stops recording; what was recorded stays readable until the next start
+ * or ulvex_sim_reset (which stops and empties the record). */
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_record_stop(void);
+
+/* Copies the kept entries from sequence from on, oldest first, into
+ * out[0..max-1] and returns how many it copied. A from older than the oldest
+ * entry kept starts at the oldest one (the gap in the sequence numbers shows
+ * what was lost); a from at or beyond info.next copies nothing. Read on from
+ * the last entry's sequence + 1. out may be null only when max is 0. */
+ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_record_read(uint64_t from, ulvex_sim_change *out,
+                                                          size_t max);
+
+/* The sequence of the first kept entry at or after virtual time time (the
+ * cursor for "every change since time"), or info.next when there is none. */
+ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_record_seek(uint64_t time);
+
+/* Copies where the record stands to *out; -1 when out is null. Before the
+ * first start all of it is 0. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info *out);
 
 /* ---- Configuration ----
  *

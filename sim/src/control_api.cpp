@@ -1,10 +1,12 @@
 // The simulator's control API (ulvex_sim.h).
 #include "backplane.h"
+#include "backplane_lock.h"
 #include "control_status.h"
 #include "module_factory.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
+using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::MakeModule;
@@ -21,10 +23,12 @@ bool ValidRegister(int32_t slot, uint32_t reg) {
 extern "C" {
 
 void ULVEX_SIM_CALL ulvex_sim_reset(void) {
+    const BackplaneGuard guard;
     Backplane::Instance().Reset();
 }
 
 int ULVEX_SIM_CALL ulvex_sim_place_module(int32_t slot, int32_t module) {
+    const BackplaneGuard guard;
     if (!Backplane::ValidSlot(slot) ||
         (module != ULVEX_SIM_EMPTY && module != ULVEX_SIM_PWM && module != ULVEX_SIM_ENCODER)) {
         return CONTROL_BAD_ARGUMENT;
@@ -34,6 +38,7 @@ int ULVEX_SIM_CALL ulvex_sim_place_module(int32_t slot, int32_t module) {
 }
 
 int32_t ULVEX_SIM_CALL ulvex_sim_module_at(int32_t slot) {
+    const BackplaneGuard guard;
     if (!Backplane::ValidSlot(slot)) {
         return CONTROL_BAD_ARGUMENT;
     }
@@ -42,6 +47,7 @@ int32_t ULVEX_SIM_CALL ulvex_sim_module_at(int32_t slot) {
 }
 
 int ULVEX_SIM_CALL ulvex_sim_set_firmware_version(int32_t slot, uint8_t version) {
+    const BackplaneGuard guard;
     if (!Backplane::ValidSlot(slot) || !Backplane::Instance().At(slot).module) {
         return CONTROL_BAD_ARGUMENT;
     }
@@ -50,6 +56,7 @@ int ULVEX_SIM_CALL ulvex_sim_set_firmware_version(int32_t slot, uint8_t version)
 }
 
 int ULVEX_SIM_CALL ulvex_sim_set_register(int32_t slot, uint32_t reg, uint32_t value) {
+    const BackplaneGuard guard;
     if (!ValidRegister(slot, reg)) {
         return CONTROL_BAD_ARGUMENT;
     }
@@ -59,6 +66,7 @@ int ULVEX_SIM_CALL ulvex_sim_set_register(int32_t slot, uint32_t reg, uint32_t v
 
 int ULVEX_SIM_CALL ulvex_sim_queue_reads(int32_t slot, uint32_t reg, const uint32_t *values,
                                          size_t count) {
+    const BackplaneGuard guard;
     if (!ValidRegister(slot, reg) || (values == nullptr && count != 0)) {
         return CONTROL_BAD_ARGUMENT;
     }
@@ -68,6 +76,7 @@ int ULVEX_SIM_CALL ulvex_sim_queue_reads(int32_t slot, uint32_t reg, const uint3
 }
 
 int ULVEX_SIM_CALL ulvex_sim_clear_register(int32_t slot, uint32_t reg) {
+    const BackplaneGuard guard;
     if (!ValidRegister(slot, reg)) {
         return CONTROL_BAD_ARGUMENT;
     }
@@ -76,14 +85,17 @@ int ULVEX_SIM_CALL ulvex_sim_clear_register(int32_t slot, uint32_t reg) {
 }
 
 void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit) {
+    const BackplaneGuard guard;
     Backplane::Instance().SetSlotLimit(limit);
 }
 
 size_t ULVEX_SIM_CALL ulvex_sim_trace_size(void) {
+    const BackplaneGuard guard;
     return Backplane::Instance().GetTrace().Size();
 }
 
 int ULVEX_SIM_CALL ulvex_sim_trace_get(size_t index, ulvex_sim_access *out) {
+    const BackplaneGuard guard;
     const auto &trace = Backplane::Instance().GetTrace();
     if (out == nullptr || index >= trace.Size()) {
         return CONTROL_BAD_ARGUMENT;
@@ -92,19 +104,37 @@ int ULVEX_SIM_CALL ulvex_sim_trace_get(size_t index, ulvex_sim_access *out) {
     return CONTROL_OK;
 }
 
+size_t ULVEX_SIM_CALL ulvex_sim_trace_read(uint64_t *cursor, ulvex_sim_access *out, size_t capacity,
+                                           uint64_t *missed) {
+    const BackplaneGuard guard;
+    if (cursor == nullptr || (out == nullptr && capacity != 0)) {
+        return 0;
+    }
+    uint64_t lost = 0;
+    const size_t count = Backplane::Instance().GetTrace().Read(*cursor, out, capacity, lost);
+    if (missed != nullptr) {
+        *missed = lost;
+    }
+    return count;
+}
+
 void ULVEX_SIM_CALL ulvex_sim_trace_clear(void) {
+    const BackplaneGuard guard;
     Backplane::Instance().GetTrace().Clear();
 }
 
 void ULVEX_SIM_CALL ulvex_sim_trace_set_capacity(size_t capacity) {
+    const BackplaneGuard guard;
     Backplane::Instance().GetTrace().SetCapacity(capacity);
 }
 
 uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void) {
+    const BackplaneGuard guard;
     return Backplane::Instance().GetTrace().Dropped();
 }
 
 void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on) {
+    const BackplaneGuard guard;
     Backplane::Instance().GetTrace().SetEnabled(on != 0);
 }
 

@@ -1,6 +1,7 @@
 #include "encoder_axis.h"
 
 #include "module.h"
+#include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
@@ -18,13 +19,16 @@ constexpr unsigned LINES_SHIFT = 3;
 constexpr unsigned COUNT_WIDTH = 32;
 } // namespace
 
-void EncoderAxis::Attach(Timeline &timeline, const std::string &scope, int32_t axis) {
+void EncoderAxis::Attach(Timeline &timeline, const std::string &scope, int32_t slot, int32_t axis) {
     timeline_ = &timeline;
     const std::string prefix = "axis" + std::to_string(axis) + "_";
-    signals_ = {timeline.AddSignal(scope, prefix + "first", 1),
-                timeline.AddSignal(scope, prefix + "second", 1),
-                timeline.AddSignal(scope, prefix + "index", 1),
-                timeline.AddSignal(scope, prefix + "count", COUNT_WIDTH)};
+    const auto tag = [slot, axis](int32_t signal) { return SignalTag{slot, signal, axis}; };
+    signals_ = {
+        timeline.AddSignal(scope, prefix + "first", 1, 0, tag(ULVEX_SIM_SIGNAL_ENCODER_FIRST)),
+        timeline.AddSignal(scope, prefix + "second", 1, 0, tag(ULVEX_SIM_SIGNAL_ENCODER_SECOND)),
+        timeline.AddSignal(scope, prefix + "index", 1, 0, tag(ULVEX_SIM_SIGNAL_ENCODER_INDEX)),
+        timeline.AddSignal(scope, prefix + "count", COUNT_WIDTH, 0,
+                           tag(ULVEX_SIM_SIGNAL_ENCODER_COUNT))};
     Show();
 }
 

@@ -19,7 +19,7 @@ class EncoderAxis {
   public:
     // Names the axis's signals axis<n>_first, _second, _index and _count in
     // scope, and shows their present values.
-    void Attach(Timeline &timeline, const std::string &scope, int32_t axis);
+    void Attach(Timeline &timeline, const std::string &scope, int32_t slot, int32_t axis);
 
     // Control and status byte: configuration bits 0-2, line states in bits 3-5.
     uint8_t ReadControl() const;

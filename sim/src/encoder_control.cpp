@@ -1,10 +1,12 @@
 // The control API's encoder module part (ulvex_sim.h).
 #include "backplane.h"
+#include "backplane_lock.h"
 #include "control_status.h"
 #include "encoder_module.h"
 #include "encoder_rules.h"
 #include "ulvex_sim.h"
 
+using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::EncoderAxis;
@@ -34,6 +36,7 @@ bool OnlyLines(uint8_t bits) {
 extern "C" {
 
 int ULVEX_SIM_CALL ulvex_sim_encoder_set_counter(int32_t slot, int32_t axis, uint32_t count) {
+    const BackplaneGuard guard;
     EncoderAxis *target = AxisAt(slot, axis);
     if (target == nullptr) {
         return CONTROL_BAD_ARGUMENT;
@@ -43,6 +46,7 @@ int ULVEX_SIM_CALL ulvex_sim_encoder_set_counter(int32_t slot, int32_t axis, uin
 }
 
 int ULVEX_SIM_CALL ulvex_sim_encoder_get_counter(int32_t slot, int32_t axis, uint32_t *count) {
+    const BackplaneGuard guard;
     const EncoderAxis *source = AxisAt(slot, axis);
     if (source == nullptr || count == nullptr) {
         return CONTROL_BAD_ARGUMENT;
@@ -52,6 +56,7 @@ int ULVEX_SIM_CALL ulvex_sim_encoder_get_counter(int32_t slot, int32_t axis, uin
 }
 
 int ULVEX_SIM_CALL ulvex_sim_encoder_set_lines(int32_t slot, int32_t axis, uint8_t lines) {
+    const BackplaneGuard guard;
     EncoderAxis *target = AxisAt(slot, axis);
     if (target == nullptr || !OnlyLines(lines)) {
         return CONTROL_BAD_ARGUMENT;
@@ -61,6 +66,7 @@ int ULVEX_SIM_CALL ulvex_sim_encoder_set_lines(int32_t slot, int32_t axis, uint8
 }
 
 int ULVEX_SIM_CALL ulvex_sim_encoder_set_index(int32_t slot, int32_t axis, int32_t level) {
+    const BackplaneGuard guard;
     EncoderAxis *target = AxisAt(slot, axis);
     if (target == nullptr || (level != 0 && level != 1)) {
         return CONTROL_BAD_ARGUMENT;
@@ -72,6 +78,7 @@ int ULVEX_SIM_CALL ulvex_sim_encoder_set_index(int32_t slot, int32_t axis, int32
 
 int ULVEX_SIM_CALL ulvex_sim_encoder_move(int32_t slot, int32_t axis, int32_t steps,
                                           uint32_t steps_per_second) {
+    const BackplaneGuard guard;
     EncoderAxis *target = AxisAt(slot, axis);
     if (target == nullptr || steps_per_second == 0 || steps_per_second > EncoderMotion::MAX_RATE) {
         return CONTROL_BAD_ARGUMENT;
@@ -82,6 +89,7 @@ int ULVEX_SIM_CALL ulvex_sim_encoder_move(int32_t slot, int32_t axis, int32_t st
 
 int ULVEX_SIM_CALL ulvex_sim_encoder_stick_lines(int32_t slot, int32_t axis, uint8_t mask,
                                                  uint8_t levels) {
+    const BackplaneGuard guard;
     EncoderAxis *target = AxisAt(slot, axis);
     if (target == nullptr || !OnlyLines(mask) || (levels & ~mask) != 0) {
         return CONTROL_BAD_ARGUMENT;

@@ -22,7 +22,7 @@ void EncoderModule::Attach(Timeline &timeline, int32_t slot) {
     timeline_ = &timeline;
     const std::string scope = "slot" + std::to_string(slot) + "_encoder";
     for (int32_t axis = 0; axis < AXIS_COUNT; ++axis) {
-        Axis(axis).Attach(timeline, scope, axis);
+        Axis(axis).Attach(timeline, scope, slot, axis);
     }
 }
 

@@ -1,9 +1,11 @@
 // The control API's PWM module part (ulvex_sim.h).
 #include "backplane.h"
+#include "backplane_lock.h"
 #include "control_status.h"
 #include "pwm_module.h"
 #include "ulvex_sim.h"
 
+using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::ModuleAs;
@@ -14,6 +16,7 @@ using ulvex::sim::PwmModuleRegisters;
 extern "C" {
 
 int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines) {
+    const BackplaneGuard guard;
     PwmModule *pwm = ModuleAs<PwmModule>(slot);
     if (pwm == nullptr) {
         return CONTROL_BAD_ARGUMENT;
@@ -23,6 +26,7 @@ int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines) {
 }
 
 int ULVEX_SIM_CALL ulvex_sim_pwm_set_trigger(int32_t slot, uint8_t level) {
+    const BackplaneGuard guard;
     PwmModule *pwm = ModuleAs<PwmModule>(slot);
     if (pwm == nullptr) {
         return CONTROL_BAD_ARGUMENT;
@@ -32,6 +36,7 @@ int ULVEX_SIM_CALL ulvex_sim_pwm_set_trigger(int32_t slot, uint8_t level) {
 }
 
 int32_t ULVEX_SIM_CALL ulvex_sim_pwm_output(int32_t slot, int32_t channel) {
+    const BackplaneGuard guard;
     const PwmModule *pwm = ModuleAs<PwmModule>(slot);
     if (pwm == nullptr || !PwmModule::ValidChannel(channel)) {
         return CONTROL_BAD_ARGUMENT;
@@ -40,6 +45,7 @@ int32_t ULVEX_SIM_CALL ulvex_sim_pwm_output(int32_t slot, int32_t channel) {
 }
 
 int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count) {
+    const BackplaneGuard guard;
     PwmModule *pwm = ModuleAs<PwmModule>(slot);
     if (pwm == nullptr || count < -1) {
         return CONTROL_BAD_ARGUMENT;
@@ -50,6 +56,7 @@ int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count) {
 
 int ULVEX_SIM_CALL ulvex_sim_pwm_get_channel(int32_t slot, int32_t channel,
                                              ulvex_sim_pwm_channel *out) {
+    const BackplaneGuard guard;
     const PwmModule *pwm = ModuleAs<PwmModule>(slot);
     if (pwm == nullptr || !PwmModule::ValidChannel(channel) || out == nullptr) {
         return CONTROL_BAD_ARGUMENT;
@@ -63,6 +70,7 @@ int ULVEX_SIM_CALL ulvex_sim_pwm_get_channel(int32_t slot, int32_t channel,
 }
 
 int ULVEX_SIM_CALL ulvex_sim_pwm_get_masks(int32_t slot, ulvex_sim_pwm_masks *out) {
+    const BackplaneGuard guard;
     const PwmModule *pwm = ModuleAs<PwmModule>(slot);
     if (pwm == nullptr || out == nullptr) {
         return CONTROL_BAD_ARGUMENT;

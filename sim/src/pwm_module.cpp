@@ -166,12 +166,17 @@ void PwmModule::Attach(Timeline &timeline, int32_t slot) {
     timeline_ = &timeline;
     const std::string scope = "slot" + std::to_string(slot) + "_pwm";
     for (std::size_t n = 0; n < outputSignals_.size(); ++n) {
-        outputSignals_[n] = timeline.AddSignal(scope, "out" + std::to_string(n), 1);
+        outputSignals_[n] =
+            timeline.AddSignal(scope, "out" + std::to_string(n), 1, 0,
+                               {slot, ULVEX_SIM_SIGNAL_PWM_OUTPUT, static_cast<int32_t>(n)});
     }
     for (std::size_t n = 0; n < inputSignals_.size(); ++n) {
-        inputSignals_[n] = timeline.AddSignal(scope, "di" + std::to_string(n), 1);
+        inputSignals_[n] =
+            timeline.AddSignal(scope, "di" + std::to_string(n), 1, 0,
+                               {slot, ULVEX_SIM_SIGNAL_PWM_INPUT, static_cast<int32_t>(n)});
     }
-    triggerSignal_ = timeline.AddSignal(scope, "trigger", 1);
+    triggerSignal_ =
+        timeline.AddSignal(scope, "trigger", 1, 0, {slot, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0});
     // A module placed where another was starts from its own state.
     for (std::size_t n = 0; n < outputSignals_.size(); ++n) {
         ShowOutput(n);

@@ -2,23 +2,28 @@
 #include <cstdint>
 
 #include "backplane.h"
+#include "backplane_lock.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
+using ulvex::sim::BackplaneGuard;
 
 extern "C" {
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the SDK's names.
 ULVEX_SIM_API int32_t ULVEX_SIM_CALL _kov_inp(uint32_t address) {
+    const BackplaneGuard guard;
     return Backplane::Instance().PortRead(address);
 }
 
 ULVEX_SIM_API int32_t ULVEX_SIM_CALL _kov_outp(uint32_t address, uint32_t value) {
+    const BackplaneGuard guard;
     Backplane::Instance().PortWrite(address, value);
     return 0;
 }
 
 ULVEX_SIM_API int32_t ULVEX_SIM_CALL _kov_slot_limit(void) {
+    const BackplaneGuard guard;
     return Backplane::Instance().SlotLimitQuery();
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

@@ -3,13 +3,17 @@
 namespace ulvex::sim {
 
 SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, unsigned width,
-                             uint64_t initial) {
+                             uint64_t initial, SignalTag tag) {
     for (SignalId id = 0; id < signals_.size(); ++id) {
         if (signals_[id].scope == scope && signals_[id].name == name) {
+            tags_[id] = tag;
+            recorder_.Add(now_, tag, signals_[id].value, ULVEX_SIM_CHANGE_INITIAL);
             return id;
         }
     }
     signals_.push_back({scope, name, width, initial});
+    tags_.push_back(tag);
+    recorder_.Add(now_, tag, initial, ULVEX_SIM_CHANGE_INITIAL);
     return signals_.size() - 1;
 }
 
@@ -25,15 +29,25 @@ void Timeline::Set(SignalId id, uint64_t value) {
     if (id < vcd_.VariableCount()) {
         vcd_.Change(now_, id, value);
     }
+    recorder_.Add(now_, tags_[id], value, 0);
 }
 
 bool Timeline::OpenWaveform(const char *path) {
     return vcd_.Open(path, now_, signals_);
 }
 
+void Timeline::StartRecording(std::size_t capacity) {
+    recorder_.Start(now_, capacity);
+    for (SignalId id = 0; id < signals_.size(); ++id) {
+        recorder_.Add(now_, tags_[id], signals_[id].value, ULVEX_SIM_CHANGE_INITIAL);
+    }
+}
+
 void Timeline::Reset() {
     vcd_.Close();
+    recorder_.Reset();
     signals_.clear();
+    tags_.clear();
     now_ = 0;
 }
 

@@ -3,7 +3,8 @@
 // Time is in microseconds and moves only when the backplane is advanced, so
 // every run is exact and repeatable. A module names its signals once (the
 // same scope and name give back the same signal) and sets them as it runs;
-// while a waveform file is open, every change goes into it.
+// while a waveform file is open, every change goes into it, and while
+// recording, every change of a tagged signal goes into the record.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder.h"
 #include "vcd_writer.h"
 
 namespace ulvex::sim {
@@ -26,9 +28,10 @@ class Timeline {
     // time must not lie before Now().
     void MoveTo(uint64_t time) { now_ = time; }
 
-    // width 1 to 64. A signal named again keeps its id and value.
+    // width 1 to 64. A signal named again keeps its id and value (and takes
+    // the tag given now).
     SignalId AddSignal(const std::string &scope, const std::string &name, unsigned width,
-                       uint64_t initial = 0);
+                       uint64_t initial = 0, SignalTag tag = {});
     // Sets a signal at Now(); a change reaches the waveform file.
     void Set(SignalId id, uint64_t value);
     uint64_t Value(SignalId id) const { return signals_[id].value; }
@@ -38,13 +41,19 @@ class Timeline {
     void CloseWaveform() { vcd_.Close(); }
     bool WaveformOpen() const { return vcd_.IsOpen(); }
 
-    // Back to time 0 with no signals and no file.
+    // Starts a record at Now() with the values of every tagged signal.
+    void StartRecording(std::size_t capacity);
+    Recorder &GetRecorder() { return recorder_; }
+
+    // Back to time 0 with no signals, no file and no record.
     void Reset();
 
   private:
     uint64_t now_ = 0;
     std::vector<VcdWriter::Variable> signals_;
+    std::vector<SignalTag> tags_; // one per signal
     VcdWriter vcd_;
+    Recorder recorder_;
 };
 
 } // namespace ulvex::sim

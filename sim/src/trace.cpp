@@ -11,6 +11,7 @@ void Trace::Record(int32_t kind, uint32_t address, uint32_t value, int32_t modul
         return;
     }
     const Recorded entry{{kind, address, value}, module};
+    ++recorded_;
     if (sink_) {
         sink_->Record(entry.access, module);
     }
@@ -24,6 +25,21 @@ void Trace::Record(int32_t kind, uint32_t address, uint32_t value, int32_t modul
     ring_[head_] = entry;
     head_ = (head_ + 1) % capacity_;
     ++dropped_;
+}
+
+std::size_t Trace::Read(uint64_t &cursor, ulvex_sim_access *out, std::size_t capacity,
+                        uint64_t &missed) const {
+    const uint64_t oldest = recorded_ - size_;
+    cursor = std::min(cursor, recorded_);
+    missed = cursor < oldest ? oldest - cursor : 0;
+    cursor += missed;
+    const auto count = static_cast<std::size_t>(std::min<uint64_t>(recorded_ - cursor, capacity));
+    const auto skip = static_cast<std::size_t>(cursor - oldest);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = At(skip + i);
+    }
+    cursor += count;
+    return count;
 }
 
 void Trace::Clear() {

@@ -26,6 +26,14 @@ class Trace {
     void Clear();
     void SetCapacity(std::size_t capacity);
     uint64_t Dropped() const { return dropped_; }
+    // Every recorded entry is numbered, from 0 at construction on; clearing
+    // does not restart the numbers, so a reader's cursor stays meaningful.
+    // Copies up to capacity of the kept entries numbered cursor on, oldest
+    // first, to out; missed gets how many numbered from cursor on are no
+    // longer kept, and cursor moves past what was copied or missed. A cursor
+    // beyond the next number is taken as the next number.
+    std::size_t Read(uint64_t &cursor, ulvex_sim_access *out, std::size_t capacity,
+                     uint64_t &missed) const;
     // Every access recorded from now on also goes to sink (none: null).
     // Clearing the ring leaves the sink as it is.
     void SetSink(std::unique_ptr<TraceSink> sink) { sink_ = std::move(sink); }
@@ -44,6 +52,7 @@ class Trace {
     std::size_t head_ = 0; // position of the oldest entry
     std::size_t size_ = 0;
     uint64_t dropped_ = 0;
+    uint64_t recorded_ = 0; // entries ever recorded: the next entry's number
     std::unique_ptr<TraceSink> sink_;
     bool enabled_ = true;
 };

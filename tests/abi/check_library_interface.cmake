@@ -1,5 +1,6 @@
 # Checks a driver's dynamic interface: it exports exactly EXPORTS, takes each
-# of IMPORTS, and no other SDK entry, from the library NEEDED, and names NEEDED as a dependency; and
+# of IMPORTS, and no other SDK entry, from the library NEEDED, and names NEEDED as a dependency
+# (with NEEDED empty: needs none of the project's libraries); and
 # its export definition file DEF numbers EXPORTS from ordinal 1 in the order
 # given. Run with cmake -DLIBRARY=... -DDEF=... -DEXPORTS=a;b -DIMPORTS=c;d
 # -DNEEDED=... -DNM=... -DREADELF=... -P check_library_interface.cmake
@@ -37,14 +38,18 @@ foreach(name IN LISTS imported)
         list(APPEND sdk_imported "${name}")
     endif()
 endforeach()
-set(sdk_expected ${IMPORTS})
+set(sdk_expected "${IMPORTS}")
 list(SORT sdk_expected)
 if(NOT sdk_imported STREQUAL sdk_expected)
     message(FATAL_ERROR "${LIBRARY} imports\n  ${sdk_imported}\nfrom the SDK, expected\n  ${sdk_expected}")
 endif()
 
-if(NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[${NEEDED}\\]")
-    message(FATAL_ERROR "${LIBRARY} does not name ${NEEDED} as needed")
+if(NEEDED)
+    if(NOT dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[${NEEDED}\\]")
+        message(FATAL_ERROR "${LIBRARY} does not name ${NEEDED} as needed")
+    endif()
+elseif(dynamic MATCHES "\\(NEEDED\\)[^\n]*\\[(libUlvexSDK|libkov_)[^]]*\\]")
+    message(FATAL_ERROR "${LIBRARY} needs ${CMAKE_MATCH_1}..., expected none of the project's libraries")
 endif()
 
 file(STRINGS ${DEF} def_lines REGEX "@[0-9]+")

@@ -85,6 +85,40 @@ TEST_F(BackplaneModelTest, TraceKeepsTheNewestEntriesWithinItsCapacity) {
     ulvex_sim_trace_set_capacity(ULVEX_SIM_TRACE_DEFAULT_CAPACITY);
 }
 
+// Numbers run on across clears; a reader's cursor counts what it missed.
+TEST_F(BackplaneModelTest, TraceReadFollowsTheNumberedEntries) {
+    uint64_t cursor = UINT64_MAX;
+    uint64_t missed = 1;
+    std::array<ulvex_sim_access, 4> out{};
+    ASSERT_EQ(ulvex_sim_trace_read(&cursor, out.data(), out.size(), &missed), 0u);
+    EXPECT_EQ(missed, 0u);
+    const uint64_t start = cursor; // the next number to come
+    ulvex_sim_trace_set_capacity(3);
+    for (uint32_t value = 0; value < 5; ++value) {
+        _kov_outp(Address(0, 1), value);
+    }
+    // Values 0 and 1 are dropped from the ring: missed, then 2 of the 3 kept.
+    EXPECT_EQ(ulvex_sim_trace_read(&cursor, out.data(), 2, &missed), 2u);
+    EXPECT_EQ(missed, 2u);
+    EXPECT_EQ(cursor, start + 4);
+    EXPECT_EQ(out[0].value, 2u);
+    EXPECT_EQ(out[1].value, 3u);
+    ulvex_sim_trace_clear(); // takes value 4 unread
+    _kov_outp(Address(0, 1), 5);
+    EXPECT_EQ(ulvex_sim_trace_read(&cursor, out.data(), out.size(), &missed), 1u);
+    EXPECT_EQ(missed, 1u);
+    EXPECT_EQ(cursor, start + 6);
+    EXPECT_EQ((Access{out[0].kind, out[0].address, out[0].value}), W(0, 1, 5));
+    EXPECT_EQ(ulvex_sim_trace_read(&cursor, out.data(), out.size(), nullptr), 0u);
+    EXPECT_EQ(cursor, start + 6);
+    // Bad arguments read nothing and leave the cursor.
+    EXPECT_EQ(ulvex_sim_trace_read(nullptr, out.data(), out.size(), &missed), 0u);
+    _kov_outp(Address(0, 1), 6);
+    EXPECT_EQ(ulvex_sim_trace_read(&cursor, nullptr, 1, &missed), 0u);
+    EXPECT_EQ(cursor, start + 6);
+    ulvex_sim_trace_set_capacity(ULVEX_SIM_TRACE_DEFAULT_CAPACITY);
+}
+
 TEST_F(BackplaneModelTest, BadArgumentsChangeNothing) {
     EXPECT_EQ(ulvex_sim_place_module(8, ULVEX_SIM_PWM), -1);
     EXPECT_EQ(ulvex_sim_place_module(0, 7), -1);

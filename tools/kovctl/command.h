@@ -54,6 +54,10 @@ struct Group {
     std::span<const Command> (*commands)();
 };
 std::span<const Group> Groups();
+// Commands without a group (script, scan): group holds the command's name.
+std::span<const Command> TopCommands();
+
+int RunScan(Context &context, const Command &command, Args &args);
 
 // Prints the message and the command's usage; nothing was called.
 int UsageError(Context &context, const Command &command, const std::string &message);

@@ -11,15 +11,32 @@ namespace kovctl {
 
 namespace {
 
-constexpr Command SCRIPT_COMMAND{
-    "script",
-    "",
-    "FILE|-",
-    "run a file, or standard input (-), one command a line",
-    "",
-    nullptr,
-    "Lines run in order in this one process; # starts a comment. The exit code\n"
-    "is that of the first line that failed, 0 when none did."};
+int Script(Context &context, const Command &command, Args &args) {
+    if (context.inScript) {
+        return UsageError(context, command, "a script cannot run another script");
+    }
+    const std::string file = args.Text("script file");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return RunScript(context, {file});
+}
+
+// Commands that stand alone, without a group.
+constexpr Command TOP_COMMANDS[] = {
+    {"script", "", "FILE|-", "run a file or standard input (-), one command a line", "", &Script,
+     "Lines run in order in this one process; # starts a comment. The exit code\n"
+     "is that of the first line that failed, 0 when none did."},
+    {"scan", "", "", "every slot's module and firmware, and what is known of the slot limit",
+     "kov_Varnel_GetFirmwareVersion kov_Ostrin_GetIndex kov_Ostrin_GetFirmwareVersion", &RunScan,
+     "Writes no register and changes neither driver's table (Init is not called:\n"
+     "it stops every channel). Per slot: kov_Varnel_GetFirmwareVersion; where it\n"
+     "finds no PWM module, kov_Ostrin_GetIndex on axis 0; for an encoder module\n"
+     "kov_Ostrin_GetFirmwareVersion. Only slots holding an encoder module tell\n"
+     "anything of the encoder's slot limit."},
+    {"serve", "", "[OPTION...]", "the test panel in a browser, served by this process", "",
+     &serve::ServeCommand, serve::SERVE_DETAILS},
+};
 
 constexpr Group GROUPS[] = {
     {"pwm", "kov_Varnel: the PWM output module", &PwmCommands},
@@ -70,6 +87,10 @@ std::span<const Group> Groups() {
     return GROUPS;
 }
 
+std::span<const Command> TopCommands() {
+    return TOP_COMMANDS;
+}
+
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
     size_t first = 0;
     while (first < tokens.size() && tokens[first] == "--json") {
@@ -86,27 +107,15 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     }
     const std::vector<std::string> rest(tokens.begin() + 1, tokens.end());
     const bool wantsHelp = std::any_of(rest.begin(), rest.end(), IsHelp);
-    if (tokens[0] == "script") {
+    const auto top = std::find_if(std::begin(TOP_COMMANDS), std::end(TOP_COMMANDS),
+                                  [&](const Command &c) { return c.group == tokens[0]; });
+    if (top != std::end(TOP_COMMANDS)) {
         if (wantsHelp) {
-            PrintCommandHelp(*context.out, SCRIPT_COMMAND);
+            PrintCommandHelp(*context.out, *top);
             return EXIT_OK;
-        }
-        if (context.inScript) {
-            return GeneralError(context, "a script cannot run another script");
         }
         Args args(rest);
-        const std::string file = args.Text("script file");
-        if (!args.Done()) {
-            return UsageError(context, SCRIPT_COMMAND, args.Error());
-        }
-        return RunScript(context, {file});
-    }
-    if (tokens[0] == "serve") {
-        if (wantsHelp) {
-            serve::PrintServeHelp(*context.out);
-            return EXIT_OK;
-        }
-        return serve::RunServe(context, rest);
+        return top->run(context, *top, args);
     }
     const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
                                     [&](const Group &g) { return g.name == tokens[0]; });

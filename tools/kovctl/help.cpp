@@ -7,7 +7,7 @@ namespace kovctl {
 void PrintOverview(std::ostream &out) {
     out << "usage: kovctl [--json] GROUP COMMAND [OPERAND...]\n"
            "       kovctl [--json] script FILE|-\n"
-           "       kovctl serve [OPTION...]\n"
+           "       kovctl [--json] scan\n"
            "       kovctl GROUP [COMMAND] --help\n"
            "\n"
            "Commissioning and diagnosis of the kov modules through the driver libraries.\n"
@@ -17,9 +17,11 @@ void PrintOverview(std::ostream &out) {
         out << "  " << group.name << std::string(8 - group.name.size(), ' ') << group.summary
             << "\n";
     }
-    out << "  script  run a file or standard input (-), one command a line\n"
-           "  serve   the test panel in a browser (kovctl serve --help)\n"
-           "\n"
+    for (const Command &command : TopCommands()) {
+        out << "  " << command.group << std::string(8 - command.group.size(), ' ')
+            << command.summary << "\n";
+    }
+    out << "\n"
            "SLOT is 0 to 7; numbers are decimal or 0x hexadecimal. A setting is\n"
            "written with its name and read back with get-<name>. --json prints one\n"
            "JSON object per command.\n"

@@ -108,7 +108,10 @@ int Report::Finish() {
             out << ",\"export\":" << JsonString(command_.exportName);
         }
         for (const Field &field : fields_) {
-            out << "," << JsonString(field.key) << ":" << field.json;
+            // Fields without a key are for readers only.
+            if (!field.key.empty()) {
+                out << "," << JsonString(field.key) << ":" << field.json;
+            }
         }
         if (hasStatus_) {
             out << ",\"status\":" << status_ << ",\"status_name\":" << JsonString(statusText_.name)

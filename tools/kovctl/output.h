@@ -23,6 +23,8 @@ class Report {
     Report(Context &context, const Command &command);
 
     // text is what a reader sees after "label: ", json the value's JSON literal.
+    // A field without a label is left out of the text, one without a key out
+    // of the JSON.
     void Add(std::string_view label, std::string_view key, std::string text, std::string json);
     void Number(std::string_view label, std::string_view key, int64_t value,
                 std::string_view unit = {});

@@ -9,6 +9,7 @@
 
 #include "../dispatch.h"
 #include "../output.h"
+#include "../scan.h"
 #include "../sim_library.h"
 #include "command_policy.h"
 #include "kov_Ostrin.h"
@@ -119,47 +120,40 @@ Panel::Panel(PanelSettings settings) : settings_(std::move(settings)) {
     Scan();
 }
 
-// Reads only: the PWM library's firmware query checks the identification
-// register, the encoder's mode query runs its check (with the slot limit)
-// and reads one control register; nothing is written.
+// kovctl scan's routine: it writes no register.
 void Panel::Scan() {
+    scan_ = ScanBackplane();
     slots_.clear();
-    for (int32_t slot = 0; slot < SLOT_COUNT; ++slot) {
-        const int16_t pwmFirmware = kov_Varnel_GetFirmwareVersion(slot);
-        if (pwmFirmware >= 0) {
-            slots_.push_back({slot, Slot::PWM, pwmFirmware});
-            continue;
+    for (const SlotScan &found : scan_.slots) {
+        Slot::Kind kind = Slot::EMPTY;
+        if (found.module == SlotModule::PWM) {
+            kind = Slot::PWM;
+        } else if (found.module == SlotModule::ENCODER) {
+            kind = Slot::ENCODER;
+        } else if (found.module == SlotModule::ENCODER_ABOVE_LIMIT) {
+            kind = Slot::BEYOND_LIMIT;
         }
-        int32_t mode = 0;
-        const int32_t check = kov_Ostrin_GetMode(slot, 0, &mode);
-        if (check == KOV_OSTRIN_OK) {
-            slots_.push_back({slot, Slot::ENCODER, kov_Ostrin_GetFirmwareVersion(slot)});
-        } else if (check == KOV_OSTRIN_ERR_SLOT) {
-            slots_.push_back({slot, Slot::BEYOND_LIMIT, -1});
-        } else {
-            slots_.push_back({slot, Slot::EMPTY, -1});
-        }
-    }
-    for (const Slot &slot : slots_) {
-        if (slot.kind == Slot::ENCODER) {
-            axes_[slot.slot] = {};
+        slots_.push_back({found.slot, kind, found.firmware});
+        if (kind == Slot::ENCODER && axes_.find(found.slot) == axes_.end()) {
+            axes_[found.slot] = {};
         }
     }
 }
 
 std::string Panel::SlotsJson() const {
     std::string json = "[";
-    for (const Slot &slot : slots_) {
-        static constexpr const char *KINDS[] = {"empty", "pwm", "enc", "beyond-limit"};
+    for (const SlotScan &slot : scan_.slots) {
         json += json.size() == 1 ? "" : ",";
-        json +=
-            "{\"slot\":" + std::to_string(slot.slot) + ",\"module\":\"" + KINDS[slot.kind] + "\"";
+        json += "{\"slot\":" + std::to_string(slot.slot) + ",\"module\":" +
+                JsonString(SlotModuleKey(slot.module));
         if (slot.firmware >= 0) {
             json += ",\"firmware\":" + std::to_string(slot.firmware);
         }
         json += "}";
     }
-    return json + "]";
+    json += "],\"slot_limit\":{\"at_least\":" + std::to_string(scan_.limitAtLeast) +
+            ",\"below\":" + std::to_string(scan_.limitBelow) + "}";
+    return json;
 }
 
 std::string Panel::StateJson() {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../scan.h"
 #include "kov_helpers.h"
 
 namespace kovctl::serve {
@@ -66,6 +67,7 @@ class Panel {
     void Remember(const std::vector<std::string> &words, const std::string &result);
 
     PanelSettings settings_;
+    BackplaneScan scan_;
     std::vector<Slot> slots_;
     std::map<int32_t, std::array<Axis, 3>> axes_;
     // The last result of a changing command per slot and channel or axis

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "../sim_library.h"
 #include "access.h"
@@ -103,37 +104,19 @@ std::string UrlHost(const std::string &bind) {
 
 } // namespace
 
-void PrintServeHelp(std::ostream &out) {
-    out << "usage: kovctl serve [--port N] [--bind ADDRESS] [--read-only] [--exclusive]\n"
-           "                    [--rate N] [--allow-remote [--allow-remote-writes]]\n"
-           "the test panel in a browser: every slot, channel, input and axis, live\n"
-           "\n"
-           "Prints a URL with an access token; open it in a browser on this machine.\n"
-           "  --port N        port to listen on (default 8080; 0: any free one)\n"
-           "  --bind ADDRESS  loopback address to listen on (default 127.0.0.1)\n"
-           "  --read-only     refuse every action that changes a module; reading a\n"
-           "                  counter still writes its latch register\n"
-           "  --exclusive     on the controller's own SDK: no other program uses the\n"
-           "                  modules (required there; calls of two processes are not\n"
-           "                  serialised)\n"
-           "  --rate N        live updates a second, 1 to 50 (default 20)\n"
-           "  --allow-remote  listen on a non-loopback address; read-only, and the\n"
-           "                  token travels in clear: prefer a tunnel (docs/panel.md)\n"
-           "  --allow-remote-writes  with --allow-remote: allow actions too\n"
-           "Ctrl-C ends it.\n";
-}
-
-int RunServe(Context &context, const std::vector<std::string> &operands) {
+int ServeCommand(Context &context, const Command &command, Args &args) {
     std::ostream &err = *context.err;
     if (context.inScript) {
-        err << context.where << "kovctl: serve cannot run in a script\n";
-        return EXIT_USAGE;
+        return UsageError(context, command, "serve cannot run in a script");
+    }
+    std::vector<std::string> operands;
+    while (args.HasMore()) {
+        operands.push_back(args.Text("option"));
     }
     Options options;
     const std::string problem = ParseOptions(operands, options);
     if (!problem.empty()) {
-        err << "kovctl serve: " << problem << "\nsee kovctl serve --help\n";
-        return EXIT_USAGE;
+        return UsageError(context, command, problem);
     }
     PanelSettings settings;
     settings.simulated = SimulatorPresent();

@@ -256,7 +256,7 @@ function build() {
   const rows = document.getElementById('slots');
   rows.replaceChildren(...state.slots.map((s) => el('tr', {},
     el('td', { text: String(s.slot) }),
-    el('td', { text: { pwm: 'PWM (kov_Varnel)', enc: 'encoder (kov_Ostrin)', empty: '—', 'beyond-limit': 'beyond the encoder\'s slot limit' }[s.module] || s.module }),
+    el('td', { text: { pwm: 'PWM (kov_Varnel)', enc: 'encoder (kov_Ostrin)', empty: '—', 'enc-above-limit': 'encoder, above the slot limit (refused)' }[s.module] || s.module }),
     el('td', { text: s.firmware === undefined ? '' : String(s.firmware) }))));
   const modules = document.getElementById('modules');
   view.lamps.clear(); view.texts.clear();

@@ -1,0 +1,52 @@
+// The record of signal value changes handed out through the control API: a
+// ring of the newest entries, numbered in order, with a count of the dropped.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ulvex_sim.h"
+
+namespace ulvex::sim {
+
+// Which module signal a timeline signal is, for the record; a signal
+// without one (slot -1) is left out of it.
+struct SignalTag {
+    int32_t slot = -1;
+    int32_t signal = -1; // enum ulvex_sim_signal
+    int32_t index = 0;
+};
+
+class Recorder {
+  public:
+    // Drops what was kept; capacity at least 1.
+    void Start(uint64_t time, std::size_t capacity);
+    void Stop() { recording_ = false; }
+    // Back to the state before any start.
+    void Reset();
+    bool Recording() const { return recording_; }
+
+    void Add(uint64_t time, const SignalTag &tag, uint64_t value, uint32_t flags);
+
+    std::size_t Read(uint64_t from, ulvex_sim_change *out, std::size_t max) const;
+    uint64_t Seek(uint64_t time) const;
+    ulvex_sim_record_info Info() const;
+
+  private:
+    uint64_t First() const { return next_ - ring_.size(); }
+    // The entry with sequence, which must be kept.
+    const ulvex_sim_change &Entry(uint64_t sequence) const {
+        return ring_[static_cast<std::size_t>(sequence % capacity_)];
+    }
+
+    // Entry n sits at n % capacity_; the ring grows until it is full.
+    std::vector<ulvex_sim_change> ring_;
+    std::size_t capacity_ = 1;
+    uint64_t next_ = 0;
+    uint64_t startTime_ = 0;
+    bool recording_ = false;
+    bool started_ = false;
+};
+
+} // namespace ulvex::sim

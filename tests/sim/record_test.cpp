@@ -1,0 +1,219 @@
+// The record of signal changes: exact edges in order, the start values,
+// cursors by sequence and by time, and the bounded ring with its count of
+// dropped entries.
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kov_Ostrin.h"
+#include "kov_Varnel.h"
+#include "sim_trace.h"
+#include "ulvex_sim.h"
+
+namespace kov::test {
+namespace {
+
+constexpr int32_t PWM_SLOT = 2;
+constexpr int32_t ENCODER_SLOT = 4;
+constexpr uint32_t INITIAL = ULVEX_SIM_CHANGE_INITIAL;
+
+struct Change {
+    uint64_t sequence;
+    uint64_t time;
+    int32_t slot;
+    int32_t signal;
+    int32_t index;
+    uint32_t value;
+    uint32_t flags;
+    bool operator==(const Change &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Change &c) {
+    return out << "{#" << c.sequence << " t=" << c.time << " slot " << c.slot << " signal "
+               << c.signal << "[" << c.index << "]=" << c.value << " flags " << c.flags << "}";
+}
+
+// Every kept entry from sequence from on.
+std::vector<Change> Read(uint64_t from = 0) {
+    std::vector<ulvex_sim_change> raw(64);
+    std::vector<Change> changes;
+    for (;;) {
+        const size_t got = ulvex_sim_record_read(from, raw.data(), raw.size());
+        for (size_t i = 0; i < got; ++i) {
+            const ulvex_sim_change &r = raw[i];
+            EXPECT_EQ(r.reserved, 0u);
+            changes.push_back({r.sequence, r.time, r.slot, r.signal, r.index, r.value, r.flags});
+        }
+        if (got < raw.size()) {
+            return changes;
+        }
+        from = raw.back().sequence + 1;
+    }
+}
+
+std::vector<Change> Changes(const std::vector<Change> &all) {
+    std::vector<Change> changes;
+    for (const Change &c : all) {
+        if ((c.flags & INITIAL) == 0) {
+            changes.push_back(c);
+        }
+    }
+    return changes;
+}
+
+ulvex_sim_record_info Info() {
+    ulvex_sim_record_info info{};
+    EXPECT_EQ(ulvex_sim_record_get_info(&info), 0);
+    return info;
+}
+
+class RecordTest : public SimTest {
+  protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        ASSERT_EQ(ulvex_sim_place_module(PWM_SLOT, ULVEX_SIM_PWM), 0);
+        ASSERT_EQ(kov_Varnel_SetPWMCountMode(PWM_SLOT, 0, 0), 0);
+    }
+};
+
+TEST_F(RecordTest, StartGivesEveryModuleSignalsValueThenEachEdgeInOrder) {
+    ASSERT_EQ(ulvex_sim_pwm_set_inputs(PWM_SLOT, 0x80), 0);
+    ulvex_sim_advance(10);
+    ASSERT_EQ(ulvex_sim_record_start(0), 0);
+
+    std::vector<Change> expected;
+    for (int32_t channel = 0; channel < 8; ++channel) {
+        expected.push_back({0, 10, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, channel, 0, INITIAL});
+    }
+    for (int32_t line = 0; line < 8; ++line) {
+        expected.push_back(
+            {0, 10, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, line, line == 7 ? 1u : 0u, INITIAL});
+    }
+    expected.push_back({0, 10, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, 0, INITIAL});
+    for (size_t n = 0; n < expected.size(); ++n) {
+        expected[n].sequence = n;
+    }
+    EXPECT_EQ(Read(), expected);
+
+    // 2 us high, 3 us low from 10; the trigger pulses high and low within one
+    // microsecond, so both its edges sit at 16.
+    ASSERT_EQ(kov_Varnel_SetPWMDutyCount(PWM_SLOT, 0, 2, 3), 0);
+    ASSERT_EQ(kov_Varnel_PWMStart(PWM_SLOT, 0), 0);
+    ulvex_sim_advance(6);
+    ASSERT_EQ(ulvex_sim_pwm_set_trigger(PWM_SLOT, 1), 0);
+    ASSERT_EQ(ulvex_sim_pwm_set_trigger(PWM_SLOT, 0), 0);
+    ASSERT_EQ(ulvex_sim_pwm_set_trigger(PWM_SLOT, 0), 0); // no change, no entry
+    ASSERT_EQ(ulvex_sim_pwm_set_inputs(PWM_SLOT, 0x01), 0);
+    ulvex_sim_advance(1);
+    const int32_t out = ULVEX_SIM_SIGNAL_PWM_OUTPUT;
+    EXPECT_EQ(Changes(Read()), (std::vector<Change>{
+                                   {17, 10, PWM_SLOT, out, 0, 1, 0},
+                                   {18, 12, PWM_SLOT, out, 0, 0, 0},
+                                   {19, 15, PWM_SLOT, out, 0, 1, 0},
+                                   {20, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, 1, 0},
+                                   {21, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, 0, 0},
+                                   {22, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, 0, 1, 0},
+                                   {23, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, 7, 0, 0},
+                                   {24, 17, PWM_SLOT, out, 0, 0, 0},
+                               }));
+    const ulvex_sim_record_info info = Info();
+    EXPECT_EQ(info.start_time, 10u);
+    EXPECT_EQ(info.first, 0u);
+    EXPECT_EQ(info.next, 25u);
+    EXPECT_EQ(info.dropped, 0u);
+    EXPECT_EQ(info.capacity, ULVEX_SIM_RECORD_DEFAULT_CAPACITY);
+    EXPECT_EQ(info.recording, 1);
+}
+
+TEST_F(RecordTest, EncoderLinesAndCountsAndAModulePlacedWhileRecording) {
+    ASSERT_EQ(ulvex_sim_record_start(0), 0);
+    const uint64_t afterPwm = Info().next;
+    ASSERT_EQ(ulvex_sim_place_module(ENCODER_SLOT, ULVEX_SIM_ENCODER), 0);
+    ASSERT_EQ(kov_Ostrin_SetMode(ENCODER_SLOT, 1, KOV_OSTRIN_MODE_AB_PHASE), 0);
+    // Two A/B steps forward at 500,000 steps per second: A rises at 2 us, B at 4.
+    ASSERT_EQ(ulvex_sim_encoder_move(ENCODER_SLOT, 1, 2, 500000), 0);
+    ulvex_sim_advance(10);
+
+    const std::vector<Change> all = Read(afterPwm);
+    ASSERT_EQ(all.size(), 12u + 4u);
+    for (size_t n = 0; n < 12; ++n) {
+        EXPECT_EQ(all[n].slot, ENCODER_SLOT);
+        EXPECT_EQ(all[n].flags, INITIAL) << n;
+        EXPECT_EQ(all[n].value, 0u) << n;
+    }
+    const uint64_t s = afterPwm + 12;
+    EXPECT_EQ(Changes(all), (std::vector<Change>{
+                                {s, 2, ENCODER_SLOT, ULVEX_SIM_SIGNAL_ENCODER_FIRST, 1, 1, 0},
+                                {s + 1, 2, ENCODER_SLOT, ULVEX_SIM_SIGNAL_ENCODER_COUNT, 1, 1, 0},
+                                {s + 2, 4, ENCODER_SLOT, ULVEX_SIM_SIGNAL_ENCODER_SECOND, 1, 1, 0},
+                                {s + 3, 4, ENCODER_SLOT, ULVEX_SIM_SIGNAL_ENCODER_COUNT, 1, 2, 0},
+                            }));
+}
+
+TEST_F(RecordTest, TheRingKeepsTheNewestAndCountsWhatItDropped) {
+    ASSERT_EQ(ulvex_sim_record_start(20), 0); // 17 start values, then 3 edges fit
+    ASSERT_EQ(kov_Varnel_SetPWMDutyCount(PWM_SLOT, 0, 1, 1), 0);
+    ASSERT_EQ(kov_Varnel_PWMStart(PWM_SLOT, 0), 0);
+    ulvex_sim_advance(9); // edges at 0, 1, ..., 9: 10 entries, 17 to 26
+
+    const ulvex_sim_record_info info = Info();
+    EXPECT_EQ(info.capacity, 20u);
+    EXPECT_EQ(info.next, 27u);
+    EXPECT_EQ(info.first, 7u);
+    EXPECT_EQ(info.dropped, 7u);
+    const std::vector<Change> kept = Read(0); // from before the oldest: starts there
+    ASSERT_EQ(kept.size(), 20u);
+    EXPECT_EQ(kept.front().sequence, 7u);
+    EXPECT_EQ(kept.back(), (Change{26, 9, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0, 0, 0}));
+
+    struct SeekCase {
+        uint64_t time;
+        uint64_t sequence;
+    };
+    for (const SeekCase c : {SeekCase{.time = 0, .sequence = 7},  // before the oldest kept
+                             SeekCase{.time = 4, .sequence = 21}, // the edge at 4
+                             SeekCase{.time = 9, .sequence = 26},
+                             SeekCase{.time = 10, .sequence = 27}}) { // none: next
+        EXPECT_EQ(ulvex_sim_record_seek(c.time), c.sequence) << c.time;
+    }
+    ulvex_sim_change one{};
+    EXPECT_EQ(ulvex_sim_record_read(27, &one, 1), 0u);
+    EXPECT_EQ(ulvex_sim_record_read(100, &one, 1), 0u);
+    EXPECT_EQ(ulvex_sim_record_read(26, &one, 0), 0u);
+    EXPECT_EQ(ulvex_sim_record_read(26, nullptr, 0), 0u);
+    EXPECT_EQ(ulvex_sim_record_read(26, &one, 1), 1u);
+    EXPECT_EQ(one.sequence, 26u);
+}
+
+TEST_F(RecordTest, StopKeepsTheRecordAndResetOrARefusedStartLeaveTheirMarks) {
+    ASSERT_EQ(ulvex_sim_record_start(100), 0);
+    ulvex_sim_record_stop();
+    ASSERT_EQ(ulvex_sim_pwm_set_trigger(PWM_SLOT, 1), 0); // not recorded
+    EXPECT_EQ(Read().size(), 17u);
+    EXPECT_EQ(Info().recording, 0);
+
+    // A capacity above the limit is refused and leaves the record as it is.
+    EXPECT_EQ(ulvex_sim_record_start(size_t{ULVEX_SIM_RECORD_MAX_CAPACITY} + 1), -1);
+    EXPECT_EQ(Info().capacity, 100u);
+    EXPECT_EQ(Read().size(), 17u);
+    EXPECT_EQ(ulvex_sim_record_get_info(nullptr), -1);
+
+    // Starting again drops the old record and numbers from 0.
+    ASSERT_EQ(ulvex_sim_record_start(ULVEX_SIM_RECORD_MAX_CAPACITY), 0);
+    const std::vector<Change> fresh = Read();
+    ASSERT_EQ(fresh.size(), 17u);
+    EXPECT_EQ(fresh.front().sequence, 0u);
+    EXPECT_EQ(fresh.back(), (Change{16, 0, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, 1, INITIAL}));
+
+    ulvex_sim_reset();
+    const ulvex_sim_record_info info = Info();
+    EXPECT_EQ(info.recording, 0);
+    EXPECT_EQ(info.next, 0u);
+    EXPECT_EQ(info.capacity, 0u);
+    EXPECT_TRUE(Read().empty());
+}
+
+} // namespace
+} // namespace kov::test
