@@ -1,9 +1,12 @@
 #include "panel.h"
 
+#include <algorithm>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -11,6 +14,7 @@
 #include "../output.h"
 #include "../scan.h"
 #include "../sim_library.h"
+#include "access.h"
 #include "command_policy.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
@@ -29,6 +33,18 @@ constexpr int MAX_JSON_DEPTH = 4;
 constexpr double MIN_SPEED = 0.001;
 constexpr double MAX_SPEED = 100.0;
 constexpr uint64_t MAX_STEP_US = 10'000'000;
+// The record keeps the newest changes (40 bytes each: 10 MiB); a scope
+// answer carries at most SCOPE_LIMIT of them, the newest in its window.
+constexpr size_t RECORD_CAPACITY = 262'144;
+constexpr uint64_t FOLLOW_LIMIT = 65'536;
+constexpr uint64_t SCOPE_LIMIT = 8'192;
+constexpr uint64_t DEFAULT_WINDOW_US = 100'000;
+constexpr uint64_t MAX_WINDOW_US = 60'000'000;
+
+bool ParseUnsigned(const std::string &text, uint64_t &value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc{} && end == text.data() + text.size();
+}
 
 using Tree = boost::property_tree::ptree;
 
@@ -62,6 +78,23 @@ bool ParseObject(std::string_view body, Tree &tree, std::string &error) {
         return false;
     }
     return true;
+}
+
+// A field of the request: absent (an empty inner optional), its value, or
+// none at all when it is there but not of the type.
+template <typename T> std::optional<std::optional<T>> Field(const Tree &tree, const char *key) {
+    const auto child = tree.get_child_optional(key);
+    if (!child) {
+        return std::optional<T>{};
+    }
+    if (!child->empty()) {
+        return std::nullopt;
+    }
+    const auto value = child->get_value_optional<T>();
+    if (!value) {
+        return std::nullopt;
+    }
+    return std::optional<T>{*value};
 }
 
 template <typename Function> Function Sim(const char *name) {
@@ -118,6 +151,9 @@ Reply ErrorReply(unsigned status, std::string_view error, std::string_view messa
 
 Panel::Panel(PanelSettings settings) : settings_(std::move(settings)) {
     Scan();
+    if (settings_.simulated) {
+        StartRecord();
+    }
 }
 
 // kovctl scan's routine: it writes no register.
@@ -144,8 +180,8 @@ std::string Panel::SlotsJson() const {
     std::string json = "[";
     for (const SlotScan &slot : scan_.slots) {
         json += json.size() == 1 ? "" : ",";
-        json += "{\"slot\":" + std::to_string(slot.slot) + ",\"module\":" +
-                JsonString(SlotModuleKey(slot.module));
+        json += "{\"slot\":" + std::to_string(slot.slot) +
+                ",\"module\":" + JsonString(SlotModuleKey(slot.module));
         if (slot.firmware >= 0) {
             json += ",\"firmware\":" + std::to_string(slot.firmware);
         }
@@ -306,6 +342,7 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
     if (whole >= 1.0) {
         advance(static_cast<uint64_t>(whole));
     }
+    FollowRecord();
 }
 
 // The page's cards show the last answer per channel or axis; a counter the
@@ -409,36 +446,141 @@ Reply Panel::Clock(std::string_view body) {
     if (!ParseObject(body, tree, error)) {
         return ErrorReply(400, "bad-request", error);
     }
-    try {
-        const auto speed = tree.get_optional<double>("speed");
-        if (speed && !(*speed >= MIN_SPEED && *speed <= MAX_SPEED)) {
-            return ErrorReply(400, "bad-request",
-                              "speed must be from 0.001 to 100 times real time");
-        }
-        const auto step = tree.get_optional<uint64_t>("step_us");
-        if (step && *step > MAX_STEP_US) {
-            return ErrorReply(400, "bad-request", "step_us must be at most 10000000");
-        }
-        const auto running = tree.get_optional<bool>("running");
-        if (speed) {
-            speed_ = *speed;
-        }
-        if (running) {
-            running_ = *running;
-            carry_ = 0.0;
-        }
-        if (step && *step > 0) {
-            Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance")(*step);
-        }
-    } catch (const boost::property_tree::ptree_error &) {
+    const auto speed = Field<double>(tree, "speed");
+    const auto step = Field<uint64_t>(tree, "step_us");
+    const auto running = Field<bool>(tree, "running");
+    if (!speed || !step || !running) {
         return ErrorReply(400, "bad-request",
                           "running is true or false, speed and step_us numbers");
+    }
+    if (*speed && !(**speed >= MIN_SPEED && **speed <= MAX_SPEED)) {
+        return ErrorReply(400, "bad-request", "speed must be from 0.001 to 100 times real time");
+    }
+    if (*step && **step > MAX_STEP_US) {
+        return ErrorReply(400, "bad-request", "step_us must be at most 10000000");
+    }
+    if (*speed) {
+        speed_ = **speed;
+    }
+    if (*running) {
+        running_ = **running;
+        carry_ = 0.0;
+    }
+    if (*step && **step > 0) {
+        Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance")(**step);
+        FollowRecord();
     }
     return {200, "application/json", StateJson()};
 }
 
-Reply Panel::Scope(std::string_view /*target*/) {
-    return ErrorReply(501, "unavailable", "this simulator keeps no record of value changes");
+namespace {
+
+// The signal's name as the waveform file has it: slot2_pwm.out0.
+std::string SignalName(const ulvex_sim_change &change) {
+    static constexpr const char *NAMES[] = {"out",     "di",     "trigger", "_first",
+                                            "_second", "_index", "_count"};
+    const bool pwm = change.signal <= ULVEX_SIM_SIGNAL_PWM_TRIGGER;
+    std::string name = "slot" + std::to_string(change.slot) + (pwm ? "_pwm." : "_encoder.");
+    if (change.signal < 0 || change.signal > ULVEX_SIM_SIGNAL_ENCODER_COUNT) {
+        return name + "signal" + std::to_string(change.signal);
+    }
+    const char *suffix = NAMES[change.signal];
+    if (change.signal == ULVEX_SIM_SIGNAL_PWM_TRIGGER) {
+        return name + suffix;
+    }
+    if (pwm) {
+        return name + suffix + std::to_string(change.index);
+    }
+    return name + "axis" + std::to_string(change.index) + suffix;
+}
+
+} // namespace
+
+void Panel::StartRecord() {
+    const auto start = Sim<int(ULVEX_SIM_CALL *)(size_t)>("ulvex_sim_record_start");
+    recording_ = start != nullptr && Sim<void (*)()>("ulvex_sim_record_read") != nullptr &&
+                 start(RECORD_CAPACITY) == 0;
+}
+
+// Follows the record so the scope knows every signal's value now, also of
+// signals that have not changed for a long time.
+void Panel::FollowRecord() {
+    const auto read = Sim<size_t(ULVEX_SIM_CALL *)(uint64_t, ulvex_sim_change *, size_t)>(
+        "ulvex_sim_record_read");
+    const auto info =
+        Sim<int(ULVEX_SIM_CALL *)(ulvex_sim_record_info *)>("ulvex_sim_record_get_info");
+    ulvex_sim_record_info where{};
+    if (!recording_ || info(&where) != 0) {
+        return;
+    }
+    // Far behind: the newest entries hold the values that matter.
+    if (where.next - followed_ > FOLLOW_LIMIT) {
+        followed_ = where.next - FOLLOW_LIMIT;
+    }
+    std::array<ulvex_sim_change, 1024> batch{};
+    for (;;) {
+        const size_t got = read(followed_, batch.data(), batch.size());
+        for (size_t i = 0; i < got; ++i) {
+            values_[SignalName(batch.at(i))] = batch.at(i).value;
+        }
+        if (got == 0) {
+            break;
+        }
+        followed_ = batch.at(got - 1).sequence + 1;
+    }
+}
+
+Reply Panel::Scope(std::string_view target) {
+    if (!recording_) {
+        return ErrorReply(501, "unavailable", "this backplane keeps no record of value changes");
+    }
+    FollowRecord();
+    const auto read = Sim<size_t(ULVEX_SIM_CALL *)(uint64_t, ulvex_sim_change *, size_t)>(
+        "ulvex_sim_record_read");
+    const auto seek = Sim<uint64_t(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_record_seek");
+    const auto info =
+        Sim<int(ULVEX_SIM_CALL *)(ulvex_sim_record_info *)>("ulvex_sim_record_get_info");
+    const auto now = Sim<uint64_t(ULVEX_SIM_CALL *)()>("ulvex_sim_now")();
+    uint64_t since = 0;
+    uint64_t window = DEFAULT_WINDOW_US;
+    const std::string sinceText = QueryValue(target, "since");
+    const std::string windowText = QueryValue(target, "window_us");
+    if ((!sinceText.empty() && !ParseUnsigned(sinceText, since)) ||
+        (!windowText.empty() && (!ParseUnsigned(windowText, window) || window > MAX_WINDOW_US))) {
+        return ErrorReply(400, "bad-request",
+                          "since is a sequence number, window_us 0 to 60000000 microseconds");
+    }
+    ulvex_sim_record_info where{};
+    info(&where);
+    uint64_t from = std::max(since, seek(now > window ? now - window : 0));
+    if (where.next > SCOPE_LIMIT) {
+        from = std::max(from, where.next - SCOPE_LIMIT);
+    }
+    std::vector<ulvex_sim_change> changes(SCOPE_LIMIT);
+    size_t count = 0;
+    while (count < changes.size()) {
+        const size_t got = read(from, changes.data() + count, changes.size() - count);
+        if (got == 0) {
+            break;
+        }
+        count += got;
+        from = changes.at(count - 1).sequence + 1;
+    }
+    std::string json = "{\"time_us\":" + std::to_string(now) + ",\"next\":" +
+                       std::to_string(count > 0 ? from : std::max(since, where.next)) +
+                       ",\"dropped\":" + std::to_string(where.dropped) + ",\"values\":{";
+    bool first = true;
+    for (const auto &[name, value] : values_) {
+        json += (first ? "" : ",") + JsonString(name) + ":" + std::to_string(value);
+        first = false;
+    }
+    json += "},\"changes\":[";
+    for (size_t i = 0; i < count; ++i) {
+        const ulvex_sim_change &change = changes.at(i);
+        json += (i == 0 ? "[" : ",[") + std::to_string(change.time) + "," +
+                JsonString(SignalName(change)) + "," + std::to_string(change.value) + "]";
+    }
+    return {200, "application/json", json + "]}"};
 }
 
 Reply Panel::Handle(std::string_view method, std::string_view target, std::string_view body) {

@@ -64,6 +64,8 @@ class Panel {
     Reply Run(std::string_view body);
     Reply Clock(std::string_view body);
     Reply Scope(std::string_view target);
+    void StartRecord();
+    void FollowRecord();
     void Remember(const std::vector<std::string> &words, const std::string &result);
 
     PanelSettings settings_;
@@ -73,6 +75,9 @@ class Panel {
     // The last result of a changing command per slot and channel or axis
     // ("pwm 2 0"), for the page's cards.
     std::map<std::string, std::string> last_;
+    bool recording_ = false;
+    uint64_t followed_ = 0; // the next record entry to follow
+    std::map<std::string, uint32_t> values_;
     bool running_ = true;
     double speed_ = 1.0;
     double carry_ = 0.0; // microseconds not yet advanced

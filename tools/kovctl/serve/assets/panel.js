@@ -6,7 +6,7 @@
 const CHANNELS = 8;
 const AXES = 3;
 const FORMS = {
-  'duty': { a: 'Frequency (Hz)', b: 'Duty (%)', da: '1kHz', db: '25%' },
+  'duty': { a: 'Frequency (Hz)', b: 'Duty (%)', da: '1000', db: '25' },
   'duty-deci': { a: 'Frequency (0.1 Hz)', b: 'Duty (0.1 %)', da: '10000', db: '250' },
   'duty-float': { a: 'Frequency (Hz)', b: 'Duty (%)', da: '1000.5', db: '25.5' },
   'duty-count': { a: 'High (µs)', b: 'Low (µs)', da: '250', db: '750' },
@@ -327,15 +327,14 @@ function onLive(live) {
       if (a.lines) { setLamp(key + ' a', a.lines[0]); setLamp(key + ' b', a.lines[1]); setLamp(key + ' z', a.lines[2]); }
     });
   }
-  scope.now = live.time_us;
 }
 
 function setTextById(id, value) { document.getElementById(id).textContent = value; }
 
 // ---- Scope ----
 const scope = {
-  signals: [], chosen: new Set(), changes: new Map(), since: null, now: null, hold: false,
-  available: true, info: '',
+  signals: [], chosen: new Set(), changes: new Map(), values: {}, since: null, now: null,
+  hold: false, available: true,
   configure(slots) {
     const box = document.getElementById('scope-signals');
     box.replaceChildren(el('legend', { text: 'Signals' }));
@@ -360,24 +359,29 @@ const scope = {
   },
   async poll() {
     if (!state || !state.simulated || this.hold || !this.available) return;
-    const query = this.since === null ? '' : '?since=' + this.since;
+    const keep = this.spanUs() * 2;
+    const query = '?window_us=' + keep + (this.since === null ? '' : '&since=' + this.since);
     const { ok, status, data } = await api('/api/scope' + query);
     if (!ok) {
       if (status === 501) this.available = false;
-      this.info = data.message || 'no record';
-      setTextById('scope-info', this.info);
+      setTextById('scope-info', data.message || 'no record');
       return;
     }
-    const span = this.spanUs() * 4;
-    for (const sig of data.signals) {
-      let list = this.changes.get(sig.name);
-      if (!list) { list = []; this.changes.set(sig.name, list); }
-      for (const c of sig.changes) list.push(c);
-      while (list.length > 2 && list[1][0] < data.to_us - span) list.shift();
+    this.values = data.values;
+    for (const [t, name, v] of data.changes) {
+      let list = this.changes.get(name);
+      if (!list) { list = []; this.changes.set(name, list); }
+      list.push([t, v]);
     }
-    this.since = data.to_us;
-    this.now = data.to_us;
-    setTextById('scope-info', 'to ' + (data.to_us / 1000).toFixed(3) + ' ms' + (data.dropped ? ', ' + data.dropped + ' changes dropped' : ''));
+    for (const list of this.changes.values()) {
+      let drop = 0;
+      while (drop < list.length - 1 && list[drop + 1][0] < data.time_us - keep) drop++;
+      if (drop) list.splice(0, drop);
+    }
+    this.since = data.next;
+    this.now = data.time_us;
+    setTextById('scope-info', 'virtual time ' + (data.time_us / 1000).toFixed(3) + ' ms' +
+      (data.dropped ? '; the record dropped ' + data.dropped + ' older changes' : ''));
     this.draw();
   },
   spanUs() { return Number(document.getElementById('scope-span').value) * 10; },
@@ -398,8 +402,10 @@ const scope = {
     names.forEach((name, row) => {
       const top = row * rowH + 4; const h = rowH - 8;
       ctx.fillStyle = '#cfe3f7'; ctx.fillText(name.replace(/^slot(\d)_(pwm|encoder)\./, '$1:'), 4, top + h / 2 + 4);
-      const list = this.changes.get(name) || [];
       const isCount = name.endsWith('_count');
+      const list = (this.changes.get(name) || []).slice();
+      if (list.length === 0 && this.values[name] !== undefined) list.push([start, this.values[name]]);
+      else if (list.length && list[0][0] > start && !isCount) list.unshift([start, list[0][1] ? 0 : 1]);
       let lo = 0; let hi = 1;
       if (isCount) {
         const seen = list.filter((c) => c[0] >= start).map((c) => c[1] | 0);
@@ -450,4 +456,6 @@ document.addEventListener('DOMContentLoaded', async () => {
   await refreshState(true);
   connect();
   setInterval(() => scope.poll(), 100);
+  // Settings another client made (a script, another tab) show up too.
+  setInterval(() => refreshState(), 3000);
 });
