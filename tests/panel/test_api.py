@@ -119,6 +119,8 @@ class Actions(unittest.TestCase):
 
     def test_channel_timing_start_and_latched_counts(self):
         s = self.server
+        # The record's first entries (every value at its start) fall out of the window.
+        s.request("POST", "/api/clock", {"step_us": 20000})
         plan = s.ok(["pwm", "duty", "2", "0", "1000", "25"])
         self.assertEqual((plan["prescaler"], plan["high_count"], plan["low_count"]), (0, 250, 750))
         self.assertEqual(plan["status_name"], "OK")
@@ -134,7 +136,7 @@ class Actions(unittest.TestCase):
         self.assertEqual(status, 200)
         edges = [t for t, name, _ in scope["changes"] if name == "slot2_pwm.out0"]
         gaps = {b - a for a, b in zip(edges, edges[1:])}
-        self.assertEqual(gaps, {250, 750})
+        self.assertEqual(gaps, {250, 750}, scope["changes"][:12])
         self.assertGreaterEqual(len(edges), 8)
         later = s.request("GET", "/api/scope?since=%d" % scope["next"])[2]
         self.assertEqual(later["changes"], [])
