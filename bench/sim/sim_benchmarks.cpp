@@ -1,102 +1,248 @@
-// How fast the simulated backplane answers port accesses, and how fast it
-// runs virtual time with every PWM channel toggling into a waveform file.
+// How fast the simulated backplane does its work, one benchmark per question
+// of docs/simulator.md's speed table: a port access against a do-nothing
+// call, waveforms on against off, one to eight PWM modules, the encoder at
+// its top rate, and the trace file against the ring. make_table.py turns a
+// run's JSON into the table and its ratios.
+//
+// Benchmarks of virtual time report sim_s, the simulated seconds of one
+// iteration; divided by the iteration's real time it is the rate.
 #include <cstdio>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "kov_Varnel.h"
+#include "null_port.h"
 #include "sdk_imports.h"
 #include "ulvex_sim.h"
+#include "workloads.h"
 
 namespace {
 
-constexpr int32_t SLOT = 2;
-constexpr uint32_t SLOT_BASE = 0x2000u + 0x800u * SLOT;
+using bench_sim::PWM_SLOT;
+
+constexpr uint32_t PWM_BASE = 0x2000u + 0x800u * PWM_SLOT;
+constexpr uint32_t REG_SELECT = 7;
 constexpr uint32_t REG_HIGH_COUNT = 8;
 // Register accesses of one kov_Varnel_SetPWMDuty call: its check, then a
 // configuration and a counts commit.
 constexpr int64_t ACCESSES_PER_SET_DUTY = 1 + 4 + 7;
+constexpr uint64_t MICROSECONDS_PER_SECOND = 1000000;
+// Where waveform and trace files go when the disk is not what is measured.
+constexpr const char *NULL_DEVICE = "/dev/null";
+constexpr const char *DISK_VCD = "sim_benchmark.vcd";
 
-void PlacePwm(const benchmark::State &state) {
-    ulvex_sim_reset();
-    ulvex_sim_place_module(SLOT, ULVEX_SIM_PWM);
-    ulvex_sim_trace_enable(static_cast<int32_t>(state.range(0)));
+// Argument of the waveform benchmarks: where the VCD goes.
+enum Waveform : int64_t { WAVEFORM_OFF = 0, WAVEFORM_NULL = 1, WAVEFORM_DISK = 2 };
+
+const char *WaveformPath(int64_t waveform) {
+    return waveform == WAVEFORM_DISK ? DISK_VCD : NULL_DEVICE;
 }
 
-void TraceLabel(benchmark::State &state) {
-    state.SetLabel(state.range(0) != 0 ? "trace on" : "trace off");
+void PlacePwm(bool trace) {
+    bench_sim::EmptyBackplane();
+    ulvex_sim_place_module(PWM_SLOT, ULVEX_SIM_PWM);
+    ulvex_sim_trace_enable(trace ? 1 : 0);
+    // The channel registers reach channel 0.
+    _kov_outp(PWM_BASE + REG_SELECT, 0x01);
 }
 
-// One write to a channel register: the bus decode, the trace, the latch.
-void BM_PortWrite(benchmark::State &state) {
-    PlacePwm(state);
-    _kov_outp(SLOT_BASE + 7, 0x01);
+void SetSimulatedSeconds(benchmark::State &state, double seconds) {
+    state.counters["sim_s"] = seconds;
+}
+
+// The floor: the same calls into a library that does nothing, bare and
+// around one uncontended lock pair. Argument 0: read, 1: write.
+void BM_NullPort(benchmark::State &state) {
+    const bool write = state.range(0) != 0;
     uint32_t value = 0;
     for (auto _ : state) {
-        _kov_outp(SLOT_BASE + REG_HIGH_COUNT, value++);
+        benchmark::DoNotOptimize(write ? bench_null_outp(PWM_BASE + REG_HIGH_COUNT, value++)
+                                       : bench_null_inp(PWM_BASE));
     }
     state.SetItemsProcessed(state.iterations());
-    TraceLabel(state);
-    ulvex_sim_reset();
 }
-BENCHMARK(BM_PortWrite)->Arg(1)->Arg(0);
+BENCHMARK(BM_NullPort)->ArgName("write")->Arg(0)->Arg(1);
 
-void BM_PortRead(benchmark::State &state) {
-    PlacePwm(state);
+void BM_LockedNullPort(benchmark::State &state) {
+    const bool write = state.range(0) != 0;
+    uint32_t value = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(_kov_inp(SLOT_BASE));
+        benchmark::DoNotOptimize(write ? bench_locked_outp(PWM_BASE + REG_HIGH_COUNT, value++)
+                                       : bench_locked_inp(PWM_BASE));
     }
     state.SetItemsProcessed(state.iterations());
-    TraceLabel(state);
+}
+BENCHMARK(BM_LockedNullPort)->ArgName("write")->Arg(0)->Arg(1);
+
+// One read of the PWM module's identification register, and one write of a
+// channel register (the bus decode, the trace, the latch).
+void BM_PortRead(benchmark::State &state) {
+    PlacePwm(state.range(0) != 0);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(_kov_inp(PWM_BASE));
+    }
+    state.SetItemsProcessed(state.iterations());
     ulvex_sim_reset();
 }
-BENCHMARK(BM_PortRead)->Arg(1)->Arg(0);
+BENCHMARK(BM_PortRead)->ArgName("trace")->Arg(0)->Arg(1);
+
+void BM_PortWrite(benchmark::State &state) {
+    PlacePwm(state.range(0) != 0);
+    uint32_t value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(_kov_outp(PWM_BASE + REG_HIGH_COUNT, value++));
+    }
+    state.SetItemsProcessed(state.iterations());
+    ulvex_sim_reset();
+}
+BENCHMARK(BM_PortWrite)->ArgName("trace")->Arg(0)->Arg(1);
 
 // The driver's own sequence: 12 accesses per call, counted as items.
 void BM_DriverSetPWMDuty(benchmark::State &state) {
-    PlacePwm(state);
+    PlacePwm(state.range(0) != 0);
     uint32_t hertz = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kov_Varnel_SetPWMDuty(SLOT, 0, hertz, 50));
+        benchmark::DoNotOptimize(kov_Varnel_SetPWMDuty(PWM_SLOT, 0, hertz, 50));
         hertz = hertz % 100000 + 1;
     }
     state.SetItemsProcessed(state.iterations() * ACCESSES_PER_SET_DUTY);
-    TraceLabel(state);
     ulvex_sim_reset();
 }
-BENCHMARK(BM_DriverSetPWMDuty)->Arg(1)->Arg(0);
+BENCHMARK(BM_DriverSetPWMDuty)->ArgName("trace")->Arg(0)->Arg(1);
 
-// One simulated second of all 8 channels running, channel n at (n + 1) kHz
-// and 50 %: 72,000 output edges. Argument 1: into a waveform file.
-void BM_EightChannelsOneSecond(benchmark::State &state) {
-    const std::string path = "sim_benchmark.vcd";
+// A write with the trace file on (to the null device) against the ring
+// alone. Argument 1: the file.
+void BM_TraceFile(benchmark::State &state) {
+    const std::string config = std::string("trace=") + NULL_DEVICE;
+    if (state.range(0) != 0 ? ulvex_sim_load_config(config.c_str()) != 0
+                            : ulvex_sim_load_config("") != 0) {
+        state.SkipWithError("cannot set the backplane up");
+        return;
+    }
+    ulvex_sim_trace_enable(1);
+    _kov_outp(PWM_BASE + REG_SELECT, 0x01);
+    uint32_t value = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(_kov_outp(PWM_BASE + REG_HIGH_COUNT, value++));
+    }
+    state.SetItemsProcessed(state.iterations());
+    ulvex_sim_reset();
+}
+BENCHMARK(BM_TraceFile)->ArgName("file")->Arg(0)->Arg(1);
+
+// Opens the waveform file the argument asks for, after the modules are placed.
+bool OpenWaveform(benchmark::State &state) {
+    if (state.range(0) == WAVEFORM_OFF || ulvex_sim_vcd_open(WaveformPath(state.range(0))) == 0) {
+        return true;
+    }
+    state.SkipWithError("cannot write the waveform file");
+    return false;
+}
+
+// Bytes of the waveform file on disk per simulated second.
+void ReportFileSize(benchmark::State &state, double seconds) {
+    if (state.range(0) != WAVEFORM_DISK) {
+        return;
+    }
+    std::FILE *file = std::fopen(DISK_VCD, "rb");
+    if (file == nullptr) {
+        return;
+    }
+    (void)std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    (void)std::fclose(file);
+    state.counters["vcd_bytes_per_sim_s"] = static_cast<double>(size) / seconds;
+    (void)std::remove(DISK_VCD);
+}
+
+// One simulated second of every PWM channel running, channel n at (n + 1)
+// kHz: 72,000 output edges. Argument: the waveform off, to the null device,
+// to a file on disk.
+void BM_PwmWaveform(benchmark::State &state) {
+    constexpr uint64_t duration = MICROSECONDS_PER_SECOND;
     for (auto _ : state) {
         state.PauseTiming();
-        ulvex_sim_reset();
-        ulvex_sim_place_module(SLOT, ULVEX_SIM_PWM);
-        ulvex_sim_trace_enable(0);
-        for (int32_t channel = 0; channel < 8; ++channel) {
-            kov_Varnel_SetPWMCountMode(SLOT, channel, 0);
-            kov_Varnel_SetPWMDuty(SLOT, channel, 1000u * static_cast<uint32_t>(channel + 1), 50);
-            kov_Varnel_SetSyncChannel(SLOT, channel, 1);
-        }
-        if (state.range(0) != 0 && ulvex_sim_vcd_open(path.c_str()) != 0) {
-            state.SkipWithError("cannot write the waveform file");
+        bench_sim::EmptyBackplane();
+        bench_sim::PreparePwm(PWM_SLOT);
+        if (!OpenWaveform(state)) {
             break;
         }
-        kov_Varnel_SyncStart(SLOT);
+        bench_sim::StartPwm(PWM_SLOT);
         state.ResumeTiming();
-        ulvex_sim_advance(1000000);
+        ulvex_sim_advance(duration);
         ulvex_sim_vcd_close();
     }
-    state.counters["edges"] = benchmark::Counter(72000.0 * static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
-    state.SetLabel(state.range(0) != 0 ? "VCD on" : "VCD off");
+    const double seconds = static_cast<double>(duration) / MICROSECONDS_PER_SECOND;
+    SetSimulatedSeconds(state, seconds);
+    ReportFileSize(state, seconds);
     ulvex_sim_reset();
-    (void)std::remove(path.c_str());
 }
-BENCHMARK(BM_EightChannelsOneSecond)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PwmWaveform)->ArgName("vcd")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// 0.1 simulated seconds of three encoder axes at 500,000 steps per second in
+// A/B phase: 150,000 counts. Argument as for BM_PwmWaveform.
+void BM_EncoderWaveform(benchmark::State &state) {
+    constexpr uint64_t duration = MICROSECONDS_PER_SECOND / 10;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench_sim::EmptyBackplane();
+        bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+        if (!OpenWaveform(state)) {
+            break;
+        }
+        state.ResumeTiming();
+        ulvex_sim_advance(duration);
+        ulvex_sim_vcd_close();
+    }
+    const double seconds = static_cast<double>(duration) / MICROSECONDS_PER_SECOND;
+    SetSimulatedSeconds(state, seconds);
+    ReportFileSize(state, seconds);
+    if (state.range(0) == WAVEFORM_DISK) {
+        state.counters["vcd_bytes_per_count"] =
+            state.counters["vcd_bytes_per_sim_s"] /
+            (static_cast<double>(bench_sim::ENCODER_RATE) * bench_sim::ENCODER_AXES);
+    }
+    ulvex_sim_reset();
+}
+BENCHMARK(BM_EncoderWaveform)
+    ->ArgName("vcd")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+
+// One simulated second of 1 to 8 PWM modules (slots 0 up), each with every
+// channel running as in BM_PwmWaveform, no waveform. Staggered: module m
+// starts 13 * m us after the first, so that no two modules' edges coincide.
+void BM_PwmModules(benchmark::State &state) {
+    constexpr uint64_t duration = MICROSECONDS_PER_SECOND;
+    constexpr uint64_t stagger = 13;
+    const auto modules = static_cast<int32_t>(state.range(0));
+    const bool staggered = state.range(1) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench_sim::EmptyBackplane();
+        for (int32_t slot = 0; slot < modules; ++slot) {
+            bench_sim::PreparePwm(slot);
+        }
+        for (int32_t slot = 0; slot < modules; ++slot) {
+            bench_sim::StartPwm(slot);
+            if (staggered) {
+                ulvex_sim_advance(stagger);
+            }
+        }
+        state.ResumeTiming();
+        ulvex_sim_advance(duration);
+    }
+    SetSimulatedSeconds(state, static_cast<double>(duration) / MICROSECONDS_PER_SECOND);
+    state.counters["modules"] = static_cast<double>(modules);
+    ulvex_sim_reset();
+}
+BENCHMARK(BM_PwmModules)
+    ->ArgNames({"modules", "staggered"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,5 @@
 #include "backplane.h"
 
-#include <algorithm>
-
 #include "sim_config.h"
 #include "ulvex_sim.h"
 
@@ -76,31 +74,23 @@ void Backplane::Reset() {
 }
 
 void Backplane::Place(int32_t slot, std::unique_ptr<Module> module) {
+    // The module leaving goes first, so that nothing it does on its way out
+    // (its outputs going low, its changes unscheduled) touches the new one.
+    At(slot) = Slot{};
     if (module) {
         module->Attach(timeline_, slot);
     }
-    At(slot) = Slot{std::move(module), {}};
+    At(slot).module = std::move(module);
 }
 
 void Backplane::Advance(uint64_t microseconds) {
     const uint64_t now = timeline_.Now();
     const uint64_t end = microseconds > NEVER - 1 - now ? NEVER - 1 : now + microseconds;
-    for (;;) {
-        uint64_t next = NEVER;
-        for (const Slot &slot : slots_) {
-            if (slot.module) {
-                next = std::min(next, slot.module->NextEvent());
-            }
+    while (const auto event = timeline_.NextDue(end)) {
+        if (Module *module = At(event->slot).module.get()) {
+            module->RunEvents();
         }
-        if (next > end) {
-            break;
-        }
-        timeline_.MoveTo(std::max(next, timeline_.Now()));
-        for (Slot &slot : slots_) {
-            if (slot.module && slot.module->NextEvent() <= timeline_.Now()) {
-                slot.module->RunEvents();
-            }
-        }
+        timeline_.Done(*event);
     }
     timeline_.MoveTo(end);
 }

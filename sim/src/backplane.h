@@ -19,6 +19,7 @@ inline constexpr int32_t SLOT_COUNT = 8;
 inline constexpr uint32_t FIRST_SLOT_ADDRESS = 0x2000;
 inline constexpr uint32_t SLOT_WINDOW = 0x800;
 inline constexpr int32_t DEFAULT_SLOT_LIMIT = 7;
+static_assert(SLOT_COUNT == static_cast<int32_t>(EventQueue::SLOTS));
 
 struct ScriptedRead {
     std::deque<uint32_t> queued;

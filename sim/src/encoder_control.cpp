@@ -79,11 +79,12 @@ int ULVEX_SIM_CALL ulvex_sim_encoder_set_index(int32_t slot, int32_t axis, int32
 int ULVEX_SIM_CALL ulvex_sim_encoder_move(int32_t slot, int32_t axis, int32_t steps,
                                           uint32_t steps_per_second) {
     const BackplaneGuard guard;
-    EncoderAxis *target = AxisAt(slot, axis);
-    if (target == nullptr || steps_per_second == 0 || steps_per_second > EncoderMotion::MAX_RATE) {
+    EncoderModule *encoder = ModuleAs<EncoderModule>(slot);
+    if (encoder == nullptr || !EncoderModule::ValidAxis(axis) || steps_per_second == 0 ||
+        steps_per_second > EncoderMotion::MAX_RATE) {
         return CONTROL_BAD_ARGUMENT;
     }
-    target->Move(steps, steps_per_second);
+    encoder->Move(axis, steps, steps_per_second);
     return CONTROL_OK;
 }
 

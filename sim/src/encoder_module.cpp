@@ -20,24 +20,35 @@ constexpr uint32_t COUNTER_OFFSET = 1;
 
 void EncoderModule::Attach(Timeline &timeline, int32_t slot) {
     timeline_ = &timeline;
+    slot_ = slot;
     const std::string scope = "slot" + std::to_string(slot) + "_encoder";
     for (int32_t axis = 0; axis < AXIS_COUNT; ++axis) {
         Axis(axis).Attach(timeline, scope, slot, axis);
     }
 }
 
-uint64_t EncoderModule::NextEvent() const {
+void EncoderModule::Move(int32_t axis, int32_t steps, uint32_t rate) {
+    Axis(axis).Move(steps, rate);
+    Reschedule();
+}
+
+void EncoderModule::RunEvents() {
+    const uint64_t now = timeline_->Now();
+    for (EncoderAxis &axis : axes_) {
+        axis.RunEvents(now);
+    }
+    Reschedule();
+}
+
+void EncoderModule::Reschedule() {
+    if (timeline_ == nullptr) {
+        return;
+    }
     uint64_t next = NEVER;
     for (const EncoderAxis &axis : axes_) {
         next = std::min(next, axis.NextEvent());
     }
-    return next;
-}
-
-void EncoderModule::RunEvents() {
-    for (EncoderAxis &axis : axes_) {
-        axis.RunEvents(timeline_->Now());
-    }
+    timeline_->Schedule(slot_, next);
 }
 
 std::optional<EncoderModule::AxisRegister> EncoderModule::DecodeAxisRegister(uint32_t reg) {

@@ -28,12 +28,13 @@ class EncoderModule final : public Module {
     void Write(uint32_t reg, uint32_t value) override;
     void SetFirmwareVersion(uint8_t version) override { firmwareVersion_ = version; }
     void Attach(Timeline &timeline, int32_t slot) override;
-    uint64_t NextEvent() const override;
     void RunEvents() override;
 
     static bool ValidAxis(int32_t axis) { return axis >= 0 && axis < AXIS_COUNT; }
     // axis must be valid.
     EncoderAxis &Axis(int32_t axis) { return axes_[static_cast<std::size_t>(axis)]; }
+    // Starts a move of axis (EncoderAxis::Move); axis must be valid.
+    void Move(int32_t axis, int32_t steps, uint32_t rate);
 
   private:
     // Which of an axis's five registers an index addresses.
@@ -44,10 +45,13 @@ class EncoderModule final : public Module {
         uint32_t counterByte; // 0 to 3 for Counter
     };
     static std::optional<AxisRegister> DecodeAxisRegister(uint32_t reg);
+    // Schedules the earliest next edge of the axes' moves.
+    void Reschedule();
 
     uint8_t firmwareVersion_ = 1;
     std::array<EncoderAxis, AXIS_COUNT> axes_{};
     Timeline *timeline_ = nullptr;
+    int32_t slot_ = 0;
 };
 
 } // namespace ulvex::sim

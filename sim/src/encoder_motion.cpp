@@ -13,22 +13,34 @@ uint64_t Magnitude(int32_t steps) {
 
 EncoderMotion::EncoderMotion(uint64_t start, int32_t steps, uint32_t rate, encoder_rules::Mode form)
     : form_(form), up_(steps > 0), start_(start),
-      edgesPerSecond_(uint64_t{rate} * encoder_rules::EdgesPerStep(form)),
-      edges_(Magnitude(steps) * encoder_rules::EdgesPerStep(form)) {}
+      edges_(Magnitude(steps) * encoder_rules::EdgesPerStep(form)),
+      // At most MAX_RATE * 2 edges per second, well inside 32 bits.
+      edgesPerSecond_(rate * encoder_rules::EdgesPerStep(form)),
+      wholeStep_(static_cast<uint32_t>(MICROSECONDS_PER_SECOND / edgesPerSecond_)),
+      partStep_(static_cast<uint32_t>(MICROSECONDS_PER_SECOND % edgesPerSecond_)) {
+    StepEdgeTime();
+}
 
-uint64_t EncoderMotion::NextEdgeTime() const {
+void EncoderMotion::StepEdgeTime() {
     if (made_ >= edges_) {
-        return NEVER;
+        next_ = NEVER;
+        return;
     }
-    // At most 2^32 edges, so the product stays far below 2^64.
-    const uint64_t scaled = (made_ + 1) * MICROSECONDS_PER_SECOND;
-    const uint64_t offset = (scaled + edgesPerSecond_ - 1) / edgesPerSecond_;
+    // Both below edgesPerSecond_, so the sum fits and one subtraction reduces it.
+    remainder_ += partStep_;
+    quotient_ += wholeStep_;
+    if (remainder_ >= edgesPerSecond_) {
+        remainder_ -= edgesPerSecond_;
+        ++quotient_;
+    }
+    const uint64_t offset = quotient_ + (remainder_ != 0 ? 1 : 0);
     // The clock itself stops short of NEVER.
-    return offset > NEVER - 1 - start_ ? NEVER - 1 : start_ + offset;
+    next_ = offset > NEVER - 1 - start_ ? NEVER - 1 : start_ + offset;
 }
 
 uint8_t EncoderMotion::TakeEdge(uint8_t lines) {
     ++made_;
+    StepEdgeTime();
     return encoder_rules::MotionEdgeLines(form_, up_, made_, lines);
 }
 

@@ -25,17 +25,27 @@ class EncoderMotion {
     // When the next edge falls, or NEVER once the move is done. Edge k comes
     // ceil(k * 1e6 / (rate * edges per step)) us after the start, so the
     // last one ends the move ceil(|steps| * 1e6 / rate) us after it.
-    uint64_t NextEdgeTime() const;
+    uint64_t NextEdgeTime() const { return next_; }
     // The lines after the next edge; the edge counts as made.
     uint8_t TakeEdge(uint8_t lines);
 
   private:
+    // Works out next_ for edge made_ + 1 from the last one's quotient and
+    // remainder, without a division per edge.
+    void StepEdgeTime();
+
     encoder_rules::Mode form_ = encoder_rules::Mode::AbPhase;
     bool up_ = true;
     uint64_t start_ = 0;
-    uint64_t edgesPerSecond_ = 1;
     uint64_t edges_ = 0;
     uint64_t made_ = 0;
+    // k * 10^6 = quotient_ * edges per second + remainder_ for the next edge k.
+    uint32_t edgesPerSecond_ = 1;
+    uint32_t wholeStep_ = 0; // 10^6 / edges per second
+    uint32_t partStep_ = 0;  // 10^6 % edges per second
+    uint64_t quotient_ = 0;
+    uint32_t remainder_ = 0;
+    uint64_t next_ = NEVER;
 };
 
 } // namespace ulvex::sim

@@ -11,13 +11,13 @@ constexpr uint8_t PULSE_LINES = FIRST | SECOND;
 // The four quadrature states in counting-up order: A, B = 00, 10, 11, 01.
 constexpr std::array<uint8_t, 4> QUADRATURE = {0, FIRST, FIRST | SECOND, SECOND};
 
+// The position in QUADRATURE of each value of the A and B lines.
+constexpr std::array<uint8_t, 4> QUADRATURE_STATE = {0, 1, 3, 2};
+static_assert(QUADRATURE_STATE[QUADRATURE[0]] == 0 && QUADRATURE_STATE[QUADRATURE[1]] == 1 &&
+              QUADRATURE_STATE[QUADRATURE[2]] == 2 && QUADRATURE_STATE[QUADRATURE[3]] == 3);
+
 uint32_t QuadratureState(uint8_t lines) {
-    const auto ab = static_cast<uint8_t>(lines & PULSE_LINES);
-    uint32_t state = 0;
-    while (QUADRATURE[state] != ab) {
-        ++state;
-    }
-    return state;
+    return QUADRATURE_STATE[lines & PULSE_LINES];
 }
 
 bool Rose(uint8_t line, uint8_t before, uint8_t after) {

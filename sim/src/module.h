@@ -21,14 +21,15 @@ class Module {
     virtual void SetFirmwareVersion(uint8_t version) = 0;
 
     // Called once, when the module is placed into slot: the module names its
-    // signals and keeps the timeline for its changes.
+    // signals and keeps the timeline, where it schedules the next change it
+    // makes on its own (Timeline::Schedule with this slot) whenever that
+    // time may have changed.
     virtual void Attach(Timeline &timeline, int32_t slot) {
         (void)timeline;
         (void)slot;
     }
-    // The time of the next change the module makes on its own, or NEVER.
-    virtual uint64_t NextEvent() const { return NEVER; }
-    // Makes the changes due now; the timeline stands at NextEvent().
+    // Makes the changes due now (the time last scheduled) and schedules the
+    // next.
     virtual void RunEvents() {}
 };
 

@@ -109,6 +109,7 @@ void PwmModule::WriteChannel(std::size_t channel, PwmChannelRegister reg, uint8_
         return;
     }
     ShowOutput(channel);
+    Reschedule();
 }
 
 void PwmModule::Initialise() {
@@ -128,6 +129,7 @@ void PwmModule::StartChannels(uint8_t mask) {
             ShowOutput(channel);
         }
     }
+    Reschedule();
 }
 
 void PwmModule::StopChannels(uint8_t mask) {
@@ -137,6 +139,7 @@ void PwmModule::StopChannels(uint8_t mask) {
             ShowOutput(channel);
         }
     }
+    Reschedule();
 }
 
 void PwmModule::SetInputs(uint8_t lines) {
@@ -164,6 +167,7 @@ void PwmModule::SetTrigger(bool level) {
 
 void PwmModule::Attach(Timeline &timeline, int32_t slot) {
     timeline_ = &timeline;
+    slot_ = slot;
     const std::string scope = "slot" + std::to_string(slot) + "_pwm";
     for (std::size_t n = 0; n < outputSignals_.size(); ++n) {
         outputSignals_[n] =
@@ -185,14 +189,6 @@ void PwmModule::Attach(Timeline &timeline, int32_t slot) {
     SetSignal(triggerSignal_, trigger_ ? 1 : 0);
 }
 
-uint64_t PwmModule::NextEvent() const {
-    uint64_t next = NEVER;
-    for (const PwmWaveform &output : outputs_) {
-        next = std::min(next, output.NextEvent());
-    }
-    return next;
-}
-
 void PwmModule::RunEvents() {
     const uint64_t now = Now();
     for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
@@ -201,10 +197,22 @@ void PwmModule::RunEvents() {
             ShowOutput(channel);
         }
     }
+    Reschedule();
 }
 
 void PwmModule::ShowOutput(std::size_t channel) {
     SetSignal(outputSignals_[channel], outputs_[channel].Level());
+}
+
+void PwmModule::Reschedule() {
+    if (timeline_ == nullptr) {
+        return;
+    }
+    uint64_t next = NEVER;
+    for (const PwmWaveform &output : outputs_) {
+        next = std::min(next, output.NextEvent());
+    }
+    timeline_->Schedule(slot_, next);
 }
 
 void PwmModule::SetSignal(SignalId id, uint64_t value) {

@@ -44,7 +44,6 @@ class PwmModule final : public Module {
     void SetFirmwareVersion(uint8_t version) override { firmwareVersion_ = version; }
 
     void Attach(Timeline &timeline, int32_t slot) override;
-    uint64_t NextEvent() const override;
     void RunEvents() override;
 
     void SetInputs(uint8_t lines);
@@ -77,6 +76,9 @@ class PwmModule final : public Module {
     void StopChannels(uint8_t mask);
     // Brings channel's output signal to its waveform's level.
     void ShowOutput(std::size_t channel);
+    // Schedules the earliest next change of the outputs; called after any
+    // start, stop or step.
+    void Reschedule();
     uint64_t Now() const { return timeline_ != nullptr ? timeline_->Now() : 0; }
     void SetSignal(SignalId id, uint64_t value);
 
@@ -89,6 +91,7 @@ class PwmModule final : public Module {
     bool trigger_ = false;
 
     Timeline *timeline_ = nullptr;
+    int32_t slot_ = 0;
     std::array<SignalId, PWM_CHANNEL_COUNT> outputSignals_{};
     std::array<SignalId, PWM_CHANNEL_COUNT> inputSignals_{};
     SignalId triggerSignal_ = 0;

@@ -1,5 +1,7 @@
 #include "timeline.h"
 
+#include <algorithm>
+
 namespace ulvex::sim {
 
 SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, unsigned width,
@@ -17,19 +19,21 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     return signals_.size() - 1;
 }
 
-void Timeline::Set(SignalId id, uint64_t value) {
-    VcdWriter::Variable &signal = signals_[id];
-    if (signal.width < 64) {
-        value &= (uint64_t{1} << signal.width) - 1;
-    }
-    if (signal.value == value) {
-        return;
-    }
-    signal.value = value;
+void Timeline::Change(SignalId id, uint64_t value) {
+    signals_[id].value = value;
     if (id < vcd_.VariableCount()) {
         vcd_.Change(now_, id, value);
     }
     recorder_.Add(now_, tags_[id], value, 0);
+}
+
+std::optional<EventQueue::Event> Timeline::NextDue(uint64_t end) {
+    const EventQueue::Event event = events_.Next();
+    if (event.time > end) {
+        return std::nullopt;
+    }
+    now_ = std::max(now_, event.time);
+    return event;
 }
 
 bool Timeline::OpenWaveform(const char *path) {
@@ -47,6 +51,7 @@ void Timeline::Reset() {
     vcd_.Close();
     recorder_.Reset();
     signals_.clear();
+    events_.Clear();
     tags_.clear();
     now_ = 0;
 }

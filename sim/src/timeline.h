@@ -1,24 +1,25 @@
-// Virtual time, and the signals whose values the modules drive over it.
+// Virtual time, the changes the modules have scheduled on it, and the
+// signals whose values the modules drive over it.
 //
 // Time is in microseconds and moves only when the backplane is advanced, so
-// every run is exact and repeatable. A module names its signals once (the
-// same scope and name give back the same signal) and sets them as it runs;
-// while a waveform file is open, every change goes into it, and while
-// recording, every change of a tagged signal goes into the record.
+// every run is exact and repeatable. A module schedules the time of its next
+// change and is called back then. It names its signals once (the same scope
+// and name give back the same signal) and sets them as it runs; while a
+// waveform file is open, every change goes into it, and while recording,
+// every change of a tagged signal goes into the record.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "event_queue.h"
 #include "recorder.h"
 #include "vcd_writer.h"
 
 namespace ulvex::sim {
-
-inline constexpr uint64_t NEVER = std::numeric_limits<uint64_t>::max();
 
 using SignalId = std::size_t;
 
@@ -28,12 +29,35 @@ class Timeline {
     // time must not lie before Now().
     void MoveTo(uint64_t time) { now_ = time; }
 
+    // The next change of slot's module falls at time (NEVER: none),
+    // replacing the one scheduled before.
+    void Schedule(int32_t slot, uint64_t time) { events_.Schedule(slot, time); }
+    // The earliest change due by end, with the clock moved to its time; none
+    // if there is none. The module schedules its next one as it runs; Done
+    // takes the change out if it did not.
+    std::optional<EventQueue::Event> NextDue(uint64_t end);
+    void Done(const EventQueue::Event &event) {
+        if (events_.Pending(event.slot) <= event.time) {
+            events_.Schedule(event.slot, NEVER);
+        }
+    }
+
     // width 1 to 64. A signal named again keeps its id and value (and takes
     // the tag given now).
     SignalId AddSignal(const std::string &scope, const std::string &name, unsigned width,
                        uint64_t initial = 0, SignalTag tag = {});
-    // Sets a signal at Now(); a change reaches the waveform file.
-    void Set(SignalId id, uint64_t value);
+    // Sets a signal at Now(); a change reaches the waveform file. Inline:
+    // the models set their signals after every change, mostly to the value
+    // they already hold.
+    void Set(SignalId id, uint64_t value) {
+        const VcdWriter::Variable &signal = signals_[id];
+        if (signal.width < 64) {
+            value &= (uint64_t{1} << signal.width) - 1;
+        }
+        if (signal.value != value) {
+            Change(id, value);
+        }
+    }
     uint64_t Value(SignalId id) const { return signals_[id].value; }
 
     // Signals added while a file is open are not in that file.
@@ -45,11 +69,15 @@ class Timeline {
     void StartRecording(std::size_t capacity);
     Recorder &GetRecorder() { return recorder_; }
 
-    // Back to time 0 with no signals, no file and no record.
+    // Back to time 0 with no signals, no changes scheduled, no file and no
+    // record.
     void Reset();
 
   private:
+    void Change(SignalId id, uint64_t value);
+
     uint64_t now_ = 0;
+    EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
     VcdWriter vcd_;

@@ -37,21 +37,21 @@ class Blinker final : public Module {
         const std::string scope = "slot" + std::to_string(slot);
         out_ = timeline.AddSignal(scope, "out", 1);
         count_ = timeline.AddSignal(scope, "count", 4);
-        next_ = timeline.Now() + period_;
+        slot_ = slot;
+        timeline.Schedule(slot_, timeline.Now() + period_);
     }
-    uint64_t NextEvent() const override { return next_; }
     void RunEvents() override {
         timeline_->Set(out_, timeline_->Value(out_) ^ 1u);
         timeline_->Set(count_, timeline_->Value(count_) + 1);
-        next_ += period_;
+        timeline_->Schedule(slot_, timeline_->Now() + period_);
     }
 
   private:
     uint64_t period_;
     Timeline *timeline_ = nullptr;
+    int32_t slot_ = 0;
     SignalId out_ = 0;
     SignalId count_ = 0;
-    uint64_t next_ = NEVER;
 };
 
 class TimelineTest : public ::testing::Test {

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Reads sim_benchmarks' JSON output (stdin) and prints the Markdown table of
+docs/simulator.md's "Speed" section: each question, its ratio in this run and
+its target. With repetitions it takes the medians. Exits 1 when a target is
+missed."""
+import json
+import sys
+
+# Encoder rate against the PWM case's, before the event queue and the
+# precomputed edge times; the target is twice that.
+ENCODER_BEFORE = 0.042
+
+
+def medians(runs):
+    times, counters = {}, {}
+    for run in runs:
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        name = run.get("run_name", run["name"])
+        scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
+        times[name] = run["real_time"] * scale
+        counters[name] = run
+    return times, counters
+
+
+def main():
+    times, runs = medians(json.load(sys.stdin)["benchmarks"])
+    rows = []
+
+    def row(work, value, target, held, digits=2):
+        rows.append((work, f"{value:.{digits}f}×", target, "held" if held else "**missed**"))
+
+    def rate(name):
+        return runs[name]["sim_s"] / times[name]
+
+    for access, write in (("read", 0), ("write", 1)):
+        floor = times[f"BM_LockedNullPort/write:{write}"]
+        bare = times[f"BM_NullPort/write:{write}"]
+        for trace, limit in ((0, 2.0), (1, 3.0)):
+            ns = times[f"BM_Port{access.title()}/trace:{trace}"]
+            row(f"port {access}, trace {'on' if trace else 'off'}: against a do-nothing call "
+                f"with a lock pair ({ns * 1e9:.1f} ns against {floor * 1e9:.1f} ns; "
+                f"{ns / bare:.1f}× the bare call)", ns / floor, f"≤ {limit:.0f}×", ns / floor <= limit)
+    for case in ("Pwm", "Encoder"):
+        off = times[f"BM_{case}Waveform/vcd:0"]
+        null = times[f"BM_{case}Waveform/vcd:1"]
+        disk = times[f"BM_{case}Waveform/vcd:2"]
+        row(f"{case.lower()}: VCD to /dev/null against no VCD ({rate(f'BM_{case}Waveform/vcd:1'):.0f} "
+            f"against {rate(f'BM_{case}Waveform/vcd:0'):.0f} simulated s per s)", null / off, "≤ 2×",
+            null / off <= 2.0)
+        row(f"{case.lower()}: VCD to a file on disk against /dev/null", disk / null, "(what a disk adds)",
+            True)
+    encoder_disk = runs["BM_EncoderWaveform/vcd:2"]
+    rows.append((f"encoder VCD size ({encoder_disk['vcd_bytes_per_sim_s'] / 1e6:.1f} MB per simulated s)",
+                 f"{encoder_disk['vcd_bytes_per_count']:.1f} bytes per count", "no leading zeros",
+                 "held" if encoder_disk["vcd_bytes_per_count"] < 30 else "**missed**"))
+    throughput = {}
+    for name, run in runs.items():
+        if name.startswith("BM_PwmModules/"):
+            throughput[name] = run["modules"] * rate(name)
+    spread = max(throughput.values()) / min(throughput.values())
+    detail = ", ".join(f"{int(runs[n]['modules'])}{'s' if n.endswith(':1') else ''}: {t:.0f}"
+                       for n, t in throughput.items())
+    row(f"1 to 8 PWM modules, staggered (s) or not: modules × simulated s per s ({detail}), "
+        "highest against lowest", spread, "≤ 1.5×", spread <= 1.5)
+    encoder = rate("BM_EncoderWaveform/vcd:0") / rate("BM_PwmWaveform/vcd:0")
+    row(f"encoder, 3 axes at 500,000 steps/s: its rate against the PWM case's "
+        f"({rate('BM_EncoderWaveform/vcd:0'):.0f} simulated s per s)", encoder,
+        f"≥ {2 * ENCODER_BEFORE:.3f}×", encoder >= 2 * ENCODER_BEFORE, digits=3)
+    file_cost = times["BM_TraceFile/file:1"] / times["BM_TraceFile/file:0"]
+    row(f"trace file (to /dev/null) against the ring alone, per access "
+        f"({times['BM_TraceFile/file:1'] * 1e9:.0f} ns against {times['BM_TraceFile/file:0'] * 1e9:.0f} ns)",
+        file_cost, "≤ 5×", file_cost <= 5.0)
+
+    print("| Work | This run | Target | |")
+    print("|---|---:|---|---|")
+    for work, value, target, held in rows:
+        print(f"| {work} | {value} | {target} | {held} |")
+    return 0 if all(r[3] == "held" for r in rows) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
