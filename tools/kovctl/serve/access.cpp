@@ -1,7 +1,7 @@
 #include "access.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <utility>
 
 #if defined(_WIN32)
@@ -77,15 +77,14 @@ std::string MakeToken() {
     }
 #else
     std::random_device device; // getrandom() or /dev/urandom in libstdc++
-    for (unsigned char &byte : bytes) {
-        byte = static_cast<unsigned char>(device() & 0xFFu);
-    }
+    std::generate(bytes.begin(), bytes.end(),
+                  [&device] { return static_cast<unsigned char>(device() & 0xFFu); });
 #endif
+    constexpr std::string_view DIGITS = "0123456789abcdef";
     std::string token;
     for (const unsigned char byte : bytes) {
-        std::array<char, 3> digits{};
-        std::snprintf(digits.data(), digits.size(), "%02x", byte);
-        token += digits.data();
+        token += DIGITS[byte >> 4U];
+        token += DIGITS[byte & 0xFU];
     }
     return token;
 }
@@ -110,12 +109,7 @@ bool AccessPolicy::HostAllowed(std::string_view host) const {
     if (hosts_.empty()) {
         return true;
     }
-    for (const std::string &allowed : hosts_) {
-        if (host == allowed) {
-            return true;
-        }
-    }
-    return false;
+    return std::find(hosts_.begin(), hosts_.end(), host) != hosts_.end();
 }
 
 // Compares every character whatever the first difference, so the time

@@ -10,6 +10,7 @@ namespace {
 struct Offered {
     std::string_view group;
     std::string_view name;
+    // cppcheck-suppress unusedStructMember ; read through find_if
     CommandKind kind;
 };
 

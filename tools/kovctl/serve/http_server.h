@@ -14,8 +14,8 @@
 namespace kovctl::serve {
 
 struct ServerLimits {
-    size_t headerBytes = 8 * 1024;
-    size_t bodyBytes = 16 * 1024;
+    size_t headerBytes = size_t{8} * 1024;
+    size_t bodyBytes = size_t{16} * 1024;
     unsigned connections = 64;
     unsigned eventStreams = 16;
     unsigned readSeconds = 10; // for a whole request, from its first byte or the last answer

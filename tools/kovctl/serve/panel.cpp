@@ -26,7 +26,6 @@ namespace {
 
 constexpr int CHANNEL_COUNT = 8;
 constexpr int AXIS_COUNT = 3;
-constexpr int SLOT_COUNT = 8;
 // Request bodies are small objects; deeper nesting is refused before the
 // parser, which recurses, sees it.
 constexpr int MAX_JSON_DEPTH = 4;
@@ -80,22 +79,25 @@ bool ParseObject(std::string_view body, Tree &tree, std::string &error) {
     return true;
 }
 
-// A field of the request: absent (an empty inner optional), its value, or
-// none at all when it is there but not of the type.
-template <typename T> std::optional<std::optional<T>> Field(const Tree &tree, const char *key) {
-    const auto child = tree.get_child_optional(key);
-    if (!child) {
-        return std::optional<T>{};
+// A field of the request: good is false when it is there but not of the
+// type; value is empty when it is absent.
+template <typename T> struct Field {
+    bool good = true;
+    std::optional<T> value;
+
+    Field(const Tree &tree, const char *key) {
+        const auto child = tree.get_child_optional(key);
+        if (!child) {
+            return;
+        }
+        if (child->empty()) {
+            if (const auto parsed = child->template get_value_optional<T>()) {
+                value = *parsed;
+            }
+        }
+        good = value.has_value();
     }
-    if (!child->empty()) {
-        return std::nullopt;
-    }
-    const auto value = child->get_value_optional<T>();
-    if (!value) {
-        return std::nullopt;
-    }
-    return std::optional<T>{*value};
-}
+};
 
 template <typename Function> Function Sim(const char *name) {
     return SimCast<Function>(FindSimFunction(name));
@@ -123,7 +125,7 @@ std::string AsJsonValue(const std::string &output) {
     while (end > 0 && (output[end - 1] == '\n' || output[end - 1] == ' ')) {
         --end;
     }
-    const std::string trimmed = output.substr(0, end);
+    std::string trimmed = output.substr(0, end);
     if (trimmed.empty()) {
         return "null";
     }
@@ -446,28 +448,28 @@ Reply Panel::Clock(std::string_view body) {
     if (!ParseObject(body, tree, error)) {
         return ErrorReply(400, "bad-request", error);
     }
-    const auto speed = Field<double>(tree, "speed");
-    const auto step = Field<uint64_t>(tree, "step_us");
-    const auto running = Field<bool>(tree, "running");
-    if (!speed || !step || !running) {
+    const Field<double> speed(tree, "speed");
+    const Field<uint64_t> step(tree, "step_us");
+    const Field<bool> running(tree, "running");
+    if (!speed.good || !step.good || !running.good) {
         return ErrorReply(400, "bad-request",
                           "running is true or false, speed and step_us numbers");
     }
-    if (*speed && !(**speed >= MIN_SPEED && **speed <= MAX_SPEED)) {
+    if (speed.value && !(*speed.value >= MIN_SPEED && *speed.value <= MAX_SPEED)) {
         return ErrorReply(400, "bad-request", "speed must be from 0.001 to 100 times real time");
     }
-    if (*step && **step > MAX_STEP_US) {
+    if (step.value && *step.value > MAX_STEP_US) {
         return ErrorReply(400, "bad-request", "step_us must be at most 10000000");
     }
-    if (*speed) {
-        speed_ = **speed;
+    if (speed.value) {
+        speed_ = *speed.value;
     }
-    if (*running) {
-        running_ = **running;
+    if (running.value) {
+        running_ = *running.value;
         carry_ = 0.0;
     }
-    if (*step && **step > 0) {
-        Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance")(**step);
+    if (step.value && *step.value > 0) {
+        Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance")(*step.value);
         FollowRecord();
     }
     return {200, "application/json", StateJson()};

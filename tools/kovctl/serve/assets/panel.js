@@ -258,6 +258,14 @@ function build() {
     el('td', { text: String(s.slot) }),
     el('td', { text: { pwm: 'PWM (kov_Varnel)', enc: 'encoder (kov_Ostrin)', empty: '—', 'enc-above-limit': 'encoder, above the slot limit (refused)' }[s.module] || s.module }),
     el('td', { text: s.firmware === undefined ? '' : String(s.firmware) }))));
+  const limit = state.slot_limit;
+  let limitText = 'No encoder module tells the encoder\'s slot limit.';
+  if (limit.at_least >= 0 || limit.below < 8) {
+    limitText = 'Encoder slot limit: ' + (limit.at_least >= 0 ? 'at least ' + limit.at_least : '') +
+      (limit.at_least >= 0 && limit.below < 8 ? ', ' : '') + (limit.below < 8 ? 'below ' + limit.below : '') +
+      ' (from the encoder modules\' answers).';
+  }
+  setTextById('slot-limit', limitText);
   const modules = document.getElementById('modules');
   view.lamps.clear(); view.texts.clear();
   modules.replaceChildren(...state.slots.filter((s) => s.module === 'pwm' || s.module === 'enc')
