@@ -116,9 +116,13 @@ async function main() {
     assert.deepEqual([channel.high_count, channel.low_count, channel.prescaler, channel.enable, channel.starts],
       [250, 750, 0, 1, 1]);
 
-    // The scope's trace: edges of out0 250 us and 750 us apart.
-    await page.waitForFunction(() => (scope.changes.get('slot2_pwm.out0') || []).length >= 12, { timeout: 20000 });
-    const edges = await page.evaluate(() => scope.changes.get('slot2_pwm.out0').map((c) => c[0]));
+    // The scope's trace: edges of out0 250 us and 750 us apart over the span
+    // it shows (older changes are kept only as far as a poll reaches back).
+    const visibleEdges = () => (scope.changes.get('slot2_pwm.out0') || []).map((c) => c[0])
+      .filter((t) => t >= scope.now - scope.spanUs());
+    await page.waitForFunction(() => (scope.changes.get('slot2_pwm.out0') || [])
+      .filter((c) => c[0] >= scope.now - scope.spanUs()).length >= 8, { timeout: 20000 });
+    const edges = await page.evaluate(visibleEdges);
     const gaps = new Set(edges.slice(1).map((t, i) => t - edges[i]));
     assert.deepEqual([...gaps].sort((a, b) => a - b), [250, 750]);
     const green = await page.$eval('#scope', (canvas) => {
