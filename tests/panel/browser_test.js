@@ -110,7 +110,7 @@ async function main() {
     assert.match(plan, /high 250, low 750 counts/);
     assert.match(plan, /achieved 1000 Hz at 25 %/);
     await (await card.$('button[data-action=start]')).click();
-    await page.waitForFunction(() => document.querySelector('#pwm-2-0 .call-status').textContent.startsWith('0 OK'));
+    await page.waitForFunction(() => document.querySelector('#pwm-2-0 .call-status').textContent === 'pwm start 2 0: 0 OK');
 
     const channel = await latched(server, 0);
     assert.deepEqual([channel.high_count, channel.low_count, channel.prescaler, channel.enable, channel.starts],

@@ -88,7 +88,7 @@ async function run(words, statusKey) {
   if (result && result.warnings) summary += ' — ' + [].concat(result.warnings).join('; ');
   log('> ' + line + ': ' + summary, failed);
   if (statusKey) {
-    setText(statusKey, summary);
+    setText(statusKey, line + ': ' + summary);
     const node = view.texts.get(statusKey);
     if (node) node.className = 'call-status ' + (failed ? 'failed' : 'ok');
   }
@@ -296,7 +296,12 @@ function applyState() {
   }
   for (const [key, last] of Object.entries(state.last)) {
     const r = last.result;
-    if (r && r.status !== undefined) setText(key + ' status', last.command + ': ' + r.status + ' ' + r.status_name);
+    if (r && r.status !== undefined) {
+      setText(key + ' status', last.command + ': ' + r.status + ' ' + r.status_name +
+        (r.status ? ': ' + r.status_meaning : ''));
+      const node = view.texts.get(key + ' status');
+      if (node) node.className = 'call-status ' + (r.status < 0 ? 'failed' : 'ok');
+    }
     if (r && r.prescaler !== undefined && r.export !== undefined) setText(key + ' plan', planText(r));
   }
   if (state.clock) {
