@@ -8,6 +8,9 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 if(NOT CMAKE_DLLTOOL)
     find_program(CMAKE_DLLTOOL NAMES ${KOV_MINGW_TRIPLE}-dlltool dlltool REQUIRED)
 endif()
+# MSVC import libraries: LLVM's dlltool writes the format MSVC's linker and
+# lld-link read (MinGW's .dll.a files they refuse).
+find_program(KOV_LLVM_DLLTOOL NAMES llvm-dlltool-14 llvm-dlltool REQUIRED)
 
 # Makes the INTERFACE library target link against an import library built
 # with dlltool from def_file (for the DLL its LIBRARY line names), so that
@@ -41,4 +44,21 @@ function(kov_add_version_resource target description)
     set(rc_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/kov_version.rc.in ${rc_file} @ONLY)
     target_sources(${target} PRIVATE ${rc_file})
+endfunction()
+
+# Makes <DLL base name>.lib, the MSVC import library of target's DLL, from
+# def_file in the build, and installs it in lib/. MinGW's linker takes it
+# too, and finds it for -l<name> in -static links, where it skips .dll.a.
+function(kov_msvc_import_library target def_file)
+    kov_read_def(${def_file} def)
+    get_filename_component(dll_base "${def_LIBRARY}" NAME_WE)
+    set(import_lib ${CMAKE_CURRENT_BINARY_DIR}/${dll_base}.lib)
+    add_custom_command(OUTPUT ${import_lib}
+        COMMAND ${KOV_LLVM_DLLTOOL} -m i386 -d ${def_file} -l ${import_lib}
+        DEPENDS ${def_file}
+        COMMENT "MSVC import library ${dll_base}.lib"
+        VERBATIM)
+    add_custom_target(${target}_msvc_lib ALL DEPENDS ${import_lib})
+    set_property(GLOBAL APPEND PROPERTY KOV_MSVC_IMPORT_LIBRARIES ${target}_msvc_lib)
+    install(FILES ${import_lib} DESTINATION lib)
 endfunction()

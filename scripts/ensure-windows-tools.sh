@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Windows build's tools from Debian's packages when any is
 # missing: mingw-w64 for i686, wine with its 32-bit part to run the tests,
-# python3 and clang for the checks of the DLLs and headers.
+# python3 and clang for the checks of the DLLs and headers, LLVM's dlltool
+# for the MSVC import libraries, clang 14 and lld for the MSVC-ABI program.
 set -euo pipefail
 
 installed() {
@@ -16,6 +17,9 @@ command -v wine >/dev/null 2>&1 || missing+=(wine)
 installed wine32:i386 || missing+=(wine32:i386)
 command -v python3 >/dev/null 2>&1 || missing+=(python3)
 command -v clang >/dev/null 2>&1 || missing+=(clang)
+command -v llvm-dlltool-14 >/dev/null 2>&1 || missing+=(llvm-14)
+command -v clang-14 >/dev/null 2>&1 || missing+=(clang-14)
+command -v lld-link-14 >/dev/null 2>&1 || missing+=(lld-14)
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"

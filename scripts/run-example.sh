@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libraries and the simulated backplane, then runs the example program.
+# Builds the libraries and the simulated backplane, then runs the example
+# program in the caller's working folder (where its VCD file goes).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
 
-bash scripts/ensure-host-tools.sh
-cmake --preset linux-release >/dev/null
-cmake --build --preset linux-release --target kov_demo >/dev/null
-./build/linux-release/examples/kov_demo "$@"
+(
+    cd "$root"
+    bash scripts/ensure-host-tools.sh
+    cmake --preset linux-release >/dev/null
+    cmake --build --preset linux-release --target kov_demo >/dev/null
+)
+"$root/build/linux-release/examples/kov_demo" "$@"

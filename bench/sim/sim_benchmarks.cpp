@@ -111,10 +111,15 @@ void BM_DriverSetPWMDuty(benchmark::State &state) {
 }
 BENCHMARK(BM_DriverSetPWMDuty)->ArgName("trace")->Arg(0)->Arg(1);
 
-// A write with the trace file on (to the null device) against the ring
-// alone. Argument 1: the file.
+// A write with the trace file on against the ring alone. Argument: 0 no
+// file, 1 the null device (written through a buffer, as a file without the
+// completeness after an abnormal end would be), 2 a file on disk (written
+// through its mapping, complete after an abnormal end; a fixed count of
+// iterations bounds its size).
 void BM_TraceFile(benchmark::State &state) {
-    const std::string config = std::string("trace=") + NULL_DEVICE;
+    constexpr const char *DISK_TRACE = "sim_benchmark_trace.txt";
+    const std::string config =
+        std::string("trace=") + (state.range(0) == WAVEFORM_DISK ? DISK_TRACE : NULL_DEVICE);
     if (state.range(0) != 0 ? ulvex_sim_load_config(config.c_str()) != 0
                             : ulvex_sim_load_config("") != 0) {
         state.SkipWithError("cannot set the backplane up");
@@ -128,8 +133,10 @@ void BM_TraceFile(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations());
     ulvex_sim_reset();
+    (void)std::remove(DISK_TRACE);
 }
 BENCHMARK(BM_TraceFile)->ArgName("file")->Arg(0)->Arg(1);
+BENCHMARK(BM_TraceFile)->ArgName("file")->Arg(2)->Iterations(400000);
 
 // Opens the waveform file the argument asks for, after the modules are placed.
 bool OpenWaveform(benchmark::State &state) {

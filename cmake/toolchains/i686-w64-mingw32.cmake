@@ -13,7 +13,17 @@ set(CMAKE_CXX_COMPILER ${KOV_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${KOV_MINGW_TRIPLE}-windres)
 set(CMAKE_DLLTOOL ${KOV_MINGW_TRIPLE}-dlltool)
 
+# Finds look only in the cross sysroot and in the prefixes a program names
+# (CMAKE_PREFIX_PATH, e.g. an install of the kov package): never in the
+# host's folders, whose headers and libraries are not for this compiler.
 set(CMAKE_FIND_ROOT_PATH /usr/${KOV_MINGW_TRIPLE})
+foreach(prefix IN LISTS CMAKE_PREFIX_PATH)
+    list(APPEND CMAKE_FIND_ROOT_PATH ${prefix})
+endforeach()
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+    string(REPLACE ":" ";" env_prefixes "$ENV{CMAKE_PREFIX_PATH}")
+    list(APPEND CMAKE_FIND_ROOT_PATH ${env_prefixes})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -105,7 +105,8 @@ typedef struct ulvex_sim_access {
 /* Empties every slot, drops all scripted reads and faults, sets the slot
  * limit to 7, clears the trace and switches tracing on, closes the waveform
  * and trace files and sets the clock back to 0. The layout of the first use
- * (see Configuration) goes too; ulvex_sim_load_config(NULL) brings it back. */
+ * (see Configuration) goes too, and so does a faulty configuration pending
+ * from it; ulvex_sim_load_config(NULL) brings it back. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_reset(void);
 
 /* Puts a fresh module (enum ulvex_sim_module) into slot, replacing what was
@@ -142,9 +143,38 @@ ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_now(void);
 /* Starts a VCD (IEEE 1364 value change dump) file at path with every signal
  * of the modules placed so far (place modules first), timescale 1 us; every
  * later change goes into it until ulvex_sim_vcd_close or ulvex_sim_reset.
- * An open file is closed first. -1 if the file cannot be written. */
+ * An open file is closed first. -1 if the file cannot be written, or is
+ * the trace file (ulvex_sim_output_state then says why, when it was the
+ * writing). */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_vcd_open(const char *path);
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_vcd_close(void);
+
+/* ---- Output files ----
+ *
+ * The waveform file and the trace file (see Configuration) hold every
+ * change and every access up to the last one made, even when the program
+ * ends abnormally (abort, a crash, a kill): a regular file is written
+ * through a mapping of it that the system writes out whatever becomes of
+ * the process. After an abnormal end such a file may run on in zero bytes
+ * (NUL) to the next multiple of 4 MiB; readers pass over them. A pipe or a
+ * device is written through a 64 KiB buffer, lost at an abnormal end.
+ *
+ * A write that fails (a full disk) is never lost: ulvex_sim_output_state
+ * tells it, and a failure the program was not told of is printed on stderr
+ * when the file is closed (ulvex_sim_vcd_close, ulvex_sim_reset,
+ * ulvex_sim_load_config, or the end of the program). */
+
+#define ULVEX_SIM_OUTPUT_VCD_FAILED 1
+#define ULVEX_SIM_OUTPUT_TRACE_FAILED 2
+
+/* Which outputs have failed, ULVEX_SIM_OUTPUT_* ORed together (0: none):
+ * the waveform file since it was last opened (also a failed
+ * ulvex_sim_vcd_open; until the next one or ulvex_sim_reset), the trace file
+ * while it is open. Buffered bytes are handed to the system first, so the
+ * answer is current. With buffer, the failures in words, one a line, like
+ * snprintf ("writing the waveform file run.vcd failed: No space left on
+ * device"); buffer may be null. */
+ULVEX_SIM_API int32_t ULVEX_SIM_CALL ulvex_sim_output_state(char *buffer, size_t size);
 
 /* ---- PWM module ---- */
 
@@ -341,7 +371,7 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on);
 ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_format(size_t index, char *buffer, size_t size);
 /* Writes every entry the trace keeps, oldest first, in the words of
  * ulvex_sim_trace_format, one line each, to a new file at path. -1 when the
- * file cannot be written. */
+ * file cannot be written, or is the open waveform or trace file. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path);
 
 /* ---- Recording ----
@@ -433,33 +463,85 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info
  * control call is answered. It holds settings separated by ';', or, if it
  * has no '=', the path of a file of settings, one a line, where a line
  * starting with '#' is a comment. Settings change the default layout:
- *   slot<N> = pwm | encoder | empty   what slot N (0 to 7) holds
+ *   slot<N> = pwm | encoder | enc | empty   what slot N (0 to 7) holds
  *   slot<N>.firmware = <0 to 255>     its firmware version (decimal or 0x..)
  *   slot_limit = <integer>            what the slot-limit query answers
  *   vcd = <path>                      the waveform file, started at once
  *   trace = <path>                    a text file of every port access
  * The default layout (no variable, or an empty one): a PWM module in slot 2,
  * an encoder module in slot 4, both with firmware version 1, slot limit 7,
- * no files. A file may hold 64 KiB, a line 1024 characters. Every fault
- * (an unknown or repeated setting, a bad value, a file that cannot be read
- * or written) is reported on stderr with its line number; then no setting
- * applies and the backplane has the default layout.
+ * no files. A file may hold 64 KiB, a line 1024 characters; docs/simulator.md
+ * says which spellings are accepted. The outputs may not be one file, nor
+ * the settings file, judged by the files themselves.
+ *
+ * A faulty configuration (an unknown or repeated setting, a bad value, a
+ * file that cannot be read or written) is never replaced by another layout:
+ * it stays pending, the backplane empty, and the first port access prints
+ * each fault on stderr and ends the program with exit status
+ * ULVEX_SIM_CONFIG_EXIT_STATUS. A program that uses this API can ask first
+ * (ulvex_sim_config_error) and act on it; ulvex_sim_reset and a
+ * configuration that applies (ulvex_sim_load_config) replace it.
+ *
+ *   session = <path>                  the session file (see Sessions)
  *
  * The trace file has one line per access, as it is made:
  *   <time_us> R <address> <value>     a read and what it returned
  *   <time_us> W <address> <value>     a write and the value passed
  *   <time_us> L <result>              a slot-limit query and its result
- * address and value in hex; it is complete at ulvex_sim_reset or at exit.
+ * address and value in hex (see Output files for what an abnormal end
+ * leaves).
  */
 
 #define ULVEX_SIM_CONFIG_VARIABLE "ULVEX_SIM_CONFIG"
+
+/* The exit status of a program stopped for a faulty ULVEX_SIM_CONFIG
+ * (EX_CONFIG of the BSD exit codes). */
+#define ULVEX_SIM_CONFIG_EXIT_STATUS 78
+
+/* The faults of the configuration pending from the first use, one a line
+ * without the "ulvex_sim: " of stderr, like snprintf; 0 (and "") when none
+ * is pending. buffer may be null to ask for the length. */
+ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_config_error(char *buffer, size_t size);
 
 /* Resets the backplane (as ulvex_sim_reset does) and sets it up from source,
  * which holds what ULVEX_SIM_CONFIG may hold; NULL reads ULVEX_SIM_CONFIG
  * as it is now, or gives the default layout if it is unset or empty.
  * -1 if source has a fault or names a file that cannot be written (each
- * fault reported on stderr); nothing has changed then. */
+ * fault reported on stderr); nothing has changed then, and no file has
+ * been created or emptied. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_load_config(const char *source);
+
+/* ---- Sessions ----
+ *
+ * A session keeps the whole backplane in a file between processes, as the
+ * controller keeps a module's registers between programs: the clock, the
+ * slot limit, each slot's module with its registers, latched channels,
+ * masks, running outputs and burst progress, input and trigger levels, each
+ * axis's counter, latch, configuration, driven and stuck lines and move in
+ * progress, and the scripted reads and faults. The trace and the waveform
+ * and trace files are not kept: each process writes the files its
+ * configuration names afresh, from the clock the session left off at.
+ *
+ * The session file is named by ulvex_sim_session_use before the first use,
+ * else by the setting session of ULVEX_SIM_CONFIG. At the first use the
+ * process holds it (a second process waits 3 s and then stops, naming the
+ * holder) and lays the backplane out as saved; a new file starts from the
+ * configured layout. At the process's normal end the state is saved, whole
+ * or not at all; after a kill or a crash the file keeps the state saved
+ * before, and the next process says so. A file that cannot be read, is of
+ * another format version, holds another module in a slot ULVEX_SIM_CONFIG
+ * names, or is also the waveform, trace or configuration file stops the
+ * program with exit status 78 before anything runs; nothing is made then.
+ * The lock file <path>.lock lies beside it. */
+
+/* Before the first SDK entry or control call only: path names the session
+ * file (wins over the setting session), NULL runs without one; fresh not 0
+ * starts from the configured layout, replacing what the file holds at the
+ * end. -1 once the backplane is in use, or for an empty path. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t fresh);
+/* Saves the session now, as at the end. -1 without a session, or when the
+ * file cannot be written (said on stderr; the file keeps what it held). */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_save(void);
 
 #ifdef __cplusplus
 }

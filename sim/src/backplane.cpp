@@ -1,5 +1,8 @@
 #include "backplane.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "sim_config.h"
 #include "ulvex_sim.h"
 
@@ -29,7 +32,27 @@ std::optional<Backplane::Location> Backplane::Decode(uint32_t address) {
     return Location{static_cast<int32_t>(slot), offset % SLOT_WINDOW};
 }
 
+void Backplane::StopForPendingConfig() const {
+    std::string_view errors = pendingConfigError_;
+    while (!errors.empty()) {
+        const std::size_t end = errors.find('\n');
+        const std::string_view line = errors.substr(0, end);
+        (void)std::fprintf(stderr, "ulvex_sim: %.*s\n", static_cast<int>(line.size()), line.data());
+        errors = end == std::string_view::npos ? std::string_view{} : errors.substr(end + 1);
+    }
+    (void)std::fprintf(stderr,
+                       "ulvex_sim: " ULVEX_SIM_CONFIG_VARIABLE
+                       " not applied: stopped at the first port access (exit status %d)\n",
+                       ULVEX_SIM_CONFIG_EXIT_STATUS);
+    // What the program printed so far is kept; nothing else runs.
+    (void)std::fflush(nullptr);
+    std::_Exit(ULVEX_SIM_CONFIG_EXIT_STATUS);
+}
+
 int32_t Backplane::PortRead(uint32_t address) {
+    if (!pendingConfigError_.empty()) {
+        StopForPendingConfig();
+    }
     uint32_t value = EMPTY_READ;
     int32_t module = ULVEX_SIM_EMPTY;
     if (const auto where = Decode(address)) {
@@ -50,6 +73,9 @@ int32_t Backplane::PortRead(uint32_t address) {
 }
 
 void Backplane::PortWrite(uint32_t address, uint32_t value) {
+    if (!pendingConfigError_.empty()) {
+        StopForPendingConfig();
+    }
     const auto where = Decode(address);
     Module *module = where ? At(where->slot).module.get() : nullptr;
     trace_.Record(ULVEX_SIM_WRITE, address, value,
@@ -60,6 +86,9 @@ void Backplane::PortWrite(uint32_t address, uint32_t value) {
 }
 
 int32_t Backplane::SlotLimitQuery() {
+    if (!pendingConfigError_.empty()) {
+        StopForPendingConfig();
+    }
     trace_.Record(ULVEX_SIM_SLOT_LIMIT, 0, static_cast<uint32_t>(slotLimit_));
     return slotLimit_;
 }
@@ -71,6 +100,7 @@ void Backplane::Reset() {
     trace_.SetSink(nullptr);
     trace_.SetEnabled(true);
     timeline_.Reset();
+    pendingConfigError_.clear();
 }
 
 void Backplane::Place(int32_t slot, std::unique_ptr<Module> module) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "module.h"
 #include "timeline.h"
@@ -44,14 +45,25 @@ class Backplane {
     static bool ValidSlot(int32_t slot) { return slot >= 0 && slot < SLOT_COUNT; }
     // slot must be valid.
     Slot &At(int32_t slot) { return slots_[static_cast<std::size_t>(slot)]; }
+    const Slot &At(int32_t slot) const { return slots_[static_cast<std::size_t>(slot)]; }
     void Place(int32_t slot, std::unique_ptr<Module> module);
     void SetSlotLimit(int32_t limit) { slotLimit_ = limit; }
+    int32_t SlotLimit() const { return slotLimit_; }
     Trace &GetTrace() { return trace_; }
     Timeline &GetTimeline() { return timeline_; }
+    const Timeline &GetTimeline() const { return timeline_; }
 
     // Moves virtual time on by microseconds, letting every module make its
     // changes in time order.
     void Advance(uint64_t microseconds);
+
+    // A configuration found faulty at the first use, one fault a line, ""
+    // when none. While one is pending, the first port access stops the
+    // program (ULVEX_SIM_CONFIG_EXIT_STATUS), so that it never runs on a
+    // layout other than the one asked for; Reset() and a configuration that
+    // applies replace it.
+    const std::string &PendingConfigError() const { return pendingConfigError_; }
+    void SetPendingConfigError(std::string error) { pendingConfigError_ = std::move(error); }
 
   private:
     struct Location {
@@ -59,12 +71,14 @@ class Backplane {
         uint32_t reg;
     };
     static std::optional<Location> Decode(uint32_t address);
+    [[noreturn]] void StopForPendingConfig() const;
 
     // Declared first: modules refer to it until they are destroyed.
     Timeline timeline_;
     std::array<Slot, SLOT_COUNT> slots_;
     int32_t slotLimit_ = DEFAULT_SLOT_LIMIT;
     Trace trace_;
+    std::string pendingConfigError_;
 };
 
 // The module in slot if it is of type T (which names its KIND), else null.

@@ -18,4 +18,9 @@ int ULVEX_SIM_CALL ulvex_sim_load_config(const char *source) {
                                                                  : CONTROL_BAD_ARGUMENT;
 }
 
+size_t ULVEX_SIM_CALL ulvex_sim_config_error(char *buffer, size_t size) {
+    const BackplaneGuard guard;
+    return ulvex::sim::CopyText(Backplane::Instance().PendingConfigError(), buffer, size);
+}
+
 } // extern "C"

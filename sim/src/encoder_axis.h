@@ -47,6 +47,8 @@ class EncoderAxis {
     void RunEvents(uint64_t now);
 
   private:
+    // Saves and loads the whole state of a session (session_state.cpp).
+    friend class SessionCodec;
     encoder_rules::Mode Mode() const;
     uint8_t Seen() const;
     void Drive(uint8_t lines);

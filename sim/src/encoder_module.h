@@ -37,6 +37,8 @@ class EncoderModule final : public Module {
     void Move(int32_t axis, int32_t steps, uint32_t rate);
 
   private:
+    // Saves and loads the whole state of a session (session_state.cpp).
+    friend class SessionCodec;
     // Which of an axis's five registers an index addresses.
     enum class AxisRegisterKind { Control, Counter };
     struct AxisRegister {

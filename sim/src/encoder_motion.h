@@ -30,6 +30,8 @@ class EncoderMotion {
     uint8_t TakeEdge(uint8_t lines);
 
   private:
+    // Saves and loads the whole state of a session (session_state.cpp).
+    friend class SessionCodec;
     // Works out next_ for edge made_ + 1 from the last one's quotient and
     // remainder, without a division per edge.
     void StepEdgeTime();

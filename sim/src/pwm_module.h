@@ -66,6 +66,8 @@ class PwmModule final : public Module {
     }
 
   private:
+    // Saves and loads the whole state of a session (session_state.cpp).
+    friend class SessionCodec;
     // The channel that registers 8 to 15 reach: the selection must name
     // exactly one channel, else those writes go nowhere.
     std::optional<std::size_t> SelectedChannel() const;

@@ -27,6 +27,8 @@ class PwmWaveform {
     void Step(uint64_t now, const PwmChannel &latched);
 
   private:
+    // Saves and loads the whole state of a session (session_state.cpp).
+    friend class SessionCodec;
     enum class Phase { Stopped, High, Low };
 
     void BeginPeriod(uint64_t now, const PwmChannel &latched);

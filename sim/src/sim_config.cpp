@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "file_identity.h"
 #include "sim_config.h"
 #include "ulvex_sim.h"
 
@@ -67,7 +68,7 @@ std::optional<int32_t> ParseModule(std::string_view text) {
     if (text == "pwm") {
         return ULVEX_SIM_PWM;
     }
-    if (text == "encoder") {
+    if (text == "encoder" || text == "enc") { // enc: as kovctl names it
         return ULVEX_SIM_ENCODER;
     }
     if (text == "empty") {
@@ -92,8 +93,8 @@ std::optional<std::size_t> SlotOf(std::string_view key, std::string_view suffix)
 
 class SettingsReader {
   public:
-    SettingsReader(const std::string &where, std::vector<std::string> &errors)
-        : where_(where), errors_(errors) {}
+    SettingsReader(const std::string &where, bool fromFile, std::vector<std::string> &errors)
+        : where_(where), fromFile_(fromFile), errors_(errors) {}
 
     void Line(std::size_t number, std::string_view line);
     // The checks that need every setting.
@@ -108,6 +109,7 @@ class SettingsReader {
 
     SimConfig config_ = DefaultConfig();
     const std::string &where_;
+    bool fromFile_;
     std::vector<std::string> &errors_;
     std::map<std::string, std::size_t> firstLine_;
 };
@@ -152,10 +154,11 @@ void SettingsReader::Setting(std::size_t line, const std::string &key, std::stri
     if (const auto slot = SlotOf(key, "")) {
         const auto module = ParseModule(value);
         if (!module) {
-            Fault(line, key + ": " + quoted + " is none of pwm, encoder, empty");
+            Fault(line, key + ": " + quoted + " is none of pwm, encoder (or enc), empty");
             return;
         }
         config_.modules[*slot] = *module;
+        config_.slotNamed[*slot] = true;
     } else if (const auto firmwareSlot = SlotOf(key, ".firmware")) {
         const auto version = ParseInteger(value, 0, FIRMWARE_MAX, true);
         if (!version) {
@@ -175,9 +178,11 @@ void SettingsReader::Setting(std::size_t line, const std::string &key, std::stri
         config_.vcdPath = value;
     } else if (key == "trace") {
         config_.tracePath = value;
+    } else if (key == "session") {
+        config_.sessionPath = value;
     } else {
         Fault(line, "unknown setting " + Quoted(key) +
-                        " (known: slot<N>, slot<N>.firmware, slot_limit, vcd, trace)");
+                        " (known: slot<N>, slot<N>.firmware, slot_limit, vcd, trace, session)");
     }
 }
 
@@ -188,8 +193,18 @@ void SettingsReader::Finish() {
             Fault(firstLine_[key], key + ": slot " + std::to_string(slot) + " holds no module");
         }
     }
-    if (!config_.vcdPath.empty() && config_.vcdPath == config_.tracePath) {
+    // Judged by the files themselves: two spellings of one file, or a link
+    // to it, would overwrite each other.
+    const bool vcd = !config_.vcdPath.empty();
+    const bool trace = !config_.tracePath.empty();
+    if (vcd && trace && SameFile(config_.vcdPath, config_.tracePath)) {
         Fault(firstLine_["trace"], "trace names the same file as vcd");
+    }
+    if (fromFile_ && vcd && SameFile(config_.vcdPath, where_)) {
+        Fault(firstLine_["vcd"], "vcd names this settings file");
+    }
+    if (fromFile_ && trace && SameFile(config_.tracePath, where_)) {
+        Fault(firstLine_["trace"], "trace names this settings file");
     }
 }
 
@@ -203,8 +218,8 @@ SimConfig DefaultConfig() {
 }
 
 SimConfig ParseSettings(std::string_view text, char separator, const std::string &where,
-                        std::vector<std::string> &errors) {
-    SettingsReader reader(where, errors);
+                        bool fromFile, std::vector<std::string> &errors) {
+    SettingsReader reader(where, fromFile, errors);
     std::size_t number = 1;
     for (;;) {
         const std::size_t end = text.find(separator);
@@ -226,7 +241,7 @@ SimConfig ReadConfigSource(const std::string &source, std::vector<std::string> &
             errors.push_back("settings: longer than " + limit + " characters");
             return DefaultConfig();
         }
-        return ParseSettings(source, ';', "settings", errors);
+        return ParseSettings(source, ';', "settings", false, errors);
     }
     std::FILE *file = std::fopen(source.c_str(), "rb");
     if (file == nullptr) {
@@ -246,7 +261,7 @@ SimConfig ReadConfigSource(const std::string &source, std::vector<std::string> &
         errors.push_back(source + ": larger than " + limit + " bytes");
         return DefaultConfig();
     }
-    return ParseSettings(text, '\n', source, errors);
+    return ParseSettings(text, '\n', source, true, errors);
 }
 
 } // namespace ulvex::sim

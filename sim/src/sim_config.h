@@ -7,6 +7,7 @@
 // given inline; they change the default layout:
 //   slot<N> = pwm | encoder | empty    slot<N>.firmware = 0..255
 //   slot_limit = <int32>               vcd = <path>    trace = <path>
+//   session = <path>
 // Reading them is kept apart from applying them, so that nothing changes
 // until every setting has been found sound.
 #pragma once
@@ -31,6 +32,10 @@ struct SimConfig {
     // Empty: no file.
     std::string vcdPath;
     std::string tracePath;
+    // The session file (session.h); empty: no session.
+    std::string sessionPath;
+    // The slots a setting names; a saved session must hold the same modules there.
+    std::array<bool, SLOT_COUNT> slotNamed{};
 };
 
 // A PWM module in slot 2, an encoder module in slot 4, slot limit 7, no files.
@@ -42,10 +47,11 @@ inline constexpr std::size_t CONFIG_MAX_FILE = std::size_t{64} * 1024;
 
 // Settings on top of the default layout. text holds them one a line
 // (separator '\n') or inline (';'); where names them in messages, as
-// "<where>:<line>". Each fault found appends one message to errors; the
-// result is sound only if none was added.
+// "<where>:<line>", and is the settings file's path when they come from
+// one (fromFile), which no output may then be. Each fault found appends one
+// message to errors; the result is sound only if none was added.
 SimConfig ParseSettings(std::string_view text, char separator, const std::string &where,
-                        std::vector<std::string> &errors);
+                        bool fromFile, std::vector<std::string> &errors);
 
 // What ULVEX_SIM_CONFIG or ulvex_sim_load_config holds: settings if it has
 // an '=', else the path of a settings file. Faults as above.
@@ -53,8 +59,13 @@ SimConfig ReadConfigSource(const std::string &source, std::vector<std::string> &
 
 // Applies config to backplane: resets it, places the modules, sets firmware
 // versions and the slot limit, and starts the files. Files that cannot be
-// written are found before anything changes: then false, each one in errors.
-bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors);
+// written are found before anything changes: then false, each one in
+// errors, and no file has been created or emptied. With saved, the layout
+// is the saved session's (session_state.h) and the files are the
+// configuration's.
+struct SavedState;
+bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std::string> &errors,
+                 SavedState *saved = nullptr);
 
 // Sets backplane up from source (null: ULVEX_SIM_CONFIG, or the default
 // layout if it is unset or empty). Faults go to stderr; then false and the
@@ -62,7 +73,8 @@ bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std:
 bool LoadConfig(Backplane &backplane, const char *source);
 
 // Called once, before the backplane's first use: as LoadConfig with null,
-// falling back to the default layout (and saying so) if that fails.
+// except that faults are not printed but left pending in the backplane
+// (Backplane::PendingConfigError), which then stays empty.
 bool ApplyStartupConfig(Backplane &backplane);
 
 } // namespace ulvex::sim

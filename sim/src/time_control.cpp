@@ -1,13 +1,10 @@
-// The control API's virtual time and waveform part (ulvex_sim.h).
+// The control API's virtual time part (ulvex_sim.h).
 #include "backplane.h"
 #include "backplane_lock.h"
-#include "control_status.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
 using ulvex::sim::BackplaneGuard;
-using ulvex::sim::CONTROL_BAD_ARGUMENT;
-using ulvex::sim::CONTROL_OK;
 
 extern "C" {
 
@@ -19,19 +16,6 @@ void ULVEX_SIM_CALL ulvex_sim_advance(uint64_t microseconds) {
 uint64_t ULVEX_SIM_CALL ulvex_sim_now(void) {
     const BackplaneGuard guard;
     return Backplane::Instance().GetTimeline().Now();
-}
-
-int ULVEX_SIM_CALL ulvex_sim_vcd_open(const char *path) {
-    const BackplaneGuard guard;
-    if (path == nullptr || !Backplane::Instance().GetTimeline().OpenWaveform(path)) {
-        return CONTROL_BAD_ARGUMENT;
-    }
-    return CONTROL_OK;
-}
-
-void ULVEX_SIM_CALL ulvex_sim_vcd_close(void) {
-    const BackplaneGuard guard;
-    Backplane::Instance().GetTimeline().CloseWaveform();
 }
 
 } // extern "C"

@@ -36,8 +36,12 @@ std::optional<EventQueue::Event> Timeline::NextDue(uint64_t end) {
     return event;
 }
 
-bool Timeline::OpenWaveform(const char *path) {
-    return vcd_.Open(path, now_, signals_);
+bool Timeline::OpenWaveform(const std::string &path, std::string &error) {
+    return vcd_.Open(path, now_, signals_, error);
+}
+
+bool Timeline::StartWaveform(std::unique_ptr<OutputFile> file, std::string &error) {
+    return vcd_.Start(std::move(file), now_, signals_, error);
 }
 
 void Timeline::StartRecording(std::size_t capacity) {
@@ -48,7 +52,7 @@ void Timeline::StartRecording(std::size_t capacity) {
 }
 
 void Timeline::Reset() {
-    vcd_.Close();
+    vcd_.Reset();
     recorder_.Reset();
     signals_.clear();
     events_.Clear();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,10 +61,15 @@ class Timeline {
     }
     uint64_t Value(SignalId id) const { return signals_[id].value; }
 
-    // Signals added while a file is open are not in that file.
-    bool OpenWaveform(const char *path);
+    // Signals added while a file is open are not in that file. false, with
+    // the reason in error, when the file cannot be written.
+    bool OpenWaveform(const std::string &path, std::string &error);
+    bool StartWaveform(std::unique_ptr<OutputFile> file, std::string &error);
     void CloseWaveform() { vcd_.Close(); }
     bool WaveformOpen() const { return vcd_.IsOpen(); }
+    const std::string &WaveformPath() const { return vcd_.Path(); }
+    // How the waveform file failed, or "" (VcdWriter::TakeFailure).
+    std::string TakeWaveformFailure() { return vcd_.TakeFailure(); }
 
     // Starts a record at Now() with the values of every tagged signal.
     void StartRecording(std::size_t capacity);

@@ -37,6 +37,7 @@ class Trace {
     // Every access recorded from now on also goes to sink (none: null).
     // Clearing the ring leaves the sink as it is.
     void SetSink(std::unique_ptr<TraceSink> sink) { sink_ = std::move(sink); }
+    TraceSink *Sink() const { return sink_.get(); }
     // While off, accesses are not recorded (and not counted as dropped).
     void SetEnabled(bool enabled) { enabled_ = enabled; }
 

@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "output_file.h"
 #include "timeline.h"
 #include "ulvex_sim.h"
 
@@ -20,6 +20,10 @@ class TraceSink {
     virtual ~TraceSink() = default;
     // module: what the access's slot held (enum ulvex_sim_module).
     virtual void Record(const ulvex_sim_access &access, int32_t module) = 0;
+    virtual const std::string &Path() const = 0;
+    // How writing the file failed, or "" while all went well. Reading it
+    // counts as telling the program, so the close does not repeat it.
+    virtual std::string TakeFailure() = 0;
 };
 
 // One text line per access, with the time it was made at and the access in
@@ -29,27 +33,29 @@ class TraceSink {
 //   <time_us> L <result>  # <decoded>            a slot-limit query and its result
 // address and value in hex (0x...), result in decimal; <decoded> as the
 // trace decoder words it, e.g. "slot 2 PWM W r14 config: prescaler 4, ...".
+// The file (output_file.h) holds every line as soon as the access is made.
 class TraceTextFile final : public TraceSink {
   public:
-    // null if path cannot be written.
-    static std::unique_ptr<TraceTextFile> Open(const std::string &path, const Timeline &clock);
+    // Empties file and writes the heading. If that fails, the sink writes
+    // nothing and TakeFailure() says why.
+    static std::unique_ptr<TraceTextFile> Start(std::unique_ptr<OutputFile> file,
+                                                const Timeline &clock);
     TraceTextFile(const TraceTextFile &) = delete;
     TraceTextFile &operator=(const TraceTextFile &) = delete;
-    // Closes the file; a failed write is reported on stderr, not lost.
-    ~TraceTextFile() override;
+    ~TraceTextFile() override = default;
 
     void Record(const ulvex_sim_access &access, int32_t module) override;
+    const std::string &Path() const override { return file_->Path(); }
+    std::string TakeFailure() override;
 
   private:
-    TraceTextFile(std::FILE *file, std::string path, const Timeline &clock);
+    TraceTextFile(std::unique_ptr<OutputFile> file, const Timeline &clock);
 
-    std::FILE *file_;
-    std::string path_;
+    std::unique_ptr<OutputFile> file_;
     const Timeline &clock_;
-    bool failed_ = false;
 };
 
-// The sink a trace file at path gets; null if it cannot be written.
-std::unique_ptr<TraceSink> MakeTraceSink(const std::string &path, const Timeline &clock);
+// The sink a trace file gets (never null; see TraceTextFile::Start).
+std::unique_ptr<TraceSink> MakeTraceSink(std::unique_ptr<OutputFile> file, const Timeline &clock);
 
 } // namespace ulvex::sim

@@ -20,13 +20,33 @@ std::string IdentifierCode(std::size_t index) {
 
 } // namespace
 
-bool VcdWriter::Open(const char *path, uint64_t time, const std::vector<Variable> &variables) {
+bool VcdWriter::Open(const std::string &path, uint64_t time, const std::vector<Variable> &variables,
+                     std::string &error) {
     Close();
-    writeFailed_ = false;
-    file_ = std::fopen(path, "w");
-    if (file_ == nullptr) {
+    closedFailure_.clear();
+    std::string reason;
+    std::unique_ptr<OutputFile> file = OutputFile::Open(path, "waveform", reason);
+    if (!file) {
+        error = "the waveform file " + path + " cannot be written: " + reason;
+        closedFailure_ = error;
         return false;
     }
+    return Start(std::move(file), time, variables, error);
+}
+
+bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
+                      const std::vector<Variable> &variables, std::string &error) {
+    Close();
+    closedFailure_.clear();
+    if (!file->Start()) {
+        error = file->FailureText();
+        closedFailure_ = error;
+        file->MarkReported();
+        file->Discard();
+        return false;
+    }
+    file_ = std::move(file);
+    path_ = file_->Path();
     Put({"$version ulvex backplane simulator $end\n$timescale 1us $end\n"});
     Put({"$scope module backplane $end\n"});
     // Variables grouped by scope, in the order their scope first appears.
@@ -56,26 +76,42 @@ bool VcdWriter::Open(const char *path, uint64_t time, const std::vector<Variable
     }
     Put({"$end\n"});
     lastTime_ = time;
+    // A device that takes nothing (/dev/full) shows it now, not at the end.
+    file_->Flush();
+    if (file_->Failed()) {
+        error = file_->FailureText();
+        file_->MarkReported();
+        file_->Discard();
+        Close();
+        closedFailure_ = error;
+        return false;
+    }
     return true;
 }
 
 void VcdWriter::Put(std::initializer_list<std::string_view> pieces) {
     for (const std::string_view piece : pieces) {
-        if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
-            writeFailed_ = true;
-        }
+        file_->Append(piece);
     }
 }
 
 void VcdWriter::Close() {
     if (file_ != nullptr) {
-        if (std::fclose(file_) != 0) {
-            writeFailed_ = true;
-        }
-        file_ = nullptr;
+        file_->Close();
+        closedFailure_ = file_->FailureText();
+        file_.reset();
     }
     widths_.clear();
     codes_.clear();
+}
+
+std::string VcdWriter::TakeFailure() {
+    if (file_ == nullptr) {
+        return closedFailure_;
+    }
+    file_->Flush();
+    file_->MarkReported();
+    return file_->FailureText();
 }
 
 void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "output_file.h"
 
 namespace ulvex::sim {
 
@@ -25,13 +27,25 @@ class VcdWriter {
     ~VcdWriter() { Close(); }
 
     // Starts a file at time: declares variables (their index is their id
-    // from now on) and dumps their values.
-    bool Open(const char *path, uint64_t time, const std::vector<Variable> &variables);
+    // from now on) and dumps their values. false, with the reason in error,
+    // when the file cannot be opened or its first lines not written.
+    bool Open(const std::string &path, uint64_t time, const std::vector<Variable> &variables,
+              std::string &error);
+    // The same on a file opened already (OutputFile::Open).
+    bool Start(std::unique_ptr<OutputFile> file, uint64_t time,
+               const std::vector<Variable> &variables, std::string &error);
     void Close();
+    // Closes and forgets the last file's failure.
+    void Reset() {
+        Close();
+        closedFailure_.clear();
+    }
     bool IsOpen() const { return file_ != nullptr; }
+    const std::string &Path() const { return path_; }
     std::size_t VariableCount() const { return widths_.size(); }
-    // Whether a write to the current or last file failed (a full disk, say).
-    bool WriteFailed() const { return writeFailed_; }
+    // How the current or last file failed a write (a full disk, say), or ""
+    // while all went well. Reading it counts as telling the program.
+    std::string TakeFailure();
 
     // time never goes back; id must be below VariableCount().
     void Change(uint64_t time, std::size_t id, uint64_t value);
@@ -40,11 +54,13 @@ class VcdWriter {
     void WriteValue(std::size_t id, uint64_t value);
     void Put(std::initializer_list<std::string_view> pieces);
 
-    std::FILE *file_ = nullptr;
+    std::unique_ptr<OutputFile> file_;
+    std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
     uint64_t lastTime_ = 0;
-    bool writeFailed_ = false;
+    // The failure of the last file, once it is closed.
+    std::string closedFailure_;
 };
 
 } // namespace ulvex::sim

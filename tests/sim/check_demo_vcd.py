@@ -15,7 +15,8 @@ import sys
 def load_vcd(path):
     """Returns (timescale, {"scope.name": [(time, value), ...]})."""
     with open(path, encoding="ascii") as f:
-        words = f.read().split()
+        # A file cut short by an abnormal end may run on in zero bytes.
+        words = f.read().split("\0", 1)[0].split()
     signals, by_code, scopes = {}, {}, []
     timescale, time, i = None, 0, 0
     while i < len(words):

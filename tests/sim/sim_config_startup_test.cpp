@@ -59,17 +59,45 @@ TEST(StartupFromFile, TheFileNamedSetsTheBackplaneUp) {
     EXPECT_EQ(vcd.signals.at("backplane.slot0_encoder.axis0_first").changes.size(), 4u);
 }
 
-TEST(StartupFault, AFaultySettingIsReportedAndTheDefaultLayoutUsed) {
+TEST(StartupFault, AFaultyConfigurationIsPendingAndStopsTheFirstPortAccess) {
     if (!ConfigIs(STARTUP_FAULTY_SETTING)) {
         GTEST_SKIP() << "needs " ULVEX_SIM_CONFIG_VARIABLE "=" STARTUP_FAULTY_SETTING;
     }
+    const std::string fault = "settings:1: slot0: \"pwn\" is none of pwm, encoder (or enc), empty";
+    char text[256] = {};
     ::testing::internal::CaptureStderr();
-    const std::vector<int32_t> layout = Layout();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "ulvex_sim: settings:1: slot0: \"pwn\" is none of pwm, encoder, empty\n"
-              "ulvex_sim: " ULVEX_SIM_CONFIG_VARIABLE
-              " not applied; the backplane has the default layout\n");
-    EXPECT_EQ(layout, (std::vector<int32_t>{E, E, P, E, N, E, E, E}));
+    EXPECT_EQ(ulvex_sim_config_error(text, sizeof text), fault.size());
+    EXPECT_EQ(text, fault);
+    // Control calls answer, on an empty backplane; no other layout is taken.
+    EXPECT_EQ(Layout(), (std::vector<int32_t>{E, E, E, E, E, E, E, E}));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "said only when it stops";
+
+    const char *said = "^ulvex_sim: settings:1: slot0: \"pwn\" is none of pwm, encoder \\(or "
+                       "enc\\), empty\r?\nulvex_sim: " ULVEX_SIM_CONFIG_VARIABLE
+                       " not applied: stopped at the first port access \\(exit status 78\\)";
+    EXPECT_EXIT(_kov_inp(Address(2, 0)), ::testing::ExitedWithCode(ULVEX_SIM_CONFIG_EXIT_STATUS),
+                said);
+    EXPECT_EXIT(_kov_outp(Address(2, 7), 1),
+                ::testing::ExitedWithCode(ULVEX_SIM_CONFIG_EXIT_STATUS), said);
+    EXPECT_EXIT(_kov_slot_limit(), ::testing::ExitedWithCode(ULVEX_SIM_CONFIG_EXIT_STATUS), said);
+
+    // A refused configuration leaves it pending; one that applies replaces it.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ulvex_sim_load_config("slot_limit=99999999999"), -1);
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ulvex_sim_config_error(nullptr, 0), fault.size());
+    EXPECT_EQ(ulvex_sim_load_config("slot1=enc"), 0);
+    EXPECT_EQ(ulvex_sim_config_error(nullptr, 0), 0u);
+    EXPECT_EQ(_kov_inp(Address(1, 0)), 0x32);
+}
+
+TEST(StartupFaultReset, AResetReplacesThePendingConfiguration) {
+    if (!ConfigIs(STARTUP_FAULTY_SETTING)) {
+        GTEST_SKIP() << "needs " ULVEX_SIM_CONFIG_VARIABLE "=" STARTUP_FAULTY_SETTING;
+    }
+    ulvex_sim_reset();
+    EXPECT_EQ(ulvex_sim_config_error(nullptr, 0), 0u);
+    EXPECT_EQ(_kov_inp(Address(2, 0)), 0xFF) << "the reset's empty backplane";
 }
 
 } // namespace

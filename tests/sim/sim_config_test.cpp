@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "kov_Ostrin.h"
 #include "sdk_imports.h"
 #include "sim_trace.h"
@@ -124,7 +128,7 @@ TEST_F(SimConfigTest, EveryFaultIsReportedWithItsLineAndNothingChanges) {
         std::vector<std::string> messages; // each after "<file>:"
     };
     const std::vector<Case> cases = {
-        {"slot2 = pwn", {"1: slot2: \"pwn\" is none of pwm, encoder, empty"}},
+        {"slot2 = pwn", {"1: slot2: \"pwn\" is none of pwm, encoder (or enc), empty"}},
         {"slot8 = pwm", {"1: unknown setting \"slot8\""}},
         {"Slot2 = pwm", {"1: unknown setting \"Slot2\""}},
         {"slot2.firmware = 256", {"1: slot2.firmware: \"256\" is no firmware version"}},
@@ -184,6 +188,73 @@ TEST_F(SimConfigTest, FilesThatCannotBeReadOrWrittenAreFaults) {
         EXPECT_EQ(Layout(), (std::vector<int32_t>{E, E, E, E, E, E, N, E})) << c.source;
     }
     std::remove(tooLarge.c_str());
+}
+
+TEST_F(SimConfigTest, OutputsThatAreOneFileAreRefusedWhateverTheirSpelling) {
+    const std::string dir = ::testing::TempDir();
+    const std::string link = TempPath("link_to.trace");
+    std::remove(link.c_str());
+#if !defined(_WIN32)
+    WriteFile(trace_, "");
+    ASSERT_EQ(symlink(trace_.c_str(), link.c_str()), 0);
+#endif
+    struct Case {
+        std::string settings; // in the settings file
+        std::string message;  // "" when accepted
+    };
+    const std::vector<Case> cases = {
+        {.settings = "vcd = " + dir + "s.txt\ntrace = " + dir + "./s.txt",
+         .message = "2: trace names the same file as vcd"},
+        {.settings = "vcd = " + config_, .message = "1: vcd names this settings file"},
+        {.settings = "slot0 = pwm\ntrace = " + dir + "./backplane.cfg",
+         .message = "2: trace names this settings file"},
+#if defined(_WIN32)
+        {.settings = "vcd = " + dir + "S.TXT\ntrace = " + dir + "s.txt",
+         .message = "2: trace names the same file as vcd"},
+#else
+        {.settings = "vcd = " + link + "\ntrace = " + trace_,
+         .message = "2: trace names the same file as vcd"},
+        {.settings = "vcd = " + dir + "S.TXT\ntrace = " + dir + "s.txt", .message = ""},
+#endif
+    };
+    for (const Case &c : cases) {
+        std::string errors;
+        const int result = LoadFile(c.settings, errors);
+        if (c.message.empty()) {
+            EXPECT_EQ(result, 0) << c.settings << errors;
+        } else {
+            EXPECT_EQ(result, -1) << c.settings;
+            EXPECT_EQ(errors, "ulvex_sim: " + config_ + ":" + c.message + "\n") << c.settings;
+        }
+        ulvex_sim_reset();
+    }
+    EXPECT_EQ(ReadFile(config_), cases.back().settings) << "the settings file is untouched";
+    for (const std::string &path : {dir + "s.txt", dir + "S.TXT", link}) {
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(SimConfigTest, ARefusedConfigurationCreatesAndEmptiesNothing) {
+    WriteFile(vcd_, "kept\n");
+    std::remove(trace_.c_str());
+    ulvex_sim_place_module(6, ULVEX_SIM_ENCODER);
+    const std::vector<std::string> refused = {
+        "vcd=" + vcd_ + ";trace=" + trace_ + ";slot2=pwn",
+        "trace=" + trace_ + ";vcd=/nonexistent-dir/x.vcd",
+        "vcd=" + vcd_ + ";trace=/nonexistent-dir/x.txt",
+    };
+    for (const std::string &source : refused) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ulvex_sim_load_config(source.c_str()), -1) << source;
+        (void)::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Layout(), (std::vector<int32_t>{E, E, E, E, E, E, N, E})) << source;
+        EXPECT_EQ(ReadFile(vcd_), "kept\n") << source;
+        std::FILE *trace = std::fopen(trace_.c_str(), "r");
+        EXPECT_EQ(trace, nullptr) << source << ": the trace file was created";
+        if (trace != nullptr) {
+            (void)std::fclose(trace);
+        }
+    }
 }
 
 TEST_F(SimConfigTest, WithoutTheVariableNullGivesTheDefaultLayout) {

@@ -65,7 +65,8 @@ TEST_F(TimelineTest, ModulesRunTheirEventsInTimeOrderIntoTheWaveform) {
     backplane.Place(0, std::make_unique<Blinker>(3));
     backplane.Place(1, std::make_unique<Blinker>(5));
     const std::string path = TempPath("blink.vcd");
-    ASSERT_TRUE(backplane.GetTimeline().OpenWaveform(path.c_str()));
+    std::string error;
+    ASSERT_TRUE(backplane.GetTimeline().OpenWaveform(path, error)) << error;
     backplane.Advance(7);
     EXPECT_EQ(backplane.GetTimeline().Now(), 7u);
     backplane.Advance(3); // to 10: slot 1 toggles at 10, slot 0 is next at 12
@@ -110,7 +111,10 @@ TEST_F(TimelineTest, AdvanceSaturatesInsteadOfWrapping) {
 }
 
 TEST_F(TimelineTest, AWaveformThatCannotBeWrittenIsRefused) {
-    EXPECT_FALSE(Backplane::Instance().GetTimeline().OpenWaveform("/nonexistent-dir/x.vcd"));
+    std::string error;
+    EXPECT_FALSE(Backplane::Instance().GetTimeline().OpenWaveform("/nonexistent-dir/x.vcd", error));
+    EXPECT_EQ(error.rfind("the waveform file /nonexistent-dir/x.vcd cannot be written: ", 0), 0u)
+        << error;
 }
 
 } // namespace

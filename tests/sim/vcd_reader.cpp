@@ -1,6 +1,8 @@
 #include "vcd_reader.h"
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace kov::test {
 
@@ -53,11 +55,17 @@ bool ParseBinary(const std::string &digits, unsigned width, uint64_t &value) {
 
 VcdFile ReadVcd(const std::string &path) {
     VcdFile file;
-    std::ifstream in(path);
-    if (!in) {
+    std::ifstream whole(path, std::ios::binary);
+    if (!whole) {
         file.error = "cannot open " + path;
         return file;
     }
+    // A file cut short by an abnormal end may run on in zero bytes.
+    std::stringstream bytes;
+    bytes << whole.rdbuf();
+    std::string text = bytes.str();
+    text.erase(std::find(text.begin(), text.end(), '\0'), text.end());
+    std::istringstream in(text);
     std::vector<std::string> scopes;
     std::map<std::string, std::string> pathByCode;
     std::string word;

@@ -5,7 +5,12 @@ code with the expected ones in the same file.
 usage: run_kovctl.py [--update] CASE -- KOVCTL_COMMAND...
 
 A case file has an "args:" line (split as a shell would), then sections
-that start with a line of their own:
+that start with a line of their own. A case of several "args:" lines runs
+kovctl once for each, in order, in a directory of its own (made empty for
+the case), each with the same standard input; its output is each run's,
+after a line "$ kovctl ARGS", and each run's exit code after it as
+"[exit N]"; the exit section holds the last one's. "env: NAME=VALUE" lines
+after the args lines set the environment of every run. Sections:
     --- stdin       what kovctl reads from standard input (optional)
     --- stdout      what it must print on standard output
     --- stderr      what it must print on standard error
@@ -14,9 +19,11 @@ Line ends are compared without carriage returns (Windows consoles add them).
 --update writes the actual output into the case file instead.
 """
 import difflib
+import os
 import shlex
 import subprocess
 import sys
+import tempfile
 
 SECTIONS = ("stdin", "stdout", "stderr")
 
@@ -25,9 +32,18 @@ def parse(text):
     lines = text.splitlines(keepends=True)
     if not lines or not lines[0].startswith("args:"):
         raise SystemExit("case file must start with 'args:'")
-    case = {"args": shlex.split(lines[0][len("args:"):]), "exit": None}
+    runs, env = [], {}
+    while lines and lines[0].startswith(("args:", "env:")):
+        line = lines.pop(0)
+        if line.startswith("env:"):
+            key, _, value = line[len("env:"):].strip().partition("=")
+            env[key] = value
+        else:
+            runs.append(line)
+    case = {"args": shlex.split(runs[0][len("args:"):]), "runs": runs, "env": env,
+            "exit": None}
     current = None
-    for line in lines[1:]:
+    for line in lines:
         if line.startswith("--- "):
             word = line[4:].strip()
             if word.startswith("exit"):
@@ -43,11 +59,30 @@ def parse(text):
     return case
 
 
-def render(args_line, stdin, stdout, stderr, code):
-    out = args_line
+def render(args_lines, env, stdin, stdout, stderr, code):
+    out = "".join(args_lines) + "".join(f"env: {k}={v}\n" for k, v in env.items())
     if stdin is not None:
         out += "--- stdin\n" + stdin
     return out + "--- stdout\n" + stdout + "--- stderr\n" + stderr + f"--- exit {code}\n"
+
+
+def text_of(output):
+    return output.decode().replace("\r\n", "\n")
+
+
+def run_several(command, runs, stdin, environment):
+    """Runs kovctl once per args line in a fresh directory; returns the
+    joined output and the last exit code."""
+    stdout, stderr, code = "", "", None
+    with tempfile.TemporaryDirectory() as where:
+        for line in runs:
+            args = line[len("args:"):].strip()
+            result = subprocess.run(command + shlex.split(args), input=stdin,
+                                    capture_output=True, timeout=120, cwd=where, env=environment)
+            code = result.returncode
+            stdout += f"$ kovctl {args}\n{text_of(result.stdout)}[exit {code}]\n"
+            stderr += f"$ kovctl {args}\n{text_of(result.stderr)}"
+    return stdout, stderr, code
 
 
 def main():
@@ -60,14 +95,17 @@ def main():
     with open(case_file, encoding="utf-8") as f:
         text = f.read()
     case = parse(text)
-    result = subprocess.run(command + case["args"], input=case.get("stdin", "").encode(),
-                            capture_output=True, timeout=120)
-    stdout = result.stdout.decode().replace("\r\n", "\n")
-    stderr = result.stderr.decode().replace("\r\n", "\n")
+    stdin = case.get("stdin", "").encode()
+    environment = dict(os.environ, **case["env"])
+    if len(case["runs"]) == 1:
+        result = subprocess.run(command + case["args"], input=stdin, capture_output=True,
+                                timeout=120, env=environment)
+        stdout, stderr, code = text_of(result.stdout), text_of(result.stderr), result.returncode
+    else:
+        stdout, stderr, code = run_several(command, case["runs"], stdin, environment)
     if update:
         with open(case_file, "w", encoding="utf-8") as f:
-            f.write(render(text.splitlines(keepends=True)[0], case.get("stdin"), stdout, stderr,
-                           result.returncode))
+            f.write(render(case["runs"], case["env"], case.get("stdin"), stdout, stderr, code))
         return 0
     failed = False
     for name, actual in (("stdout", stdout), ("stderr", stderr)):
@@ -77,9 +115,9 @@ def main():
             sys.stdout.writelines(difflib.unified_diff(
                 expected.splitlines(keepends=True), actual.splitlines(keepends=True),
                 f"expected {name}", f"actual {name}"))
-    if result.returncode != case["exit"]:
+    if code != case["exit"]:
         failed = True
-        print(f"exit code {result.returncode}, expected {case['exit']}")
+        print(f"exit code {code}, expected {case['exit']}")
     if failed:
         return 1
     print(f"{case_file}: output and exit code as expected")

@@ -6,7 +6,13 @@
 # as C++, with cdecl and with stdcall as the caller's default (MSVC's /Gz).
 # Each time the object must ask for exactly __imp__<name> for each of them:
 # imported from a DLL, cdecl, undecorated, whatever the caller's settings.
+# -DSYMBOL_PREFIX=_ expects _<name> instead: cdecl, undecorated, for a
+# header that does not mark its functions as imported (the helpers', whose
+# static archive and DLL share it).
 cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED SYMBOL_PREFIX)
+    set(SYMBOL_PREFIX __imp__)
+endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/KovExports.cmake)
 
 kov_read_def(${DEF} def)
@@ -18,7 +24,7 @@ set(expected "")
 set(i 0)
 foreach(name IN LISTS def_NAMES)
     string(APPEND source "    out[${i}] = (kov_any_function)${name};\n")
-    list(APPEND expected "__imp__${name}")
+    list(APPEND expected "${SYMBOL_PREFIX}${name}")
     math(EXPR i "${i} + 1")
 endforeach()
 string(APPEND source "}\n")

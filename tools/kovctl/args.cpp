@@ -187,6 +187,16 @@ uint64_t Args::Option(std::string_view name, uint64_t fallback) {
     return fallback;
 }
 
+bool Args::Flag(std::string_view name) {
+    const auto found =
+        std::find(tokens_.begin() + static_cast<std::ptrdiff_t>(next_), tokens_.end(), name);
+    if (found == tokens_.end()) {
+        return false;
+    }
+    tokens_.erase(found);
+    return true;
+}
+
 bool Args::Done() {
     if (Ok() && next_ < tokens_.size()) {
         Fail("unexpected operand " + Quoted(tokens_[next_]));

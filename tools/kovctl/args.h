@@ -35,6 +35,8 @@ class Args {
     // "--name VALUE" anywhere among the operands, taken out of them; fallback
     // when absent.
     uint64_t Option(std::string_view name, uint64_t fallback);
+    // "--name" anywhere among the operands, taken out of them.
+    bool Flag(std::string_view name);
 
     // True when every operand was good and none is left over.
     bool Done();

@@ -16,6 +16,7 @@ enum ExitCode : int {
     EXIT_FAILED_STATUS = 1, // an export answered a failing status
     EXIT_USAGE = 2,         // bad arguments: nothing was called
     EXIT_UNAVAILABLE = 3,   // no simulated backplane, or a simulator without the function
+    EXIT_OUTPUT_FAILED = 4, // writing an output failed: standard output, or the simulator's files
 };
 
 struct Context {

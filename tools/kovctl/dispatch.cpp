@@ -1,11 +1,17 @@
 #include "dispatch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
+#include "kov_Ostrin.h"
+#include "kov_Varnel.h"
 #include "output.h"
 #include "serve/serve.h"
+#include "shell.h"
 #include "sim_library.h"
+#include "sim_state.h"
+#include "suggest.h"
 
 namespace kovctl {
 
@@ -22,11 +28,32 @@ int Script(Context &context, const Command &command, Args &args) {
     return RunScript(context, {file});
 }
 
+constexpr Command VERSION_COMMAND{"kovctl", "--version", "", "kovctl's and the drivers' versions",
+                                  "",       nullptr};
+
+int Shell(Context &context, const Command &command, Args &args) {
+    if (context.inScript) {
+        return UsageError(context, command, "the shell runs from kovctl's own command line");
+    }
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return RunShell(context);
+}
+
 // Commands that stand alone, without a group.
 constexpr Command TOP_COMMANDS[] = {
     {"script", "", "FILE|-", "run a file or standard input (-), one command a line", "", &Script,
      "Lines run in order in this one process; # starts a comment. The exit code\n"
      "is that of the first line that failed, 0 when none did."},
+    {"shell", "", "", "commands typed at a prompt, with history and line editing", "", &Shell,
+     "What kovctl alone starts at a terminal. One command a line, as in a script,\n"
+     "in one process (so the drivers' tables carry from line to line); exit,\n"
+     "quit or end of input ends it, Ctrl-C ends a watch. On Linux (libedit): the\n"
+     "arrow keys edit and recall lines, Tab completes groups, commands and\n"
+     "names, the history is kept in ~/.kovctl_history. On Windows the console's\n"
+     "own editing and history (arrows, F7) serve, without completion. Read from\n"
+     "a pipe or a file, it runs the lines as kovctl script - does."},
     {"scan", "", "", "every slot's module and firmware, and what is known of the slot limit",
      "kov_Varnel_GetFirmwareVersion kov_Ostrin_GetIndex kov_Ostrin_GetFirmwareVersion", &RunScan,
      "Writes no register and changes neither driver's table (Init is not called:\n"
@@ -51,15 +78,85 @@ bool IsHelp(std::string_view token) {
     return token == "--help" || token == "-h";
 }
 
-int GeneralError(Context &context, const std::string &message) {
+// helpAt: the help that answers the mistake, "kovctl --help" or that of a group.
+int GeneralError(Context &context, const std::string &message,
+                 std::string_view helpAt = "kovctl --help") {
     if (context.json) {
         *context.out << "{\"error\":\"usage\",\"message\":" << JsonString(context.where + message)
                      << "}\n";
     } else {
         *context.err << context.where << "kovctl: " << message << "\n"
-                     << context.where << "see kovctl --help\n";
+                     << context.where << "see " << helpAt << "\n";
     }
     return EXIT_USAGE;
+}
+
+std::string DidYouMean(std::string_view word, std::span<const std::string_view> names,
+                       std::string_view prefix) {
+    const std::string_view best = Suggest(word, names);
+    if (best.empty()) {
+        return {};
+    }
+    std::string text = "; did you mean '";
+    return text.append(prefix).append(best).append("'?");
+}
+
+int UnknownGroup(Context &context, const std::string &word) {
+    std::vector<std::string_view> names;
+    const auto groupName = [](const Group &g) { return g.name; };
+    const auto topName = [](const Command &c) { return c.group; };
+    std::transform(std::begin(TOP_COMMANDS), std::end(TOP_COMMANDS), std::back_inserter(names),
+                   topName);
+    std::transform(std::begin(GROUPS), std::end(GROUPS), std::back_inserter(names), groupName);
+    return GeneralError(context,
+                        "unknown command group '" + word + "'" + DidYouMean(word, names, ""));
+}
+
+int UnknownCommand(Context &context, const Group &group, const std::string &word) {
+    std::vector<std::string_view> names;
+    const std::span<const Command> commands = group.commands();
+    std::transform(commands.begin(), commands.end(), std::back_inserter(names),
+                   [](const Command &c) { return c.name; });
+    const std::string name{group.name};
+    return GeneralError(context,
+                        "unknown command '" + name + " " + word + "'" +
+                            DidYouMean(word, names, name + " "),
+                        "kovctl " + name + " --help");
+}
+
+// Options that may stand anywhere on the line. They are taken out before the
+// command is looked up; a failing one is reported as a usage error.
+int TakeGlobalOptions(Context &context, std::vector<std::string> &tokens, bool &version) {
+    std::vector<std::string> kept;
+    for (const std::string &token : tokens) {
+        if (token == "--json") {
+            context.json = true;
+        } else if (token == "--version") {
+            version = true;
+        } else if (token == SESSION_OPTION || token == NEW_SESSION_OPTION) {
+            return GeneralError(context, token + " belongs on kovctl's own command line, before "
+                                                 "the first command runs");
+        } else {
+            kept.push_back(token);
+        }
+    }
+    tokens = std::move(kept);
+    return EXIT_OK;
+}
+
+int PrintVersion(Context &context) {
+    Report report(context, VERSION_COMMAND);
+    report.Text("kovctl", "kovctl", KOVCTL_VERSION);
+    report.Add("kov_Varnel", "kov_Varnel",
+               "0x" + Hex(static_cast<uint16_t>(kov_Varnel_GetLibVersion()), 4),
+               std::to_string(static_cast<uint16_t>(kov_Varnel_GetLibVersion())));
+    report.Add("kov_Ostrin", "kov_Ostrin",
+               "0x" + Hex(static_cast<uint16_t>(kov_Ostrin_GetLibVersion()), 4),
+               std::to_string(static_cast<uint16_t>(kov_Ostrin_GetLibVersion())));
+    report.Text("backplane", "backplane",
+                SimulatorPresent() ? "simulated (UlvexSDK with the control API)"
+                                   : "the platform's UlvexSDK");
+    return report.Finish();
 }
 
 // The control functions a sim command names must all be in the loaded SDK.
@@ -92,13 +189,17 @@ std::span<const Command> TopCommands() {
 }
 
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
-    size_t first = 0;
-    while (first < tokens.size() && tokens[first] == "--json") {
-        context.json = true;
-        ++first;
+    bool version = false;
+    if (const int bad = TakeGlobalOptions(context, tokens, version); bad != EXIT_OK) {
+        return bad;
     }
-    tokens.erase(tokens.begin(), tokens.begin() + static_cast<std::ptrdiff_t>(first));
+    if (version) {
+        return PrintVersion(context);
+    }
     if (tokens.empty()) {
+        if (!context.inScript && InteractiveTerminal()) {
+            return RunShell(context);
+        }
         return GeneralError(context, "no command given");
     }
     if (IsHelp(tokens[0]) || tokens[0] == "help") {
@@ -115,12 +216,17 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
             return EXIT_OK;
         }
         Args args(rest);
-        return top->run(context, *top, args);
+        if (!context.inScript) {
+            if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
+                return refused;
+            }
+        }
+        return CheckOutputs(context, top->run(context, *top, args));
     }
     const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
                                     [&](const Group &g) { return g.name == tokens[0]; });
     if (group == std::end(GROUPS)) {
-        return GeneralError(context, "unknown command group '" + tokens[0] + "'");
+        return UnknownGroup(context, tokens[0]);
     }
     if (rest.empty() || IsHelp(rest[0])) {
         PrintGroupHelp(rest.empty() ? *context.err : *context.out, *group);
@@ -130,8 +236,7 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const Command &c) { return c.name == rest[0]; });
     if (command == commands.end()) {
-        return GeneralError(context,
-                            "unknown command '" + std::string{group->name} + " " + rest[0] + "'");
+        return UnknownCommand(context, *group, rest[0]);
     }
     if (wantsHelp) {
         PrintCommandHelp(*context.out, *command);
@@ -143,8 +248,15 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
             return available;
         }
     }
+    // Commands that reach the backplane never run on a layout other than
+    // the one asked for.
+    if (group->name != "plan" && group->name != "status" && !context.inScript) {
+        if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
+            return refused;
+        }
+    }
     Args args(std::vector<std::string>(rest.begin() + 1, rest.end()));
-    return command->run(context, *command, args);
+    return CheckOutputs(context, command->run(context, *command, args));
 }
 
 } // namespace kovctl

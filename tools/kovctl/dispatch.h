@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command.h"
@@ -10,6 +11,11 @@ namespace kovctl {
 
 int RunCommandLine(Context context, std::vector<std::string> tokens);
 
+// Options of kovctl's own command line only: they name the simulated
+// session before the first SDK call (main.cpp).
+inline constexpr std::string_view SESSION_OPTION = "--session";
+inline constexpr std::string_view NEW_SESSION_OPTION = "--new-session";
+
 // Help texts (help.cpp).
 void PrintOverview(std::ostream &out);
 void PrintGroupHelp(std::ostream &out, const Group &group);
@@ -17,5 +23,8 @@ void PrintCommandHelp(std::ostream &out, const Command &command);
 
 // kovctl script FILE|- (script.cpp).
 int RunScript(Context &context, const std::vector<std::string> &operands);
+// One command line in words: split at blanks, "double quotes" keep blanks in
+// one word, a word starting with # ends the line.
+std::vector<std::string> SplitLine(const std::string &line);
 
 } // namespace kovctl

@@ -5,7 +5,7 @@
 namespace kovctl {
 
 void PrintOverview(std::ostream &out) {
-    out << "usage: kovctl [--json] GROUP COMMAND [OPERAND...]\n"
+    out << "usage: kovctl [--json] [--session FILE] GROUP COMMAND [OPERAND...]\n"
            "       kovctl [--json] script FILE|-\n"
            "       kovctl [--json] scan\n"
            "       kovctl serve [OPTION...]\n"
@@ -26,9 +26,18 @@ void PrintOverview(std::ostream &out) {
            "SLOT is 0 to 7; numbers are decimal or 0x hexadecimal. A setting is\n"
            "written with its name and read back with get-<name>. --json prints one\n"
            "JSON object per command.\n"
+           "--session FILE keeps the simulated backplane in FILE between runs (the\n"
+           "option wins over ULVEX_SIM_CONFIG's session setting); --new-session FILE\n"
+           "starts it afresh. One run at a time holds a session: another waits 3 s\n"
+           "and then stops, so a running watch blocks the others. The drivers'\n"
+           "tables still start empty in every run, as on the controller: a timing\n"
+           "set in one run and a start in the next writes prescaler 0, so set and\n"
+           "start in one run (a script or the shell).\n"
            "Exit codes: 0 done, 1 an export answered a failing status, 2 bad\n"
-           "arguments (nothing was called), 3 no simulated backplane, or the\n"
-           "simulator lacks the function.\n";
+           "arguments or a faulty ULVEX_SIM_CONFIG (nothing was called), 3 no\n"
+           "simulated backplane, or the simulator lacks the function, 4 a write\n"
+           "failed: standard output, or the simulator's VCD or trace file, 78 the\n"
+           "simulator cannot use the session.\n";
 }
 
 void PrintGroupHelp(std::ostream &out, const Group &group) {

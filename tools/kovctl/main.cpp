@@ -7,11 +7,19 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "interrupt.h"
+#include "session_option.h"
 
 int main(int argc, char **argv) {
     kovctl::Context context;
     context.out = &std::cout;
     context.err = &std::cerr;
     std::vector<std::string> tokens(argv + 1, argv + argc);
+    // Before anything reaches the SDK: the session is chosen at its first use.
+    if (const int refused = kovctl::TakeSessionOption(context, tokens);
+        refused != kovctl::EXIT_OK) {
+        return refused;
+    }
+    kovctl::CatchInterrupts();
     return kovctl::RunCommandLine(context, std::move(tokens));
 }

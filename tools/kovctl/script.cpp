@@ -7,10 +7,43 @@
 #include <vector>
 
 #include "dispatch.h"
+#include "interrupt.h"
 
 namespace kovctl {
 
 namespace {
+
+int RunLines(Context &context, std::istream &in) {
+    int firstFailure = EXIT_OK;
+    std::string line;
+    // Ctrl-C ends the script after the line it came in.
+    for (int number = 1; !Interrupted() && std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::vector<std::string> words = SplitLine(line);
+        if (words.empty()) {
+            continue;
+        }
+        if (!context.json) {
+            std::string echo;
+            for (const std::string &word : words) {
+                echo += (echo.empty() ? "" : " ") + word;
+            }
+            *context.out << "> " << echo << "\n";
+        }
+        Context lineContext = context;
+        lineContext.where = "line " + std::to_string(number) + ": ";
+        lineContext.inScript = true;
+        const int result = RunCommandLine(lineContext, std::move(words));
+        if (firstFailure == EXIT_OK) {
+            firstFailure = result;
+        }
+    }
+    return firstFailure;
+}
+
+} // namespace
 
 // Words split at blanks; "double quotes" keep blanks in one word; a word
 // that starts with # ends the line.
@@ -38,37 +71,6 @@ std::vector<std::string> SplitLine(const std::string &line) {
     }
     return words;
 }
-
-int RunLines(Context &context, std::istream &in) {
-    int firstFailure = EXIT_OK;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        std::vector<std::string> words = SplitLine(line);
-        if (words.empty()) {
-            continue;
-        }
-        if (!context.json) {
-            std::string echo;
-            for (const std::string &word : words) {
-                echo += (echo.empty() ? "" : " ") + word;
-            }
-            *context.out << "> " << echo << "\n";
-        }
-        Context lineContext = context;
-        lineContext.where = "line " + std::to_string(number) + ": ";
-        lineContext.inScript = true;
-        const int result = RunCommandLine(lineContext, std::move(words));
-        if (firstFailure == EXIT_OK) {
-            firstFailure = result;
-        }
-    }
-    return firstFailure;
-}
-
-} // namespace
 
 int RunScript(Context &context, const std::vector<std::string> &operands) {
     const std::string &file = operands.front();

@@ -10,6 +10,7 @@
 #include "command.h"
 #include "output.h"
 #include "sim_library.h"
+#include "sim_state.h"
 #include "ulvex_sim.h"
 
 namespace kovctl {
@@ -286,12 +287,20 @@ int Now(Context &context, const Command &command, Args &args) {
 
 int VcdOpen(Context &context, const Command &command, Args &args) {
     const std::string path = args.Text("path");
+    // Outlives the report, which keeps a pointer to it.
+    // cppcheck-suppress variableScope
+    std::string reason;
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
     Report report(context, command);
     if (Sim<VcdOpenFn>("ulvex_sim_vcd_open")(path.c_str()) != 0) {
-        report.Status(-1, {"REFUSED", "the waveform file cannot be written"});
+        // The simulator says why where writing failed; shown here, once.
+        reason = NewOutputFailure();
+        if (reason.empty()) {
+            reason = "the waveform file cannot be written, or is the trace file";
+        }
+        report.Status(-1, {"REFUSED", reason.c_str()});
     } else {
         report.Text("vcd", "vcd", path);
     }

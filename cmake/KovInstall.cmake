@@ -1,0 +1,102 @@
+# What an application developer gets from `cmake --install` and the release
+# archives: the libraries, headers, export lists and import libraries, the
+# CMake package `kov` (find_package(kov CONFIG)), a pkg-config file per
+# library, kovctl, the toolchain file and the guides.
+#
+# Each folder installs what it owns next to its target (kov_install_library,
+# kov_install_pkg_config, install(FILES ...)); kov_install_package() at the
+# end of the top-level CMakeLists.txt adds the package files and CPack.
+#
+# Layout: include/ headers; lib/ libraries, .def, import libraries,
+# cmake/kov/, pkgconfig/; bin/ drivers' DLLs (Windows) and kovctl;
+# simulator/ the simulated UlvexSDK.dll (Windows), never beside the drivers;
+# share/kov/toolchains/ the mingw-w64 toolchain file; share/doc/kov/ guides.
+
+# A sanitizer build's libraries need the sanitizer run-times: refuse to
+# install them (and so to package them) before anything is copied.
+if(KOV_SANITIZE)
+    install(CODE "message(FATAL_ERROR \"This build uses the sanitizers (KOV_SANITIZE): \
+its libraries need their run-times and are not for installing. Install the \
+linux-release preset instead: cmake --preset linux-release && cmake --build \
+--preset linux-release && cmake --install build/linux-release --prefix DIR\")")
+endif()
+
+set(KOV_SIMULATOR_RUNTIME_DIR bin)
+if(WIN32)
+    # Windows looks in a program's own folder first: a simulator there would
+    # bind the drivers to it on the controller too.
+    set(KOV_SIMULATOR_RUNTIME_DIR simulator)
+endif()
+
+# Installs a library target into the CMake package as kov::<target>.
+function(kov_install_library target)
+    cmake_parse_arguments(I "" "RUNTIME_DESTINATION" "" ${ARGN})
+    if(NOT I_RUNTIME_DESTINATION)
+        set(I_RUNTIME_DESTINATION bin)
+    endif()
+    install(TARGETS ${target} EXPORT kovTargets
+        RUNTIME DESTINATION ${I_RUNTIME_DESTINATION}
+        LIBRARY DESTINATION lib
+        ARCHIVE DESTINATION lib
+        INCLUDES DESTINATION include)
+endfunction()
+
+# kov_install_pkg_config(<module> <description> [LIBRARY <file base>])
+# Installs lib/pkgconfig/<module>.pc: the include folder and -l<file base>
+# (default: the module's name). Relocatable: the prefix is found from the
+# file's own place. On Linux it names the library folder as the program's
+# run path, so programs start without LD_LIBRARY_PATH.
+function(kov_install_pkg_config module description)
+    cmake_parse_arguments(P "" "LIBRARY" "" ${ARGN})
+    if(NOT P_LIBRARY)
+        set(P_LIBRARY ${module})
+    endif()
+    set(run_path "")
+    if(NOT WIN32)
+        set(run_path " -Wl,-rpath,\${libdir}")
+    endif()
+    set(pc ${CMAKE_BINARY_DIR}/pkgconfig/${module}.pc)
+    file(CONFIGURE OUTPUT ${pc} CONTENT "prefix=\${pcfiledir}/../..
+includedir=\${prefix}/include
+libdir=\${prefix}/lib
+
+Name: ${module}
+Description: ${description}
+Version: ${PROJECT_VERSION}
+Cflags: -I\${includedir}
+Libs: -L\${libdir}${run_path} -l${P_LIBRARY}
+" @ONLY)
+    install(FILES ${pc} DESTINATION lib/pkgconfig)
+endfunction()
+
+# The CMake package, the toolchain file, the guides and the archives.
+function(kov_install_package)
+    include(CMakePackageConfigHelpers)
+    set(dir lib/cmake/kov)
+    install(EXPORT kovTargets NAMESPACE kov:: DESTINATION ${dir})
+    write_basic_package_version_file(${CMAKE_BINARY_DIR}/kovConfigVersion.cmake
+        VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/kovConfig.cmake
+        ${CMAKE_BINARY_DIR}/kovConfigVersion.cmake DESTINATION ${dir})
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchains/i686-w64-mingw32.cmake
+        DESTINATION share/kov/toolchains)
+    install(FILES ${PROJECT_SOURCE_DIR}/README.md
+        ${PROJECT_SOURCE_DIR}/docs/application-guide.md
+        ${PROJECT_SOURCE_DIR}/docs/simulator.md
+        DESTINATION share/doc/kov)
+
+    set(CPACK_PACKAGE_NAME kov)
+    set(CPACK_PACKAGE_VENDOR "kov drivers")
+    set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+    set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Driver libraries of the PWM and encoder modules")
+    if(WIN32)
+        set(CPACK_GENERATOR ZIP)
+        set(CPACK_SYSTEM_NAME win32)
+    else()
+        set(CPACK_GENERATOR TGZ)
+        set(CPACK_SYSTEM_NAME linux-${CMAKE_SYSTEM_PROCESSOR})
+    endif()
+    set(CPACK_PACKAGE_FILE_NAME kov-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME})
+    set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
+    include(CPack)
+endfunction()

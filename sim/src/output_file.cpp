@@ -1,0 +1,372 @@
+#include "output_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace ulvex::sim {
+
+#if defined(_WIN32)
+
+namespace {
+
+std::string LastErrorText() {
+    const DWORD code = GetLastError();
+    char text[256] = {};
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, text, sizeof text, nullptr);
+    std::string reason(text, length);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return reason.empty() ? "system error " + std::to_string(code) : reason;
+}
+
+DWORD High(uint64_t value) {
+    return static_cast<DWORD>(value >> 32U);
+}
+DWORD Low(uint64_t value) {
+    return static_cast<DWORD>(value & 0xFFFFFFFFU);
+}
+
+} // namespace
+
+struct OutputFile::Native {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HANDLE mapping = nullptr;
+};
+
+std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
+                                             std::string &error) {
+    constexpr DWORD SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    HANDLE file = CreateFileA(path.c_str(), access, SHARE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool created = file != INVALID_HANDLE_VALUE;
+    if (!created && GetLastError() == ERROR_FILE_EXISTS) {
+        file = CreateFileA(path.c_str(), access, SHARE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+            access = GENERIC_WRITE; // write-only: written through the buffer
+            file = CreateFileA(path.c_str(), access, SHARE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        error = LastErrorText();
+        return nullptr;
+    }
+    auto native = std::make_unique<Native>();
+    native->file = file;
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK && (access & GENERIC_READ) != 0;
+    return std::unique_ptr<OutputFile>(
+        new OutputFile(path, what, std::move(native), created, regular));
+}
+
+bool OutputFile::MapWindow(uint64_t offset) {
+    const uint64_t end = offset + WINDOW_BYTES;
+    // Sizing the mapping extends the file and takes its disk space now.
+    native_->mapping =
+        CreateFileMappingA(native_->file, nullptr, PAGE_READWRITE, High(end), Low(end), nullptr);
+    if (native_->mapping == nullptr) {
+        Fail(LastErrorText());
+        return false;
+    }
+    void *view =
+        MapViewOfFile(native_->mapping, FILE_MAP_WRITE, High(offset), Low(offset), WINDOW_BYTES);
+    if (view == nullptr) {
+        Fail(LastErrorText()); // closes the mapping too
+        return false;
+    }
+    window_ = static_cast<char *>(view);
+    windowOffset_ = offset;
+    used_ = 0;
+    return true;
+}
+
+void OutputFile::UnmapWindow() {
+    if (window_ != nullptr) {
+        UnmapViewOfFile(window_);
+        window_ = nullptr;
+    }
+    if (native_->mapping != nullptr) {
+        CloseHandle(native_->mapping);
+        native_->mapping = nullptr;
+    }
+}
+
+namespace {
+
+bool CutTo(HANDLE file, uint64_t length) {
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(length);
+    return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file) != 0;
+}
+
+} // namespace
+
+bool OutputFile::Start() {
+    if (!CutTo(native_->file, 0)) {
+        Fail(LastErrorText());
+        return false;
+    }
+    return !mapped_ || MapWindow(0);
+}
+
+void OutputFile::Flush() {
+    std::size_t done = 0;
+    while (!failed_ && done < buffer_.size()) {
+        const auto chunk =
+            static_cast<DWORD>(std::min<std::size_t>(buffer_.size() - done, 1U << 30U));
+        DWORD written = 0;
+        if (WriteFile(native_->file, buffer_.data() + done, chunk, &written, nullptr) == 0) {
+            Fail(LastErrorText());
+        } else if (written == 0) {
+            Fail("nothing could be written");
+        }
+        done += written;
+    }
+    buffer_.clear();
+}
+
+bool OutputFile::CloseNative() {
+    if (mapped_) {
+        const uint64_t length = windowOffset_ + used_;
+        UnmapWindow();
+        if (!CutTo(native_->file, length)) {
+            Fail(LastErrorText());
+        }
+    } else {
+        Flush();
+    }
+    if (CloseHandle(native_->file) == 0) {
+        Fail(LastErrorText());
+    }
+    native_->file = INVALID_HANDLE_VALUE;
+    return !failed_;
+}
+
+void OutputFile::Discard() {
+    if (open_) {
+        UnmapWindow();
+        CloseHandle(native_->file);
+        native_->file = INVALID_HANDLE_VALUE;
+        open_ = false;
+    }
+    if (created_) {
+        DeleteFileA(path_.c_str());
+        created_ = false;
+    }
+}
+
+#else
+
+struct OutputFile::Native {
+    int fd = -1;
+};
+
+std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
+                                             std::string &error) {
+    constexpr mode_t MODE = 0666; // less the user's umask, as fopen does
+    int flags = O_RDWR | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, MODE);
+    const bool created = fd >= 0;
+    if (!created && errno == EEXIST) {
+        fd = ::open(path.c_str(), flags);
+        if (fd < 0 && errno == EACCES) {
+            flags = O_WRONLY | O_CLOEXEC; // write-only: written through the buffer
+            fd = ::open(path.c_str(), flags);
+        }
+    }
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status {};
+    const bool regular =
+        ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (flags & O_RDWR) != 0;
+    auto native = std::make_unique<Native>();
+    native->fd = fd;
+    return std::unique_ptr<OutputFile>(
+        new OutputFile(path, what, std::move(native), created, regular));
+}
+
+bool OutputFile::MapWindow(uint64_t offset) {
+    // Reserved first, so that a full disk fails here and not as a fault on
+    // a page of the mapping.
+    const int reserved = ::posix_fallocate(native_->fd, static_cast<off_t>(offset),
+                                           static_cast<off_t>(WINDOW_BYTES));
+    if (reserved != 0) {
+        Fail(std::strerror(reserved));
+        return false;
+    }
+    void *view = ::mmap(nullptr, WINDOW_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, native_->fd,
+                        static_cast<off_t>(offset));
+    if (view == MAP_FAILED) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    window_ = static_cast<char *>(view);
+    windowOffset_ = offset;
+    used_ = 0;
+    return true;
+}
+
+void OutputFile::UnmapWindow() {
+    if (window_ != nullptr) {
+        ::munmap(window_, WINDOW_BYTES);
+        window_ = nullptr;
+    }
+}
+
+bool OutputFile::Start() {
+    // A device or pipe cannot be cut; it starts where it is.
+    struct stat status {};
+    if (::fstat(native_->fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::ftruncate(native_->fd, 0) != 0) {
+        Fail(std::strerror(errno));
+        return false;
+    }
+    return !mapped_ || MapWindow(0);
+}
+
+void OutputFile::Flush() {
+    std::size_t done = 0;
+    while (!failed_ && done < buffer_.size()) {
+        const ssize_t written = ::write(native_->fd, buffer_.data() + done, buffer_.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            Fail(std::strerror(errno));
+        } else if (written == 0) {
+            Fail("nothing could be written");
+        } else {
+            done += static_cast<std::size_t>(written);
+        }
+    }
+    buffer_.clear();
+}
+
+bool OutputFile::CloseNative() {
+    if (mapped_) {
+        const uint64_t length = windowOffset_ + used_;
+        UnmapWindow();
+        if (::ftruncate(native_->fd, static_cast<off_t>(length)) != 0) {
+            Fail(std::strerror(errno));
+        }
+    } else {
+        Flush();
+    }
+    if (::close(native_->fd) != 0) {
+        Fail(std::strerror(errno));
+    }
+    native_->fd = -1;
+    return !failed_;
+}
+
+void OutputFile::Discard() {
+    if (open_) {
+        UnmapWindow();
+        ::close(native_->fd);
+        native_->fd = -1;
+        open_ = false;
+    }
+    if (created_) {
+        ::unlink(path_.c_str());
+        created_ = false;
+    }
+}
+
+#endif
+
+OutputFile::OutputFile(std::string path, std::string_view what, std::unique_ptr<Native> native,
+                       bool created, bool regular)
+    : path_(std::move(path)), what_(what), native_(std::move(native)), created_(created),
+      mapped_(regular) {}
+
+OutputFile::~OutputFile() {
+    Close();
+}
+
+bool OutputFile::Close() {
+    if (!open_) {
+        return !failed_;
+    }
+    CloseNative();
+    open_ = false;
+    if (failed_ && !reported_) {
+        (void)std::fprintf(stderr, "ulvex_sim: %s\n", FailureText().c_str());
+        reported_ = true;
+    }
+    return !failed_;
+}
+
+std::string OutputFile::FailureText() const {
+    if (!failed_) {
+        return {};
+    }
+    return "writing the " + what_ + " file " + path_ + " failed: " + reason_;
+}
+
+void OutputFile::Fail(std::string reason) {
+    if (!failed_) {
+        failed_ = true;
+        reason_ = std::move(reason);
+    }
+    UnmapWindow();
+}
+
+void OutputFile::Append(std::string_view bytes) {
+    if (failed_ || !open_) {
+        return;
+    }
+    if (mapped_) {
+        AppendMapped(bytes);
+    } else {
+        AppendBuffered(bytes);
+    }
+}
+
+void OutputFile::AppendMapped(std::string_view bytes) {
+    while (!bytes.empty() && window_ != nullptr) {
+        const std::size_t room = WINDOW_BYTES - used_;
+        const std::size_t n = std::min(room, bytes.size());
+        std::memcpy(window_ + used_, bytes.data(), n);
+        used_ += n;
+        bytes.remove_prefix(n);
+        if (used_ == WINDOW_BYTES) {
+            const uint64_t next = windowOffset_ + WINDOW_BYTES;
+            UnmapWindow();
+            if (!MapWindow(next)) {
+                return;
+            }
+        }
+    }
+}
+
+void OutputFile::AppendBuffered(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > BUFFER_BYTES) {
+        Flush();
+    }
+    if (bytes.size() >= BUFFER_BYTES) {
+        buffer_.assign(bytes);
+        Flush();
+        return;
+    }
+    buffer_.append(bytes);
+}
+
+} // namespace ulvex::sim

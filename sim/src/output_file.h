@@ -1,0 +1,99 @@
+// A file the simulator writes as it runs: the waveform (VCD) and the trace
+// file. Both must hold everything up to the last change even when the
+// program ends abnormally (abort, a crash, a kill), without a system call
+// per line.
+//
+// A regular file is written through a shared mapping of the file, so the
+// bytes reach the system's page cache as they are copied in, and the system
+// writes them out whatever becomes of the process. The file grows in
+// windows of WINDOW_BYTES, whose disk space is reserved before the window is
+// mapped: a full disk is then a failed write, never a fault on a page. A
+// normal close cuts the file to the bytes written; after an abnormal end it
+// may run on in zero bytes to the end of the last window, which readers pass
+// over.
+//
+// Anything else (a pipe, a terminal, /dev/null, /dev/full) is written through
+// a buffer of BUFFER_BYTES; what the buffer holds at an abnormal end is lost.
+//
+// Opening keeps apart finding the file from emptying it, so that a refused
+// configuration can take back what it opened and leave no new file behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ulvex::sim {
+
+class OutputFile {
+  public:
+    static constexpr std::size_t WINDOW_BYTES = std::size_t{4} << 20U;
+    static constexpr std::size_t BUFFER_BYTES = std::size_t{64} << 10U;
+
+    // Opens path for writing, creating it if it is not there, without
+    // changing what it holds. what names the file in messages ("waveform",
+    // "trace"). Null when it cannot be opened, with the reason in error.
+    static std::unique_ptr<OutputFile> Open(const std::string &path, std::string_view what,
+                                            std::string &error);
+
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+    // Closes as Close() does.
+    ~OutputFile();
+
+    // Empties the file and begins writing at its start. false on failure.
+    bool Start();
+    // Closes the file and removes it again if Open() created it.
+    void Discard();
+
+    // Appends bytes; after the first failure nothing more is written.
+    void Append(std::string_view bytes);
+    // Hands buffered bytes (of a file that is not mapped) to the system now.
+    void Flush();
+    // Writes out what is buffered, cuts a mapped file to its length, closes.
+    // false if this or any write before it failed; a failure nobody was told
+    // of (MarkReported) goes to stderr then, so it is never lost.
+    bool Close();
+
+    bool Failed() const { return failed_; }
+    // "writing the trace file t.txt failed: No space left on device", or "".
+    std::string FailureText() const;
+    // The program has been told of the failure (by a result or a query).
+    void MarkReported() { reported_ = failed_; }
+    const std::string &Path() const { return path_; }
+    // Whether the file is written through a mapping (a regular file).
+    bool Mapped() const { return mapped_; }
+
+  private:
+    struct Native;
+
+    OutputFile(std::string path, std::string_view what, std::unique_ptr<Native> native,
+               bool created, bool regular);
+    bool CloseNative();
+    void Fail(std::string reason);
+    bool MapWindow(uint64_t offset);
+    void UnmapWindow();
+    void AppendMapped(std::string_view bytes);
+    void AppendBuffered(std::string_view bytes);
+
+    std::string path_;
+    std::string what_;
+    std::unique_ptr<Native> native_;
+    bool created_;
+    bool mapped_;
+    bool open_ = true;
+    bool failed_ = false;
+    bool reported_ = false;
+    std::string reason_;
+
+    // Mapped: the window at windowOffset_, filled up to used_.
+    char *window_ = nullptr;
+    uint64_t windowOffset_ = 0;
+    std::size_t used_ = 0;
+    // Buffered.
+    std::string buffer_;
+};
+
+} // namespace ulvex::sim

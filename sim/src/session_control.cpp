@@ -1,0 +1,27 @@
+// The control API's session part (ulvex_sim.h).
+#include "backplane.h"
+#include "backplane_lock.h"
+#include "control_status.h"
+#include "session.h"
+#include "ulvex_sim.h"
+
+using ulvex::sim::Backplane;
+using ulvex::sim::BackplaneGuard;
+using ulvex::sim::CONTROL_BAD_ARGUMENT;
+using ulvex::sim::CONTROL_OK;
+
+extern "C" {
+
+// Before the first use, so it must not reach the backplane itself (the guard
+// does not: it only serialises callers).
+int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t fresh) {
+    const BackplaneGuard guard;
+    return ulvex::sim::RequestSession(path, fresh != 0) ? CONTROL_OK : CONTROL_BAD_ARGUMENT;
+}
+
+int ULVEX_SIM_CALL ulvex_sim_session_save(void) {
+    const BackplaneGuard guard;
+    return ulvex::sim::SaveSession(Backplane::Instance()) ? CONTROL_OK : CONTROL_BAD_ARGUMENT;
+}
+
+} // extern "C"

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Builds an application developer's programs (app.c, app.cpp; msvc/) outside
+# the project, from an install or unpacked release archive PREFIX, by every
+# route the application guide gives, and runs them against the simulated
+# backplane. Each program prints its checks and ends with "all checks passed".
+#   run.sh linux PREFIX WORK   CMake find_package, pkg-config, the plain gcc
+#                              line; run without LD_LIBRARY_PATH; and the
+#                              installed kovctl
+#   run.sh mingw PREFIX WORK   the same with mingw-w64 and the installed
+#                              toolchain file, run under wine; kovctl.exe
+#   run.sh msvc PREFIX WORK    clang for i686-pc-windows-msvc and lld-link
+#                              against the .lib files, no C run-time
+# Windows programs find the DLLs through WINEPATH (PREFIX/bin and
+# PREFIX/simulator), as a PC program would through PATH; the wine
+# environment and session come from the caller.
+set -euo pipefail
+route=$1
+prefix=$(cd "$2" && pwd)
+work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+# Only what the route names may reach the programs.
+unset LD_LIBRARY_PATH ULVEX_SIM_CONFIG PKG_CONFIG_PATH CMAKE_PREFIX_PATH
+warnings=(-Wall -Wextra -Wpedantic -Werror)
+
+# run NAME PROGRAM...: runs it, output to a file (wine keeps pipes open).
+run() {
+    local name=$1
+    shift
+    local out=$work/$name.out
+    if ! "$@" >"$out" 2>&1 || [ "$(tail -n 1 "$out" | tr -d '\r')" != "all checks passed" ]; then
+        echo "FAIL: $route $name" >&2
+        cat "$out" >&2
+        exit 1
+    fi
+    echo "passed: $route $name"
+}
+
+# run_kovctl KOVCTL...: the installed kovctl starts and drives the simulated
+# PWM module (its last line is the driver's status).
+run_kovctl() {
+    local out=$work/kovctl.out
+    if ! "$@" pwm duty 2 0 1000 25 >"$out" 2>&1 ||
+        [ "$(tail -n 1 "$out" | tr -d '\r')" != "status: 0 OK" ]; then
+        echo "FAIL: $route installed kovctl" >&2
+        cat "$out" >&2
+        exit 1
+    fi
+    echo "passed: $route installed kovctl"
+}
+
+windows_path() {
+    local p=${1//\//\\}
+    echo "Z:$p"
+}
+
+case "$route" in
+linux)
+    cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" >"$work/cmake.log"
+    cmake --build "$work/cmake" >>"$work/cmake.log"
+    run cmake_c "$work/cmake/app_c"
+    run cmake_cpp "$work/cmake/app_cpp"
+
+    export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers UlvexSDK)"
+    read -ra flags_cpp <<<"$(pkg-config --cflags --libs kov_Varnel kov_helpers)"
+    gcc -std=c11 "${warnings[@]}" "$here/app.c" "${flags_c[@]}" -o "$work/pkg_c"
+    g++ -std=c++17 "${warnings[@]}" "$here/app.cpp" "${flags_cpp[@]}" -o "$work/pkg_cpp"
+    run pkg-config_c "$work/pkg_c"
+    run pkg-config_cpp "$work/pkg_cpp"
+
+    gcc -std=c11 "${warnings[@]}" "$here/app.c" -I"$prefix/include" -L"$prefix/lib" \
+        -Wl,-rpath,"$prefix/lib" -lkov_Varnel -lkov_Ostrin -lkov_helpers -lUlvexSDK -o "$work/plain_c"
+    g++ -std=c++17 "${warnings[@]}" "$here/app.cpp" -I"$prefix/include" -L"$prefix/lib" \
+        -Wl,-rpath,"$prefix/lib" -lkov_Varnel -lkov_helpers -o "$work/plain_cpp"
+    run plain_c "$work/plain_c"
+    run plain_cpp "$work/plain_cpp"
+
+    # The C++ header says what it needs.
+    if g++ -std=c++14 -fsyntax-only -I"$prefix/include" "$here/app.cpp" 2>"$work/cxx14.err" ||
+        ! grep -q "kov_helpers.hpp needs C++17 or later" "$work/cxx14.err"; then
+        echo "FAIL: kov_helpers.hpp under C++14 does not say it needs C++17" >&2
+        cat "$work/cxx14.err" >&2
+        exit 1
+    fi
+    echo "passed: $route kov_helpers.hpp refuses C++14"
+    run_kovctl "$prefix/bin/kovctl"
+    ;;
+mingw)
+    export WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$prefix/simulator")"
+    wine=${KOV_WINE:-wine}
+    cc=i686-w64-mingw32-gcc cxx=i686-w64-mingw32-g++
+    cmake -S "$here" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/share/kov/toolchains/i686-w64-mingw32.cmake" \
+        >"$work/cmake.log"
+    cmake --build "$work/cmake" >>"$work/cmake.log"
+    run cmake_c "$wine" "$work/cmake/app_c.exe"
+    run cmake_cpp "$wine" "$work/cmake/app_cpp.exe"
+
+    export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
+    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers UlvexSDK)"
+    read -ra flags_cpp <<<"$(pkg-config --cflags --libs kov_Varnel kov_helpers)"
+    # C against the DLLs; C++ -static, the helpers from their archive.
+    $cc -std=c11 "${warnings[@]}" "$here/app.c" "${flags_c[@]}" -o "$work/pkg_c.exe"
+    $cxx -std=c++17 "${warnings[@]}" -static "$here/app.cpp" "${flags_cpp[@]}" -o "$work/pkg_cpp.exe"
+    run pkg-config_c "$wine" "$work/pkg_c.exe"
+    run pkg-config_cpp "$wine" "$work/pkg_cpp.exe"
+
+    $cc -std=c11 "${warnings[@]}" "$here/app.c" -I"$prefix/include" -L"$prefix/lib" \
+        -lkov_Varnel -lkov_Ostrin -lkov_helpers -lUlvexSDK -o "$work/plain_c.exe"
+    $cxx -std=c++17 "${warnings[@]}" -static "$here/app.cpp" -I"$prefix/include" -L"$prefix/lib" \
+        -lkov_Varnel -lkov_helpers -o "$work/plain_cpp.exe"
+    run plain_c "$wine" "$work/plain_c.exe"
+    run plain_cpp "$wine" "$work/plain_cpp.exe"
+    run_kovctl "$wine" "$prefix/bin/kovctl.exe"
+    ;;
+msvc)
+    export WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$prefix/simulator")"
+    wine=${KOV_WINE:-wine}
+    clang-14 --target=i686-pc-windows-msvc -ffreestanding -fno-stack-protector -O1 -std=c11 \
+        "${warnings[@]}" -I"$prefix/include" -c "$here/msvc/app_msvc.c" -o "$work/app_msvc.obj"
+    llvm-dlltool-14 -m i386 -k -d "$here/msvc/kernel32.def" -l "$work/kernel32.lib"
+    lld-link-14 /NOLOGO /NODEFAULTLIB /ENTRY:start /SUBSYSTEM:CONSOLE /MACHINE:X86 \
+        /OUT:"$work/app_msvc.exe" "$work/app_msvc.obj" "$prefix/lib/kov_Varnel.lib" \
+        "$prefix/lib/kov_Ostrin.lib" "$prefix/lib/kov_helpers.lib" "$prefix/lib/UlvexSDK.lib" \
+        "$work/kernel32.lib"
+    run app_msvc "$wine" "$work/app_msvc.exe"
+    ;;
+*)
+    echo "usage: $0 linux|mingw|msvc PREFIX WORK" >&2
+    exit 2
+    ;;
+esac

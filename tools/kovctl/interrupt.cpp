@@ -1,0 +1,49 @@
+#include "interrupt.h"
+
+#include <csignal>
+
+namespace kovctl {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int /*signal*/) {
+    interrupted = 1;
+}
+
+} // namespace
+
+#if defined(_WIN32)
+
+void CatchInterrupts() {
+    static_cast<void>(std::signal(SIGINT, &OnInterrupt));
+}
+
+#else
+
+} // namespace kovctl
+
+#include <signal.h>
+
+namespace kovctl {
+
+void CatchInterrupts() {
+    // Without SA_RESTART: a read of standard input returns at once.
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    static_cast<void>(sigaction(SIGINT, &action, nullptr));
+}
+
+#endif
+
+bool Interrupted() {
+    return interrupted != 0;
+}
+
+void ClearInterrupt() {
+    interrupted = 0;
+}
+
+} // namespace kovctl

@@ -1,0 +1,14 @@
+// Ctrl-C ends kovctl as a normal end does, so that what must be done at the
+// end (a simulated session is saved then) is done: the signal only sets a
+// flag, a read waiting for input returns, and loops look at the flag.
+#pragma once
+
+namespace kovctl {
+
+// Installs the handler for the whole run.
+void CatchInterrupts();
+bool Interrupted();
+// Forgets an interrupt that has been answered (a watch that ended on it).
+void ClearInterrupt();
+
+} // namespace kovctl
