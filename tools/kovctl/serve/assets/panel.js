@@ -85,7 +85,10 @@ async function run(words, statusKey) {
     summary = 'done';
   }
   if (data && data.messages) summary += ' — ' + data.messages.trim();
-  if (result && result.warnings) summary += ' — ' + [].concat(result.warnings).join('; ');
+  if (result && result.warnings) {
+    summary += ' — warning: ' + [].concat(result.warnings)
+      .map((w) => (typeof w === 'string' ? w : w.message || JSON.stringify(w))).join('; ');
+  }
   log('> ' + line + ': ' + summary, failed);
   if (statusKey) {
     setText(statusKey, line + ': ' + summary);
@@ -98,6 +101,9 @@ async function run(words, statusKey) {
 
 function planText(r) {
   if (!r || r.prescaler === undefined) return '';
+  if (r.achieved_frequency_hz === null || r.achieved_frequency_hz === undefined) {
+    return 'prescaler ' + r.prescaler + ', high ' + r.high_count + ', low ' + r.low_count + ' counts: a period of 0, no output';
+  }
   return 'prescaler ' + r.prescaler + ', high ' + r.high_count + ', low ' + r.low_count + ' counts\n' +
     'achieved ' + r.achieved_frequency_hz + ' Hz at ' + r.achieved_duty_percent + ' %' +
     ' (error ' + r.frequency_error_hz + ' Hz = ' + r.frequency_error_percent + ' %, ' +
