@@ -5,7 +5,9 @@
 #
 # Each folder installs what it owns next to its target (kov_install_library,
 # kov_install_pkg_config, install(FILES ...)); kov_install_package() at the
-# end of the top-level CMakeLists.txt adds the package files and CPack.
+# end of the top-level CMakeLists.txt adds the package files and CPack. A
+# file added to the install belongs in tests/packaging/layouts/ as well: the
+# install and the archives are checked against those lists.
 #
 # Layout: include/ headers; lib/ libraries, .def, import libraries,
 # cmake/kov/, pkgconfig/; bin/ drivers' DLLs (Windows) and kovctl;
