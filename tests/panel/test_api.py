@@ -20,8 +20,8 @@ def latched(server, slot, channel):
     return server.ok("sim channel %d %d" % (slot, channel))
 
 
-class Access(unittest.TestCase):
-    """Token, cookie, Host and Origin: a refused request changes nothing."""
+class Served(unittest.TestCase):
+    """A server of its own for each class of tests."""
 
     @classmethod
     def setUpClass(cls):
@@ -31,6 +31,11 @@ class Access(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.server.stop()
+
+
+class Access(Served):
+    """Token, cookie, Host and Origin: a refused request changes nothing."""
+
 
     def test_refused_requests_change_nothing(self):
         s = self.server
@@ -94,18 +99,13 @@ class Access(unittest.TestCase):
                 self.assertEqual(status, 200, answer)
 
 
-class Actions(unittest.TestCase):
+class Actions(Served):
     """Each action is the kovctl command, with its answer; the modules show it."""
 
     @classmethod
     def setUpClass(cls):
-        cls.server = PanelServer(KOVCTL)
-        cls.server.start()
+        super().setUpClass()
         cls.server.request("POST", "/api/clock", {"running": False})
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
 
     def test_backplane_as_scan_sees_it(self):
         status, _, state = self.server.request("GET", "/api/state")
@@ -207,17 +207,9 @@ class Actions(unittest.TestCase):
                 self.assertEqual(status, 400, answer)
 
 
-class Limits(unittest.TestCase):
+class Limits(Served):
     """Oversized and malformed requests get a clear status, and the server goes on."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.server = PanelServer(KOVCTL)
-        cls.server.start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
 
     def test_refusals(self):
         s = self.server
