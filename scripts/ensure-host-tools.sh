@@ -13,6 +13,8 @@ command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 # kovctl's shell: line editing, and tmux to drive it in its test.
 [ -f /usr/include/editline/readline.h ] || missing+=(libedit-dev)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+# The check of kovctl's manual page formats it.
+command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"

@@ -358,6 +358,15 @@ ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void);
 /* on 0: port accesses are no longer recorded (what is kept stays); any
  * other value: recorded again. On at load and after ulvex_sim_reset. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on);
+/* How the trace is set now. */
+typedef struct ulvex_sim_trace_settings {
+    size_t capacity; /* entries kept at most (ulvex_sim_trace_set_capacity) */
+    int32_t enabled; /* 1 while accesses are recorded (ulvex_sim_trace_enable) */
+    size_t size;     /* entries kept now */
+    uint64_t dropped; /* entries dropped since the last clear */
+} ulvex_sim_trace_settings;
+/* Copies the trace's settings to *out; -1 when out is null. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_get_settings(ulvex_sim_trace_settings *out);
 
 /* Trace entry index in words: slot, module (the one the slot held at the
  * time), R or W, register and its fields, e.g.

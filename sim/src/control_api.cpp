@@ -133,6 +133,16 @@ uint64_t ULVEX_SIM_CALL ulvex_sim_trace_dropped(void) {
     return Backplane::Instance().GetTrace().Dropped();
 }
 
+int ULVEX_SIM_CALL ulvex_sim_trace_get_settings(ulvex_sim_trace_settings *out) {
+    const BackplaneGuard guard;
+    if (out == nullptr) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    const auto &trace = Backplane::Instance().GetTrace();
+    *out = {trace.Capacity(), trace.Enabled() ? 1 : 0, trace.Size(), trace.Dropped()};
+    return CONTROL_OK;
+}
+
 void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on) {
     const BackplaneGuard guard;
     Backplane::Instance().GetTrace().SetEnabled(on != 0);

@@ -40,6 +40,8 @@ class Trace {
     TraceSink *Sink() const { return sink_.get(); }
     // While off, accesses are not recorded (and not counted as dropped).
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+    bool Enabled() const { return enabled_; }
+    std::size_t Capacity() const { return capacity_; }
 
   private:
     struct Recorded {

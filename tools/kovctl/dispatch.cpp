@@ -1,12 +1,14 @@
 #include "dispatch.h"
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <string_view>
 
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
 #include "output.h"
+#include "reference.h"
 #include "serve/serve.h"
 #include "shell.h"
 #include "sim_library.h"
@@ -188,7 +190,35 @@ std::span<const Command> TopCommands() {
     return TOP_COMMANDS;
 }
 
+namespace {
+
+// kovctl --bash-completion FILE and --man-page FILE: what the build installs
+// beside kovctl, written from the command tables. Not for users: not in
+// --help.
+int WriteReference(Context &context, const std::vector<std::string> &tokens) {
+    if (tokens.size() != 2) {
+        return GeneralError(context, tokens[0] + " needs one file");
+    }
+    std::ofstream file(tokens[1], std::ios::binary);
+    if (tokens[0] == "--bash-completion") {
+        PrintBashCompletion(file);
+    } else {
+        PrintManPage(file);
+    }
+    file.close();
+    if (!file) {
+        *context.err << "kovctl: cannot write " << tokens[1] << "\n";
+        return EXIT_OUTPUT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+} // namespace
+
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
+    if (!tokens.empty() && (tokens[0] == "--bash-completion" || tokens[0] == "--man-page")) {
+        return WriteReference(context, tokens);
+    }
     bool version = false;
     if (const int bad = TakeGlobalOptions(context, tokens, version); bad != EXIT_OK) {
         return bad;

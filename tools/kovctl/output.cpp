@@ -100,6 +100,10 @@ void Report::Status(int32_t status, const kov_status_text &text) {
     statusText_ = text;
 }
 
+void Report::Warn(std::string message) {
+    warnings_.push_back(std::move(message));
+}
+
 int Report::Finish() {
     std::ostream &out = *context_.out;
     if (context_.json) {
@@ -117,6 +121,13 @@ int Report::Finish() {
             out << ",\"status\":" << status_ << ",\"status_name\":" << JsonString(statusText_.name)
                 << ",\"status_meaning\":" << JsonString(statusText_.meaning);
         }
+        if (!warnings_.empty()) {
+            out << ",\"warnings\":[";
+            for (std::size_t i = 0; i < warnings_.size(); ++i) {
+                out << (i == 0 ? "" : ",") << JsonString(warnings_[i]);
+            }
+            out << "]";
+        }
         out << "}\n";
     } else {
         for (const Field &field : fields_) {
@@ -132,6 +143,12 @@ int Report::Finish() {
             }
             out << "\n";
         }
+        out.flush();
+        for (const std::string &warning : warnings_) {
+            *context_.err << context_.where << "kovctl " << FullName(command_)
+                          << ": warning: " << warning << "\n";
+        }
+        context_.err->flush();
     }
     out.flush();
     return hasStatus_ && status_ < 0 ? EXIT_FAILED_STATUS : EXIT_OK;

@@ -35,6 +35,10 @@ class Report {
     // exit code EXIT_FAILED_STATUS.
     void Status(int32_t status);
     void Status(int32_t status, const kov_status_text &text);
+    // Something the call did that is likely not what was meant. It changes
+    // neither the call nor the exit code: it goes to standard error, and
+    // into the JSON object's "warnings".
+    void Warn(std::string message);
 
     // Prints the report; returns the exit code.
     int Finish();
@@ -50,6 +54,7 @@ class Report {
     Context &context_;
     const Command &command_;
     std::vector<Field> fields_;
+    std::vector<std::string> warnings_;
     bool hasStatus_ = false;
     int32_t status_ = 0;
     kov_status_text statusText_{};

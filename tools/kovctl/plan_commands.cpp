@@ -15,34 +15,38 @@ namespace kovctl {
 
 namespace {
 
-int Show(Context &context, const Command &command, const kov_timing_plan &plan) {
+int Show(Context &context, const Command &command, const kov_timing_plan &plan,
+         const DutyRequest &request) {
     Report report(context, command);
     AddPlan(report, plan);
-    report.Status(plan.status, kov_status_text_of(KOV_LIBRARY_VARNEL, plan.status));
+    report.Status(plan.status, DutyStatusText(request, plan.status));
     return report.Finish();
 }
 
 template <typename Plan>
 int PlanIntegers(Context &context, const Command &command, Args &args, std::string_view first,
-                 std::string_view second, Plan plan) {
+                 std::string_view second, Plan plan, DutyRequest::Form form) {
     const uint32_t a = args.Uint(first);
     const uint32_t b = args.Uint(second);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Show(context, command, plan(a, b));
+    return Show(context, command, plan(a, b), {form, double(a), double(b)});
 }
 
 int Duty(Context &context, const Command &command, Args &args) {
-    return PlanIntegers(context, command, args, "frequency", "duty", &kov_plan_duty);
+    return PlanIntegers(context, command, args, "frequency", "duty", &kov_plan_duty,
+                        DutyRequest::Form::WHOLE);
 }
 
 int DutyDeci(Context &context, const Command &command, Args &args) {
-    return PlanIntegers(context, command, args, "frequency", "duty", &kov_plan_duty_deci);
+    return PlanIntegers(context, command, args, "frequency", "duty", &kov_plan_duty_deci,
+                        DutyRequest::Form::TENTHS);
 }
 
 int DutyCount(Context &context, const Command &command, Args &args) {
-    return PlanIntegers(context, command, args, "high time", "low time", &kov_plan_duty_count);
+    return PlanIntegers(context, command, args, "high time", "low time", &kov_plan_duty_count,
+                        DutyRequest::Form::COUNT);
 }
 
 int DutyFloat(Context &context, const Command &command, Args &args) {
@@ -51,7 +55,8 @@ int DutyFloat(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Show(context, command, kov_plan_duty_float(frequency, duty));
+    return Show(context, command, kov_plan_duty_float(frequency, duty),
+                {DutyRequest::Form::DECIMAL, frequency, duty});
 }
 
 int StatusText(Context &context, const Command &command, Args &args, int32_t library) {

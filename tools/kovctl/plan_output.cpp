@@ -1,5 +1,8 @@
 #include "plan_output.h"
 
+#include "kov_Varnel.h"
+
+#include <cmath>
 #include <string>
 
 namespace kovctl {
@@ -19,12 +22,75 @@ std::string Signed(double value) {
     return text.front() == '-' || text == "0" ? text : "+" + text;
 }
 
+// What a request may miss before kovctl says so.
+constexpr double FREQUENCY_TOLERANCE_PERCENT = 1.0;
+constexpr double DUTY_TOLERANCE_POINTS = 1.0;
+
+void WarnOfPlan(Report &report, const kov_timing_plan &plan) {
+    if (plan.achieved_period_us == 0) {
+        report.Warn("the period comes out 0 us: the channel gives no output at this request");
+        return;
+    }
+    if (std::fabs(plan.frequency_error_percent) > FREQUENCY_TOLERANCE_PERCENT) {
+        report.Warn("the frequency is off by " + Signed(plan.frequency_error_percent) + " % (" +
+                    Decimal(plan.achieved_frequency_hz) + " Hz for " +
+                    Decimal(plan.requested_frequency_hz) + " Hz), more than 1 %");
+    }
+    if (std::fabs(plan.duty_error_percent) > DUTY_TOLERANCE_POINTS) {
+        report.Warn("the duty is off by " + Signed(plan.duty_error_percent) + " points (" +
+                    Decimal(plan.achieved_duty_percent) + " % for " +
+                    Decimal(plan.requested_duty_percent) + " %), more than 1 point");
+    }
+    if (plan.high_count == 0 && plan.requested_duty_percent > 0) {
+        report.Warn("the high time comes out 0 counts, though the request asks for some");
+    }
+    if (plan.low_count == 0 && plan.requested_duty_percent < 100) {
+        report.Warn("the low time comes out 0 counts, though the request asks for some");
+    }
+}
+
 } // namespace
+
+kov_status_text DutyStatusText(const DutyRequest &request, int32_t status) {
+    using Form = DutyRequest::Form;
+    const kov_status_text fallback = kov_status_text_of(KOV_LIBRARY_VARNEL, status);
+    if (status == KOV_VARNEL_ERR_HIGH_COUNT) {
+        if (request.form == Form::COUNT) {
+            return {fallback.name, "the high time is above 8,388,608 us"};
+        }
+        // The driver keeps tenths of a hertz; less is no period at all.
+        const double lowest = request.form == Form::TENTHS ? 1.0 : 0.1;
+        if (request.first < lowest) {
+            return {fallback.name, request.form == Form::DECIMAL
+                                       ? "no period: the frequency is below 0.1 Hz (the "
+                                         "driver counts in tenths of a hertz)"
+                                       : "no period: the frequency is 0"};
+        }
+        if (request.second < 0) {
+            return {fallback.name, "the duty is below 0 %"};
+        }
+        return {fallback.name,
+                "the high time is above 8,388,608 us (the frequency is too low for the duty)"};
+    }
+    if (status == KOV_VARNEL_ERR_LOW_COUNT) {
+        if (request.form == Form::COUNT) {
+            return {fallback.name, "the low time is above 8,388,608 us"};
+        }
+        const double hundred = request.form == Form::TENTHS ? 1000.0 : 100.0;
+        if (request.second > hundred) {
+            return {fallback.name, "the duty is above 100 %"};
+        }
+        return {fallback.name,
+                "the low time is above 8,388,608 us (the frequency is too low for the duty)"};
+    }
+    return fallback;
+}
 
 void AddPlan(Report &report, const kov_timing_plan &plan) {
     if (plan.status != 0) {
         return;
     }
+    WarnOfPlan(report, plan);
     report.Add("prescaler", "prescaler",
                std::to_string(plan.prescaler) + " (" + std::to_string(plan.count_us) +
                    " us per count)",

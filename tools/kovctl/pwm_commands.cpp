@@ -57,6 +57,24 @@ int RunSlot(Context &context, const Command &command, Args &args, SlotCall call)
     return Finish(context, command, call(slot));
 }
 
+// The channels this process gave a timing through a duty command: the
+// driver's table holds their prescaler, as it does for no other.
+std::array<uint8_t, 8> timedChannels{}; // channel n in bit n, per slot
+
+void MarkTimed(int32_t slot, int32_t channel) {
+    if (slot >= 0 && slot < 8 && channel >= 0 && channel < 8) {
+        timedChannels.at(static_cast<std::size_t>(slot)) |= static_cast<uint8_t>(1U << channel);
+    }
+}
+
+bool Timed(int32_t slot, int32_t channel) {
+    if (slot < 0 || slot >= 8 || channel < 0 || channel >= 8) {
+        return true; // the driver refuses the start: nothing to warn of
+    }
+    const unsigned bits = timedChannels.at(static_cast<std::size_t>(slot));
+    return ((bits >> static_cast<unsigned>(channel)) & 1U) != 0;
+}
+
 int RunSlotChannel(Context &context, const Command &command, Args &args, SlotChannelCall call) {
     const int32_t slot = args.Slot();
     const int32_t channel = args.Int("channel");
@@ -116,19 +134,26 @@ int DigitalInputs(Context &context, const Command &command, Args &args) {
 // success show the timing the channel was given.
 template <typename Value, typename Export, typename Plan>
 int RunDuty(Context &context, const Command &command, Value frequencyOrHigh, Value dutyOrLow,
-            int32_t slot, int32_t channel, Export call, Plan plan) {
+            int32_t slot, int32_t channel, Export call, Plan plan, DutyRequest::Form form) {
     const int16_t status = call(slot, channel, frequencyOrHigh, dutyOrLow);
     Report report(context, command);
     if (status == 0) {
         AddPlan(report, plan(frequencyOrHigh, dutyOrLow));
+        MarkTimed(slot, channel);
     }
-    report.Status(status);
+    const DutyRequest request{form, static_cast<double>(frequencyOrHigh),
+                              static_cast<double>(dutyOrLow)};
+    if (status == KOV_VARNEL_ERR_HIGH_COUNT || status == KOV_VARNEL_ERR_LOW_COUNT) {
+        report.Status(status, DutyStatusText(request, status));
+    } else {
+        report.Status(status);
+    }
     return report.Finish();
 }
 
 template <typename Export, typename Plan>
 int DutyIntegers(Context &context, const Command &command, Args &args, std::string_view first,
-                 std::string_view second, Export call, Plan plan) {
+                 std::string_view second, Export call, Plan plan, DutyRequest::Form form) {
     const int32_t slot = args.Slot();
     const int32_t channel = args.Int("channel");
     const uint32_t a = args.Uint(first);
@@ -136,22 +161,23 @@ int DutyIntegers(Context &context, const Command &command, Args &args, std::stri
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return RunDuty(context, command, a, b, slot, channel, call, plan);
+    return RunDuty(context, command, a, b, slot, channel, call, plan, form);
 }
 
 int Duty(Context &context, const Command &command, Args &args) {
     return DutyIntegers(context, command, args, "frequency", "duty", &kov_Varnel_SetPWMDuty,
-                        &kov_plan_duty);
+                        &kov_plan_duty, DutyRequest::Form::WHOLE);
 }
 
 int DutyDeci(Context &context, const Command &command, Args &args) {
     return DutyIntegers(context, command, args, "frequency", "duty", &kov_Varnel_SetPWMDutyDeci,
-                        &kov_plan_duty_deci);
+                        &kov_plan_duty_deci, DutyRequest::Form::TENTHS);
 }
 
 int DutyCount(Context &context, const Command &command, Args &args) {
     return DutyIntegers(context, command, args, "high time", "low time",
-                        &kov_Varnel_SetPWMDutyCount, &kov_plan_duty_count);
+                        &kov_Varnel_SetPWMDutyCount, &kov_plan_duty_count,
+                        DutyRequest::Form::COUNT);
 }
 
 int DutyFloat(Context &context, const Command &command, Args &args) {
@@ -163,7 +189,7 @@ int DutyFloat(Context &context, const Command &command, Args &args) {
         return UsageError(context, command, args.Error());
     }
     return RunDuty(context, command, frequency, duty, slot, channel, &kov_Varnel_SetPWMDutyFloat,
-                   &kov_plan_duty_float);
+                   &kov_plan_duty_float, DutyRequest::Form::DECIMAL);
 }
 
 int Burst(Context &context, const Command &command, Args &args) {
@@ -187,7 +213,19 @@ int CountMode(Context &context, const Command &command, Args &args) {
 }
 
 int Start(Context &context, const Command &command, Args &args) {
-    return RunSlotChannel(context, command, args, &kov_Varnel_PWMStart);
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Report report(context, command);
+    report.Status(kov_Varnel_PWMStart(slot, channel));
+    if (!Timed(slot, channel)) {
+        report.Warn("no timing was set for this channel in this process: the driver's table "
+                    "starts empty in each process, so the start sends prescaler 0 with the "
+                    "counts the module holds; set the timing in the same process first");
+    }
+    return report.Finish();
 }
 
 int Stop(Context &context, const Command &command, Args &args) {

@@ -2,10 +2,12 @@
 // in its table entry the control functions it calls; they are looked up by
 // name when it runs, so a simulator without one answers "not supported"
 // and the controller's SDK answers "no simulated backplane".
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "output.h"
@@ -40,6 +42,14 @@ using MoveFn = decltype(&ulvex_sim_encoder_move);
 using IndexFn = decltype(&ulvex_sim_encoder_set_index);
 using TriggerFn = decltype(&ulvex_sim_pwm_set_trigger);
 using TraceFormatFn = decltype(&ulvex_sim_trace_format);
+using OutputFn = decltype(&ulvex_sim_pwm_output);
+using StickFn = decltype(&ulvex_sim_encoder_stick_lines);
+using SetRegisterFn = decltype(&ulvex_sim_set_register);
+using QueueReadsFn = decltype(&ulvex_sim_queue_reads);
+using ClearRegisterFn = decltype(&ulvex_sim_clear_register);
+using TraceSettingsFn = decltype(&ulvex_sim_trace_get_settings);
+using CapacityFn = decltype(&ulvex_sim_trace_set_capacity);
+using EnableFn = decltype(&ulvex_sim_trace_enable);
 
 constexpr uint32_t SLOT_BASE = 0x2000;
 constexpr uint32_t SLOT_SIZE = 0x800;
@@ -47,6 +57,11 @@ constexpr uint32_t SLOT_COUNT = 8;
 
 constexpr std::array<NamedValue, 4> MODULES{{{"empty", 0}, {"pwm", 1}, {"enc", 2}, {"encoder", 2}}};
 constexpr std::array<NamedValue, 4> LINES{{{"first", 1}, {"second", 2}, {"index", 4}, {"none", 0}}};
+constexpr std::array<NamedValue, 2> ON_OFF{{{"on", 1}, {"off", 0}}};
+// A pulse as short as the clock's step: one microsecond, still one a viewer shows.
+constexpr uint64_t DEFAULT_PULSE_US = 1;
+// Far longer than a trigger pulse, and far from the clock's end.
+constexpr uint64_t MAX_PULSE_US = 3'600'000'000;
 
 template <typename Function> Function Sim(const char *name) {
     return SimCast<Function>(FindSimFunction(name));
@@ -252,6 +267,13 @@ constexpr std::array<NamedValue, 3> TRIGGER_LEVELS{{{"low", 0}, {"high", 1}, {"p
 int Trigger(Context &context, const Command &command, Args &args) {
     const int32_t slot = args.Slot();
     const int32_t level = args.Choice("level", TRIGGER_LEVELS, false);
+    uint64_t width = DEFAULT_PULSE_US;
+    if (args.Ok() && level == 2 && args.HasMore()) {
+        width = args.Uint64("pulse width");
+        if (args.Ok() && (width == 0 || width > MAX_PULSE_US)) {
+            return UsageError(context, command, "a pulse lasts 1 to 3600000000 us");
+        }
+    }
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
@@ -260,7 +282,15 @@ int Trigger(Context &context, const Command &command, Args &args) {
         return Done(context, command, setTrigger(slot, static_cast<uint8_t>(level)));
     }
     const int rose = setTrigger(slot, 1);
-    return Done(context, command, rose != 0 ? rose : setTrigger(slot, 0));
+    if (rose != 0) {
+        return Done(context, command, rose);
+    }
+    Sim<AdvanceFn>("ulvex_sim_advance")(width);
+    const int fell = setTrigger(slot, 0);
+    Report report(context, command);
+    const uint64_t now = Sim<NowFn>("ulvex_sim_now")();
+    report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
+    return Finish(report, fell);
 }
 
 int Advance(Context &context, const Command &command, Args &args) {
@@ -380,6 +410,129 @@ int Decode(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
+int Output(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    const int32_t level = Sim<OutputFn>("ulvex_sim_pwm_output")(slot, channel);
+    Report report(context, command);
+    if (level >= 0) {
+        report.Add("output", "output", level != 0 ? "1 (high)" : "0 (low)", std::to_string(level));
+    }
+    return Finish(report, level < 0 ? -1 : 0);
+}
+
+// LINE=0|1 for each line held, or none to free them all.
+int Stick(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t axis = args.Int("axis");
+    uint32_t mask = 0;
+    uint32_t levels = 0;
+    do {
+        const std::string word = args.Text("line=level");
+        if (!args.Ok()) {
+            break;
+        }
+        if (word == "none") {
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const auto line = std::find_if(LINES.begin(), LINES.end(), [&](const NamedValue &n) {
+            return n.name == name && n.value != 0;
+        });
+        const std::string level = equals == std::string::npos ? "" : word.substr(equals + 1);
+        if (line == LINES.end() || (level != "0" && level != "1")) {
+            return UsageError(context, command,
+                              "'" + word +
+                                  "' is not first=, second= or index= with 0 or 1, "
+                                  "nor none");
+        }
+        mask |= static_cast<uint32_t>(line->value);
+        levels |= level == "1" ? static_cast<uint32_t>(line->value) : 0U;
+    } while (args.HasMore());
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command,
+                Sim<StickFn>("ulvex_sim_encoder_stick_lines")(
+                    slot, axis, static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
+}
+
+int SetRegister(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const uint32_t reg = args.Uint("register");
+    const uint32_t value = args.Uint("value");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command, Sim<SetRegisterFn>("ulvex_sim_set_register")(slot, reg, value));
+}
+
+int QueueReads(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const uint32_t reg = args.Uint("register");
+    std::vector<uint32_t> values;
+    do {
+        values.push_back(args.Uint("value"));
+    } while (args.Ok() && args.HasMore());
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(
+        context, command,
+        Sim<QueueReadsFn>("ulvex_sim_queue_reads")(slot, reg, values.data(), values.size()));
+}
+
+int ClearRegister(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const uint32_t reg = args.Uint("register");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command, Sim<ClearRegisterFn>("ulvex_sim_clear_register")(slot, reg));
+}
+
+int TraceSettings(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    ulvex_sim_trace_settings settings{};
+    const int result = Sim<TraceSettingsFn>("ulvex_sim_trace_get_settings")(&settings);
+    Report report(context, command);
+    if (result == 0) {
+        report.Add("recording", "enabled", settings.enabled != 0 ? "on" : "off",
+                   settings.enabled != 0 ? "true" : "false");
+        report.Number("capacity", "capacity", static_cast<int64_t>(settings.capacity), "accesses");
+        report.Number("kept", "size", static_cast<int64_t>(settings.size), "accesses");
+        report.Number("dropped", "dropped", static_cast<int64_t>(settings.dropped), "accesses");
+    }
+    return Finish(report, result);
+}
+
+int TraceCapacity(Context &context, const Command &command, Args &args) {
+    const uint64_t capacity = args.Uint64("capacity");
+    if (args.Ok() && (capacity == 0 || capacity > SIZE_MAX)) {
+        return UsageError(context, command, "capacity must be 1 or more");
+    }
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Sim<CapacityFn>("ulvex_sim_trace_set_capacity")(static_cast<size_t>(capacity));
+    return Done(context, command, 0);
+}
+
+int TraceEnable(Context &context, const Command &command, Args &args) {
+    const int32_t on = args.Choice("on or off", ON_OFF, false);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Sim<EnableFn>("ulvex_sim_trace_enable")(on);
+    return Done(context, command, 0);
+}
+
 // exportName lists the control functions a command calls, separated by spaces.
 constexpr Command COMMANDS[] = {
     {"sim", "reset", "", "empty every slot, clear the trace, time 0", "ulvex_sim_reset", &Reset},
@@ -409,9 +562,32 @@ constexpr Command COMMANDS[] = {
      "ulvex_sim_encoder_move", &Move, "The lines change as time advances (sim advance)."},
     {"sim", "index", "SLOT AXIS 0|1", "set an encoder axis's index line",
      "ulvex_sim_encoder_set_index", &Index},
-    {"sim", "trigger", "SLOT high|low|pulse", "drive a PWM module's hardware trigger input",
-     "ulvex_sim_pwm_set_trigger", &Trigger,
-     "Mode-1 channels start on a rising edge, mode-2 channels on a falling edge."},
+    {"sim", "trigger", "SLOT high|low|pulse [WIDTH_US]",
+     "drive a PWM module's hardware trigger input",
+     "ulvex_sim_pwm_set_trigger ulvex_sim_advance ulvex_sim_now", &Trigger,
+     "Mode-1 channels start on a rising edge, mode-2 channels on a falling edge.\n"
+     "A pulse rises, advances the clock by WIDTH_US (1) and falls."},
+    {"sim", "output", "SLOT CHANNEL", "a PWM channel's output level now", "ulvex_sim_pwm_output",
+     &Output},
+    {"sim", "stick", "SLOT AXIS LINE=0|1...|none",
+     "hold an encoder axis's lines at a level, whatever drives them (a fault)",
+     "ulvex_sim_encoder_stick_lines", &Stick,
+     "LINE is first, second or index. Each call replaces the last; none frees\n"
+     "every line. Sticking or freeing a\n"
+     "line is a change the axis counts, as on the wire."},
+    {"sim", "set-register", "SLOT REGISTER VALUE",
+     "a register reads VALUE (all 32 bits) until cleared", "ulvex_sim_set_register", &SetRegister,
+     "Scripted reads come before the module: first queued ones, then this."},
+    {"sim", "queue-reads", "SLOT REGISTER VALUE...", "the next reads of a register return these",
+     "ulvex_sim_queue_reads", &QueueReads},
+    {"sim", "clear-register", "SLOT REGISTER", "drop a register's scripted reads",
+     "ulvex_sim_clear_register", &ClearRegister},
+    {"sim", "trace-settings", "", "whether the trace records, and how much it keeps",
+     "ulvex_sim_trace_get_settings", &TraceSettings},
+    {"sim", "trace-capacity", "ENTRIES", "how many accesses the trace keeps (older are dropped)",
+     "ulvex_sim_trace_set_capacity", &TraceCapacity},
+    {"sim", "trace-enable", "on|off", "record port accesses, or stop recording",
+     "ulvex_sim_trace_enable", &TraceEnable},
     {"sim", "advance", "MICROSECONDS", "advance the virtual clock",
      "ulvex_sim_advance ulvex_sim_now", &Advance},
     {"sim", "now", "", "the virtual clock", "ulvex_sim_now", &Now},

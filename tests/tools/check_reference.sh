@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The bash completion and the manual page kovctl writes from its command
+# tables: the completion completes groups, commands and names as the shell's
+# does, and the manual page formats without a warning and has every group.
+# usage: check_reference.sh COMPLETION MANUAL
+set -euo pipefail
+completion=$1 manual=$2
+# shellcheck source=/dev/null
+source "$completion"
+
+expect() {
+    local want=$1
+    shift
+    COMP_WORDS=("$@")
+    COMP_CWORD=$(($# - 1))
+    COMPREPLY=()
+    _kovctl || true
+    local got="${COMPREPLY[*]}"
+    if [ "$got" != "$want" ]; then
+        echo "completing '$*': got '$got', want '$want'" >&2
+        exit 1
+    fi
+}
+
+expect "pwm" kovctl pw
+expect "scan script shell sim status" kovctl s
+expect "cw-ccw" kovctl enc mode 4 0 c
+expect "trace trace-capacity trace-clear trace-enable trace-settings trigger" kovctl --json sim tr
+expect "--count --csv" kovctl watch enc 4 0 --c
+expect "" kovctl pwm duty 2
+
+warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
+if [ -n "$warnings" ]; then
+    echo "the manual page: $warnings" >&2
+    exit 1
+fi
+text=$(groff -man -Tutf8 "$manual" 2>/dev/null | sed 's/.\x08//g')
+for section in "pwm: kov_Varnel" "enc: kov_Ostrin" "watch:" "plan:" "status:" "sim:" "EXIT STATUS" \
+    "kovctl sim stick SLOT AXIS LINE=0|1...|none" "--session FILE"; do
+    if ! grep -qF -- "$section" <<<"$text"; then
+        echo "the manual page lacks '$section'" >&2
+        exit 1
+    fi
+done
+echo "completion and manual page as expected"
