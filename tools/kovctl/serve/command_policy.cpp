@@ -38,7 +38,10 @@ constexpr Offered OFFERED[] = {
     {"sim", "counter", CommandKind::CHANGE},    {"sim", "get-counter", CommandKind::READ},
     {"sim", "lines", CommandKind::CHANGE},      {"sim", "move", CommandKind::CHANGE},
     {"sim", "index", CommandKind::CHANGE},      {"sim", "trigger", CommandKind::CHANGE},
-    {"sim", "stick", CommandKind::CHANGE},      {"sim", "output", CommandKind::READ},
+    {"sim", "stick", CommandKind::CHANGE},
+    {"sim", "set-register", CommandKind::CHANGE},
+    {"sim", "queue-reads", CommandKind::CHANGE},
+    {"sim", "clear-register", CommandKind::CHANGE},      {"sim", "output", CommandKind::READ},
     {"sim", "now", CommandKind::READ},
 };
 

@@ -243,6 +243,10 @@ function simControls(slots) {
       for (let axis = 0; axis < AXES; axis++) {
         const steps = el('input', { type: 'number', value: '1000', 'aria-label': 'steps' });
         const rate = el('input', { type: 'number', value: '1000', min: '1', 'aria-label': 'steps per second' });
+        const stick = el('select', { disabled: !writable(), 'aria-label': 'stuck lines' },
+          ...['none', 'first=0', 'first=1', 'second=0', 'second=1', 'index=1']
+            .map((v) => el('option', { value: v, text: v === 'none' ? 'no line stuck' : v + ' stuck' })));
+        stick.addEventListener('change', () => run(['sim', 'stick', String(s.slot), String(axis), stick.value]));
         const index = el('input', { type: 'checkbox', disabled: !writable() });
         index.addEventListener('change', () => run(['sim', 'index', String(s.slot), String(axis), index.checked ? '1' : '0']));
         box.append(el('form', { class: 'row', on: { submit: (event) => {
@@ -250,7 +254,8 @@ function simControls(slots) {
         } } }, el('strong', { text: 'Slot ' + s.slot + ' axis ' + axis + ' motion' }),
         el('label', {}, el('span', { text: 'Steps' }), steps), el('label', {}, el('span', { text: 'Steps/s' }), rate),
         el('button', { type: 'submit', disabled: !writable() }, 'Move'),
-        el('label', {}, el('span', { text: 'Index line' }), index)));
+        el('label', {}, el('span', { text: 'Index line' }), index),
+        el('label', {}, el('span', { text: 'Fault' }), stick)));
       }
     }
   }
