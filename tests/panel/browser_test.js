@@ -163,7 +163,8 @@ async function main() {
     await call(server, 'POST', '/api/run', { command: 'sim move 4 0 100000 2000' });
     await call(server, 'POST', '/api/run', { command: 'sim inputs 2 9' });
     await page.bringToFront();
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    // Past the page's next look at the settings (every 3 s), which shows the axis's mode.
+    await new Promise((resolve) => setTimeout(resolve, 3500));
     await page.screenshot({ path: screenshot, fullPage: true });
     assert.deepEqual(errors, [], 'no script errors on the page');
     console.log('browser test passed; screenshot in ' + screenshot);
