@@ -122,17 +122,37 @@ async function main() {
       .filter((t) => t >= scope.now - scope.spanUs());
     await page.waitForFunction(() => (scope.changes.get('slot2_pwm.out0') || [])
       .filter((c) => c[0] >= scope.now - scope.spanUs()).length >= 8, { timeout: 20000 });
+    // Hold the scope from the keyboard, so that what is checked stays put.
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.press('s');
+    await page.waitForFunction(() => scope.hold);
     const edges = await page.evaluate(visibleEdges);
     const gaps = new Set(edges.slice(1).map((t, i) => t - edges[i]));
     assert.deepEqual([...gaps].sort((a, b) => a - b), [250, 750]);
-    const green = await page.$eval('#scope', (canvas) => {
+    const tracePixels = () => page.$eval('#scope', (canvas) => {
+      scope.draw();
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       let count = 0;
       for (let i = 0; i < data.length; i += 4) if (data[i + 1] > 180 && data[i] < 120) count++;
       return count;
     });
-    if (green < 200) await page.screenshot({ path: screenshot, fullPage: true });
-    assert.ok(green >= 200, 'the scope draws the trace (' + green + ' trace pixels)');
+    // A loaded machine has shown a canvas read back almost blank once in a
+    // while; a second look after a pause has always found the trace.
+    let green = await tracePixels();
+    for (let attempt = 0; attempt < 3 && green < 200; attempt++) {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      green = await tracePixels();
+    }
+    if (green < 200) {
+      await page.screenshot({ path: screenshot, fullPage: true });
+      console.error(await page.evaluate(() => JSON.stringify({ now: scope.now, span: scope.spanUs(),
+        chosen: [...scope.chosen], values: scope.values,
+        lists: [...scope.changes].map(([n, l]) => [n, l.length, l.slice(0, 3), l.slice(-3)]) })));
+    }
+    assert.ok(green >= 200, 'the scope draws the trace (' + green + ' trace pixels; page errors: ' +
+      errors.join('; ') + ')');
+    await page.keyboard.press('s'); // and let it run on
 
     // Phone width: nothing wider than the screen.
     await page.setViewport({ width: 390, height: 800 });
