@@ -22,7 +22,9 @@ void PrintOverview(std::ostream &out) {
             << command.summary << "\n";
     }
     out << "\n"
-           "SLOT is 0 to 7; numbers are decimal or 0x hexadecimal. A setting is\n"
+           "SLOT is 0 to 7; numbers are decimal or 0x hexadecimal. A frequency,\n"
+           "duty or time may carry a unit (1kHz, 2.5MHz, 25%, 250us, 1.5ms, 1s): it is\n"
+           "converted exactly into the command's own unit, or refused. A setting is\n"
            "written with its name and read back with get-<name>. --json prints one\n"
            "JSON object per command.\n"
            "--session FILE keeps the simulated backplane in FILE between runs (the\n"

@@ -269,7 +269,7 @@ int Trigger(Context &context, const Command &command, Args &args) {
     const int32_t level = args.Choice("level", TRIGGER_LEVELS, false);
     uint64_t width = DEFAULT_PULSE_US;
     if (args.Ok() && level == 2 && args.HasMore()) {
-        width = args.Uint64("pulse width");
+        width = args.Uint64("pulse width", MICROSECONDS, MAX_PULSE_US);
         if (args.Ok() && (width == 0 || width > MAX_PULSE_US)) {
             return UsageError(context, command, "a pulse lasts 1 to 3600000000 us");
         }
@@ -294,7 +294,7 @@ int Trigger(Context &context, const Command &command, Args &args) {
 }
 
 int Advance(Context &context, const Command &command, Args &args) {
-    const uint64_t microseconds = args.Uint64("microseconds");
+    const uint64_t microseconds = args.Uint64("microseconds", MICROSECONDS, UINT64_MAX);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
