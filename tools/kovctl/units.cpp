@@ -91,31 +91,37 @@ const Suffix *FindSuffix(std::string_view token) {
     return nullptr;
 }
 
-// Splits token into its number and unit, checking the unit's quantity.
-std::optional<Exact> Split(std::string_view token, const OperandUnit &unit, std::string_view what,
-                           int &shift, std::string &error) {
+// A token split into its number and unit, the unit's quantity checked: the
+// exact number and the power of ten that takes it into the operand's unit,
+// or the reason it is refused.
+struct Split {
+    std::optional<Exact> exact;
+    int shift = 0;
+    std::string error;
+};
+
+Split SplitToken(std::string_view token, const OperandUnit &unit, std::string_view what) {
+    const std::string operand = std::string{what};
+    const std::string quoted = "'" + std::string{token} + "'";
     const Suffix *suffix = FindSuffix(token);
     if (suffix == nullptr) {
-        error = std::string{what} + ": unknown unit in '" + std::string{token} +
-                "' (Hz, kHz, MHz, %, us, ms, s)";
-        return std::nullopt;
+        return {std::nullopt, 0,
+                operand + ": unknown unit in " + quoted + " (Hz, kHz, MHz, %, us, ms, s)"};
     }
     if (suffix->quantity != unit.quantity) {
-        error = std::string{what} + " is " + std::string{QuantityName(unit.quantity)} + ", not '" +
-                std::string{token} + "'";
-        return std::nullopt;
+        return {std::nullopt, 0,
+                operand + " is " + std::string{QuantityName(unit.quantity)} + ", not " + quoted};
     }
     const std::string_view number = token.substr(0, token.size() - suffix->text.size());
     // NUMBER-GRAMMAR-CHECK
     const auto exact = ExactDecimal(number);
     if (!exact) {
-        error = std::string{what} + ": '" + std::string{token} +
-                "' is no number with a unit (digits with one point at most and an exponent, "
-                "then the unit; at most 18 digits)";
-        return std::nullopt;
+        return {std::nullopt, 0,
+                operand + ": " + quoted +
+                    " is no number with a unit (digits with one point at most and an exponent, "
+                    "then the unit; at most 18 digits)"};
     }
-    shift = exact->exponent + suffix->exponent - unit.exponent;
-    return exact;
+    return {exact, exact->exponent + suffix->exponent - unit.exponent, {}};
 }
 
 } // namespace
@@ -135,12 +141,13 @@ bool HasUnit(std::string_view token) {
 
 std::optional<uint64_t> ParseWithUnit(std::string_view token, const OperandUnit &unit, uint64_t max,
                                       std::string_view what, std::string &error) {
-    int shift = 0;
-    const auto exact = Split(token, unit, what, shift, error);
-    if (!exact) {
+    const Split split = SplitToken(token, unit, what);
+    if (!split.exact) {
+        error = split.error;
         return std::nullopt;
     }
-    uint64_t value = exact->digits;
+    int shift = split.shift;
+    uint64_t value = split.exact->digits;
     const std::string tooLarge = std::string{what} + ": '" + std::string{token} +
                                  "' is more than " + std::to_string(max) + " " +
                                  std::string{unit.name};
@@ -170,12 +177,12 @@ std::optional<uint64_t> ParseWithUnit(std::string_view token, const OperandUnit 
 
 std::optional<double> ParseWithUnitReal(std::string_view token, const OperandUnit &unit,
                                         std::string_view what, std::string &error) {
-    int shift = 0;
-    const auto exact = Split(token, unit, what, shift, error);
-    if (!exact) {
+    const Split split = SplitToken(token, unit, what);
+    if (!split.exact) {
+        error = split.error;
         return std::nullopt;
     }
-    const double value = static_cast<double>(exact->digits) * std::pow(10.0, shift);
+    const double value = static_cast<double>(split.exact->digits) * std::pow(10.0, split.shift);
     if (!std::isfinite(value) || value > 3.4e38) {
         error = std::string{what} + ": '" + std::string{token} + "' is too large";
         return std::nullopt;
