@@ -138,6 +138,8 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit);
  * ulvex_sim_reset) and moves only here: the modules make every change that
  * falls due, in time order, so runs are exact and repeatable. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_advance(uint64_t microseconds);
+/* The clock's last microsecond: an advance past it stops there. */
+#define ULVEX_SIM_CLOCK_END UINT64_C(0xFFFFFFFFFFFFFFFE)
 ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_now(void);
 
 /* Starts a VCD (IEEE 1364 value change dump) file at path with every signal

@@ -9,7 +9,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <atomic>
+
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +51,10 @@ struct OutputFile::Native {
     HANDLE file = INVALID_HANDLE_VALUE;
     HANDLE mapping = nullptr;
 };
+
+bool OutputFile::Inherited() const {
+    return false; // no fork on Windows
+}
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
                                              std::string &error) {
@@ -118,10 +126,23 @@ bool CutTo(HANDLE file, uint64_t length) {
 } // namespace
 
 bool OutputFile::Start() {
+    if (GetFileType(native_->file) != FILE_TYPE_DISK) {
+        return true; // a device or pipe cannot be cut; it starts where it is
+    }
+    // One writer a file: another process cutting it under our mapping would
+    // lose what we write. The lock is on a byte far past any data.
+    OVERLAPPED where{};
+    where.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(native_->file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &where) == 0) {
+        Fail("it is being written by another program");
+        return false;
+    }
     if (!CutTo(native_->file, 0)) {
         Fail(LastErrorText());
         return false;
     }
+    started_ = true;
     return !mapped_ || MapWindow(0);
 }
 
@@ -142,7 +163,7 @@ void OutputFile::Flush() {
 }
 
 bool OutputFile::CloseNative() {
-    if (mapped_) {
+    if (mapped_ && started_) {
         const uint64_t length = windowOffset_ + used_;
         UnmapWindow();
         if (!CutTo(native_->file, length)) {
@@ -175,7 +196,31 @@ void OutputFile::Discard() {
 
 struct OutputFile::Native {
     int fd = -1;
+    // The process that opened the file, told by fork generation: a child
+    // made by fork inherits the file but must leave it to its parent (not
+    // write into its mapping, not cut it when the child ends).
+    unsigned generation = 0;
 };
+
+namespace {
+
+std::atomic<unsigned> forkGeneration{0};
+
+extern "C" void CountFork() {
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned Generation() {
+    static const bool counted = ::pthread_atfork(nullptr, nullptr, &CountFork) == 0;
+    (void)counted;
+    return forkGeneration.load(std::memory_order_relaxed);
+}
+
+} // namespace
+
+bool OutputFile::Inherited() const {
+    return native_->generation != forkGeneration.load(std::memory_order_relaxed);
+}
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
                                              std::string &error) {
@@ -199,6 +244,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::strin
         ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (flags & O_RDWR) != 0;
     auto native = std::make_unique<Native>();
     native->fd = fd;
+    native->generation = Generation();
     return std::unique_ptr<OutputFile>(
         new OutputFile(path, what, std::move(native), created, regular));
 }
@@ -232,13 +278,22 @@ void OutputFile::UnmapWindow() {
 }
 
 bool OutputFile::Start() {
-    // A device or pipe cannot be cut; it starts where it is.
     struct stat status {};
-    if (::fstat(native_->fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        ::ftruncate(native_->fd, 0) != 0) {
+    if (::fstat(native_->fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return true; // a device or pipe cannot be cut; it starts where it is
+    }
+    // One writer a file: another process cutting it under our mapping would
+    // lose what we write (and fault on the mapping).
+    if (::flock(native_->fd, LOCK_EX | LOCK_NB) != 0) {
+        Fail(errno == EWOULDBLOCK ? "it is being written by another program"
+                                  : std::strerror(errno));
+        return false;
+    }
+    if (::ftruncate(native_->fd, 0) != 0) {
         Fail(std::strerror(errno));
         return false;
     }
+    started_ = true;
     return !mapped_ || MapWindow(0);
 }
 
@@ -261,7 +316,13 @@ void OutputFile::Flush() {
 }
 
 bool OutputFile::CloseNative() {
-    if (mapped_) {
+    if (Inherited()) {
+        UnmapWindow();
+        (void)::close(native_->fd); // the parent's file: left as it is
+        native_->fd = -1;
+        return !failed_;
+    }
+    if (mapped_ && started_) {
         const uint64_t length = windowOffset_ + used_;
         UnmapWindow();
         if (::ftruncate(native_->fd, static_cast<off_t>(length)) != 0) {
@@ -330,7 +391,7 @@ void OutputFile::Fail(std::string reason) {
 }
 
 void OutputFile::Append(std::string_view bytes) {
-    if (failed_ || !open_) {
+    if (failed_ || !open_ || Inherited()) {
         return;
     }
     if (mapped_) {

@@ -17,6 +17,8 @@
 //
 // Opening keeps apart finding the file from emptying it, so that a refused
 // configuration can take back what it opened and leave no new file behind.
+// A regular file has one writer: it is locked while written, and a child
+// made by fork leaves its parent's files alone.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +45,9 @@ class OutputFile {
     // Closes as Close() does.
     ~OutputFile();
 
-    // Empties the file and begins writing at its start. false on failure.
+    // Empties the file and begins writing at its start; a regular file is
+    // locked against other writers that take the same lock (another
+    // simulator) until it is closed. false on failure.
     bool Start();
     // Closes the file and removes it again if Open() created it.
     void Discard();
@@ -72,6 +76,8 @@ class OutputFile {
     OutputFile(std::string path, std::string_view what, std::unique_ptr<Native> native,
                bool created, bool regular);
     bool CloseNative();
+    // Whether this process got the file by fork from the one that opened it.
+    bool Inherited() const;
     void Fail(std::string reason);
     bool MapWindow(uint64_t offset);
     void UnmapWindow();
@@ -84,6 +90,7 @@ class OutputFile {
     bool created_;
     bool mapped_;
     bool open_ = true;
+    bool started_ = false; // locked and emptied: ours to cut at the close
     bool failed_ = false;
     bool reported_ = false;
     std::string reason_;

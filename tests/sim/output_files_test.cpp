@@ -63,6 +63,12 @@ std::string FullDevice() {
 #endif
 }
 
+// In this build's own folder: several builds' tests may run at once, and
+// two processes never write one output file.
+std::string TestPath(const char *name) {
+    return std::string(TEST_FILE_DIR) + name;
+}
+
 bool EndedAbnormally(int status) {
 #if defined(_WIN32)
     return status != 0;
@@ -113,8 +119,8 @@ class OutputFilesTest : public SimTest {
         EndAbnormally(how);
     }
 
-    const std::string trace_ = ::testing::TempDir() + "abnormal_end.trace";
-    const std::string vcd_ = ::testing::TempDir() + "abnormal_end.vcd";
+    const std::string trace_ = TestPath("abnormal_end.trace");
+    const std::string vcd_ = TestPath("abnormal_end.vcd");
 };
 
 struct AbnormalEnd {
@@ -193,6 +199,29 @@ TEST_F(OutputFilesTest, AFileThatTakesNothingIsReportedByTheCallAndTheState) {
         << "a new configuration forgets the old waveform's failure";
     ulvex_sim_reset();
     EXPECT_EQ(ulvex_sim_output_state(nullptr, 0), 0);
+}
+
+// Another simulator (here a child process) that writes the same file would
+// cut it under this one's mapping; it is refused instead.
+[[noreturn]] void WriteTheSameFile(const std::string &path) {
+    (void)ulvex_sim_load_config(("trace=" + path).c_str()); // says it on stderr too
+    char text[256] = {};
+    const int32_t state = ulvex_sim_output_state(text, sizeof text);
+    (void)std::fprintf(stderr, "state %d: %s\n", state, text);
+    std::exit(0);
+}
+
+TEST_F(OutputFilesTest, TwoProgramsNeverWriteOneFile) {
+    ulvex_sim_place_module(2, ULVEX_SIM_PWM);
+    EXPECT_EQ(ulvex_sim_vcd_open(trace_.c_str()), 0); // fails in a child that runs the test anew
+    EXPECT_EXIT(WriteTheSameFile(trace_), ::testing::ExitedWithCode(0),
+                "state 2: writing the trace file .*abnormal_end.trace failed: it is being written "
+                "by another program");
+    ulvex_sim_pwm_set_inputs(2, 1);
+    ulvex_sim_vcd_close();
+    const VcdFile vcd = ReadVcd(trace_);
+    ASSERT_EQ(vcd.error, "") << "the first writer's file is whole";
+    EXPECT_EQ(vcd.signals.at("backplane.slot2_pwm.di0").changes.size(), 2u);
 }
 
 #if !defined(_WIN32)

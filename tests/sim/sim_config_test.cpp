@@ -22,8 +22,10 @@
 namespace kov::test {
 namespace {
 
+// In this build's own folder: several builds' tests may run at once, and
+// two processes never write one output file.
 std::string TempPath(const std::string &name) {
-    return ::testing::TempDir() + name;
+    return std::string(TEST_FILE_DIR) + name;
 }
 
 void WriteFile(const std::string &path, const std::string &text) {
@@ -191,7 +193,7 @@ TEST_F(SimConfigTest, FilesThatCannotBeReadOrWrittenAreFaults) {
 }
 
 TEST_F(SimConfigTest, OutputsThatAreOneFileAreRefusedWhateverTheirSpelling) {
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = TEST_FILE_DIR;
     const std::string link = TempPath("link_to.trace");
     std::remove(link.c_str());
 #if !defined(_WIN32)

@@ -10,7 +10,10 @@ kovctl once for each, in order, in a directory of its own (made empty for
 the case), each with the same standard input; its output is each run's,
 after a line "$ kovctl ARGS", and each run's exit code after it as
 "[exit N]"; the exit section holds the last one's. "env: NAME=VALUE" lines
-after the args lines set the environment of every run. Sections:
+after the args lines set the environment of every run. A case of one run
+may also say "stdin: closed" (kovctl starts with no standard input at all)
+or "stdout: PATH" (its standard output goes to PATH and is not compared).
+Bytes that are not UTF-8 pass through the case file unchanged. Sections:
     --- stdin       what kovctl reads from standard input (optional)
     --- stdout      what it must print on standard output
     --- stderr      what it must print on standard error
@@ -32,16 +35,21 @@ def parse(text):
     lines = text.splitlines(keepends=True)
     if not lines or not lines[0].startswith("args:"):
         raise SystemExit("case file must start with 'args:'")
-    runs, env = [], {}
-    while lines and lines[0].startswith(("args:", "env:")):
+    runs, env, head = [], {}, []
+    while lines and lines[0].startswith(("args:", "env:", "stdin:", "stdout:")):
         line = lines.pop(0)
         if line.startswith("env:"):
             key, _, value = line[len("env:"):].strip().partition("=")
             env[key] = value
+        elif line.startswith(("stdin:", "stdout:")):
+            head.append(line)
         else:
             runs.append(line)
     case = {"args": shlex.split(runs[0][len("args:"):]), "runs": runs, "env": env,
-            "exit": None}
+            "exit": None, "head": head,
+            "stdin closed": any(line.strip() == "stdin: closed" for line in head),
+            "stdout to": next((line[len("stdout:"):].strip() for line in head
+                               if line.startswith("stdout:")), None)}
     current = None
     for line in lines:
         if line.startswith("--- "):
@@ -59,15 +67,30 @@ def parse(text):
     return case
 
 
-def render(args_lines, env, stdin, stdout, stderr, code):
+def render(args_lines, env, head, stdin, stdout, stderr, code):
     out = "".join(args_lines) + "".join(f"env: {k}={v}\n" for k, v in env.items())
+    out += "".join(head)
     if stdin is not None:
         out += "--- stdin\n" + stdin
     return out + "--- stdout\n" + stdout + "--- stderr\n" + stderr + f"--- exit {code}\n"
 
 
 def text_of(output):
-    return output.decode().replace("\r\n", "\n")
+    return (output or b"").decode().replace("\r\n", "\n")
+
+
+def run_one(command, case, stdin, environment):
+    run = {"capture_output": True, "timeout": 120, "env": environment}
+    if case["stdin closed"]:
+        run["preexec_fn"] = lambda: os.close(0)
+    else:
+        run["input"] = stdin
+    if case["stdout to"] is not None:
+        del run["capture_output"]
+        run["stdout"] = open(case["stdout to"], "wb")
+        run["stderr"] = subprocess.PIPE
+    result = subprocess.run(command + case["args"], **run)
+    return text_of(result.stdout), text_of(result.stderr), result.returncode
 
 
 def run_several(command, runs, stdin, environment):
@@ -92,20 +115,19 @@ def main():
         argv = argv[1:]
     split = argv.index("--")
     case_file, command = argv[0], argv[split + 1:]
-    with open(case_file, encoding="utf-8") as f:
+    with open(case_file, encoding="utf-8", errors="surrogateescape") as f:
         text = f.read()
     case = parse(text)
-    stdin = case.get("stdin", "").encode()
+    stdin = case.get("stdin", "").encode(errors="surrogateescape")
     environment = dict(os.environ, **case["env"])
     if len(case["runs"]) == 1:
-        result = subprocess.run(command + case["args"], input=stdin, capture_output=True,
-                                timeout=120, env=environment)
-        stdout, stderr, code = text_of(result.stdout), text_of(result.stderr), result.returncode
+        stdout, stderr, code = run_one(command, case, stdin, environment)
     else:
         stdout, stderr, code = run_several(command, case["runs"], stdin, environment)
     if update:
-        with open(case_file, "w", encoding="utf-8") as f:
-            f.write(render(case["runs"], case["env"], case.get("stdin"), stdout, stderr, code))
+        with open(case_file, "w", encoding="utf-8", errors="surrogateescape") as f:
+            f.write(render(case["runs"], case["env"], case["head"], case.get("stdin"), stdout,
+                           stderr, code))
         return 0
     failed = False
     for name, actual in (("stdout", stdout), ("stderr", stderr)):

@@ -23,20 +23,22 @@ class Args {
   public:
     explicit Args(std::vector<std::string> tokens);
 
+    // Numbers by the grammar of numbers.h, each within its range.
     // A backplane slot, 0 to 7.
     int32_t Slot();
+    int64_t Whole(std::string_view what, int64_t min, int64_t max);
     int32_t Int(std::string_view what);
     uint32_t Uint(std::string_view what);
-    uint64_t Uint64(std::string_view what);
+    uint64_t Uint64(std::string_view what, uint64_t max = UINT64_MAX);
     float Float(std::string_view what);
     // One of names, or with allowNumber any 32-bit integer.
     int32_t Choice(std::string_view what, std::span<const NamedValue> names, bool allowNumber);
     std::string Text(std::string_view what);
     bool HasMore() const { return next_ < tokens_.size(); }
 
-    // "--name VALUE" anywhere among the operands, taken out of them; fallback
-    // when absent.
-    uint64_t Option(std::string_view name, uint64_t fallback);
+    // "--name VALUE" anywhere among the operands, taken out of them, VALUE a
+    // whole number from min to max; fallback when absent.
+    uint64_t Option(std::string_view name, uint64_t fallback, uint64_t min, uint64_t max);
     // "--name" anywhere among the operands, taken out of them.
     bool Flag(std::string_view name);
 

@@ -17,6 +17,7 @@ enum ExitCode : int {
     EXIT_USAGE = 2,         // bad arguments: nothing was called
     EXIT_UNAVAILABLE = 3,   // no simulated backplane, or a simulator without the function
     EXIT_OUTPUT_FAILED = 4, // writing an output failed: standard output, or the simulator's files
+    EXIT_INTERRUPTED = 130, // Ctrl-C ended a long command early (as shells count SIGINT)
 };
 
 struct Context {

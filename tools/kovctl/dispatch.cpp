@@ -7,6 +7,7 @@
 
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
+#include "numbers.h"
 #include "output.h"
 #include "reference.h"
 #include "shell.h"
@@ -46,7 +47,9 @@ int Shell(Context &context, const Command &command, Args &args) {
 constexpr Command TOP_COMMANDS[] = {
     {"script", "", "FILE|-", "run a file or standard input (-), one command a line", "", &Script,
      "Lines run in order in this one process; # starts a comment. The exit code\n"
-     "is that of the first line that failed, 0 when none did."},
+     "is that of the first line that failed, 0 when none did. A line holds at most\n"
+     "4096 characters; a longer one stops the script (exit 2), as do a folder and a\n"
+     "closed standard input."},
     {"shell", "", "", "commands typed at a prompt, with history and line editing", "", &Shell,
      "What kovctl alone starts at a terminal. One command a line, as in a script,\n"
      "in one process (so the drivers' tables carry from line to line); exit,\n"

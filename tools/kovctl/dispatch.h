@@ -1,6 +1,7 @@
 // Runs one command line: global options, then GROUP COMMAND OPERAND...
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,9 @@ void PrintOverview(std::ostream &out);
 void PrintGroupHelp(std::ostream &out, const Group &group);
 void PrintCommandHelp(std::ostream &out, const Command &command);
 
-// kovctl script FILE|- (script.cpp).
+// kovctl script FILE|- (script.cpp). A script line holds at most
+// SCRIPT_LINE_LIMIT characters; a longer one stops the script.
+inline constexpr std::size_t SCRIPT_LINE_LIMIT = 4096;
 int RunScript(Context &context, const std::vector<std::string> &operands);
 // One command line in words: split at blanks, "double quotes" keep blanks in
 // one word, a word starting with # ends the line.

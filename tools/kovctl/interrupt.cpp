@@ -1,6 +1,7 @@
 #include "interrupt.h"
 
 #include <csignal>
+#include <thread>
 
 namespace kovctl {
 
@@ -44,6 +45,16 @@ bool Interrupted() {
 
 void ClearInterrupt() {
     interrupted = 0;
+}
+
+void SleepUnlessInterrupted(std::chrono::milliseconds duration) {
+    // Short naps: a sleep the signal wakes is resumed by the library.
+    constexpr std::chrono::milliseconds NAP{50};
+    while (duration.count() > 0 && !Interrupted()) {
+        const auto nap = duration < NAP ? duration : NAP;
+        std::this_thread::sleep_for(nap);
+        duration -= nap;
+    }
 }
 
 } // namespace kovctl

@@ -3,6 +3,8 @@
 // flag, a read waiting for input returns, and loops look at the flag.
 #pragma once
 
+#include <chrono>
+
 namespace kovctl {
 
 // Installs the handler for the whole run.
@@ -10,5 +12,7 @@ void CatchInterrupts();
 bool Interrupted();
 // Forgets an interrupt that has been answered (a watch that ended on it).
 void ClearInterrupt();
+// Waits for duration, or less when interrupted (a long watch interval).
+void SleepUnlessInterrupted(std::chrono::milliseconds duration);
 
 } // namespace kovctl

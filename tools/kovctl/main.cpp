@@ -21,5 +21,13 @@ int main(int argc, char **argv) {
         return refused;
     }
     kovctl::CatchInterrupts();
-    return kovctl::RunCommandLine(context, std::move(tokens));
+    const int result = kovctl::RunCommandLine(context, std::move(tokens));
+    // Output that never arrived is a failure, as for any command-line tool;
+    // standard error is best effort.
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "kovctl: writing standard output failed\n";
+        return result == kovctl::EXIT_OK ? kovctl::EXIT_OUTPUT_FAILED : result;
+    }
+    return result;
 }

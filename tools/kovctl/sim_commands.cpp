@@ -4,12 +4,14 @@
 // and the controller's SDK answers "no simulated backplane".
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "interrupt.h"
 #include "output.h"
 #include "sim_library.h"
 #include "sim_state.h"
@@ -293,16 +295,56 @@ int Trigger(Context &context, const Command &command, Args &args) {
     return Finish(report, fell);
 }
 
+// A long advance runs in steps that each take a moment of wall time, so
+// that Ctrl-C can end it between two steps; the step grows while steps are
+// quick (an empty backplane crosses any span in a few dozen) and shrinks
+// while they are slow.
+constexpr uint64_t FIRST_STEP_US = 10000;
+constexpr auto QUICK_STEP = std::chrono::milliseconds(20);
+constexpr auto SLOW_STEP = std::chrono::milliseconds(100);
+
 int Advance(Context &context, const Command &command, Args &args) {
+    const auto now = Sim<NowFn>("ulvex_sim_now");
+    const uint64_t start = now();
+    const uint64_t room = ULVEX_SIM_CLOCK_END - start;
     const uint64_t microseconds = args.Uint64("microseconds", MICROSECONDS, UINT64_MAX);
+    if (args.Ok() && microseconds > room) {
+        return UsageError(context, command,
+                          "microseconds must be at most " + std::to_string(room) +
+                              ": the clock stands at " + std::to_string(start) +
+                              " us and ends at " + std::to_string(ULVEX_SIM_CLOCK_END) + " us");
+    }
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    Sim<AdvanceFn>("ulvex_sim_advance")(microseconds);
+    const auto advance = Sim<AdvanceFn>("ulvex_sim_advance");
+    uint64_t left = microseconds;
+    uint64_t step = FIRST_STEP_US;
+    while (left > 0 && !Interrupted()) {
+        const uint64_t now_step = step < left ? step : left;
+        const auto began = std::chrono::steady_clock::now();
+        advance(now_step);
+        left -= now_step;
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (took < QUICK_STEP && step <= UINT64_MAX / 2) {
+            step *= 2;
+        } else if (took > SLOW_STEP && step > 1) {
+            step /= 2;
+        }
+    }
+    const uint64_t end = now();
     Report report(context, command);
-    report.Add("time", "time_us", std::to_string(Sim<NowFn>("ulvex_sim_now")()) + " us",
-               std::to_string(Sim<NowFn>("ulvex_sim_now")()));
-    return report.Finish();
+    report.Add("time", "time_us", std::to_string(end) + " us", std::to_string(end));
+    if (left == 0) {
+        return report.Finish();
+    }
+    report.Add("interrupted", "interrupted",
+               "after " + std::to_string(microseconds - left) + " of " +
+                   std::to_string(microseconds) + " us",
+               "{\"advanced_us\":" + std::to_string(microseconds - left) +
+                   ",\"requested_us\":" + std::to_string(microseconds) + "}");
+    report.Finish();
+    return EXIT_INTERRUPTED;
 }
 
 int Now(Context &context, const Command &command, Args &args) {
@@ -589,7 +631,9 @@ constexpr Command COMMANDS[] = {
     {"sim", "trace-enable", "on|off", "record port accesses, or stop recording",
      "ulvex_sim_trace_enable", &TraceEnable},
     {"sim", "advance", "MICROSECONDS", "advance the virtual clock",
-     "ulvex_sim_advance ulvex_sim_now", &Advance},
+     "ulvex_sim_advance ulvex_sim_now", &Advance,
+     "At most up to the clock's end (18446744073709551614 us). Ctrl-C ends a long\n"
+     "advance early; it then says how far it got and exits 130."},
     {"sim", "now", "", "the virtual clock", "ulvex_sim_now", &Now},
     {"sim", "vcd", "PATH", "write every signal change to a VCD file (place modules first)",
      "ulvex_sim_vcd_open", &VcdOpen},

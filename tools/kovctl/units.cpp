@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "numbers.h"
+
 namespace kovctl {
 
 namespace {
@@ -113,7 +115,16 @@ Split SplitToken(std::string_view token, const OperandUnit &unit, std::string_vi
                 operand + " is " + std::string{QuantityName(unit.quantity)} + ", not " + quoted};
     }
     const std::string_view number = token.substr(0, token.size() - suffix->text.size());
-    // NUMBER-GRAMMAR-CHECK
+    // The number grammar's rules and words first (numbers.h); then the
+    // exact value.
+    std::string grammar;
+    const auto checked = ParseDecimal(number, what, grammar);
+    if (!checked) {
+        return {std::nullopt, 0, grammar + " (before the unit " + std::string{suffix->text} + ")"};
+    }
+    if (*checked < 0) {
+        return {std::nullopt, 0, operand + " cannot be negative, not " + quoted};
+    }
     const auto exact = ExactDecimal(number);
     if (!exact) {
         return {std::nullopt, 0,

@@ -34,8 +34,8 @@ struct Schedule {
 };
 
 Schedule TakeSchedule(const Context &context, Args &args) {
-    const uint64_t interval = args.Option("--interval", DEFAULT_INTERVAL_MS);
-    const uint64_t count = args.Option("--count", FOREVER);
+    const uint64_t interval = args.Option("--interval", DEFAULT_INTERVAL_MS, 0, MAX_INTERVAL_MS);
+    const uint64_t count = args.Option("--count", FOREVER, 0, UINT64_MAX);
     const bool csv = args.Flag("--csv");
     return {interval, count, csv ? Form::CSV : context.json ? Form::JSON : Form::TEXT};
 }
@@ -148,7 +148,7 @@ class Sampler {
         int exitCode = EXIT_OK;
         for (uint64_t n = 0; schedule_.count == FOREVER || n < schedule_.count; ++n) {
             if (n > 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(schedule_.intervalMs));
+                SleepUnlessInterrupted(std::chrono::milliseconds(schedule_.intervalMs));
                 clock_.Advance(schedule_.intervalMs * US_PER_MS);
             }
             if (Interrupted()) {
