@@ -55,7 +55,12 @@ function(kov_export_from_def target def_file)
         # --as-needed keeps run-time libraries the library does not call
         # (the C++ library among them) out of its dependencies.
         target_link_options(${target} PRIVATE "LINKER:--version-script=${script}"
-            "LINKER:--as-needed" "LINKER:--no-undefined")
+            "LINKER:--as-needed")
+        # Under ThreadSanitizer clang links its run-time into the program
+        # alone, so a library's calls into it stay open until then.
+        if(NOT KOV_TSAN)
+            target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+        endif()
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
     endif()
     set_property(TARGET ${target} PROPERTY KOV_EXPORT_NAMES "${def_NAMES}")

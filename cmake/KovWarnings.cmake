@@ -19,6 +19,16 @@ if(KOV_SANITIZE)
     add_link_options(${kov_sanitizers})
 endif()
 
+# Every target instrumented for data races: the drivers, the simulator and
+# the tests that drive them from several threads.
+if(KOV_TSAN)
+    if(KOV_SANITIZE)
+        message(FATAL_ERROR "KOV_TSAN and KOV_SANITIZE cannot be combined")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # The fuzz build instruments every target for libFuzzer's coverage; only the
 # fuzz target links the fuzzer's runtime.
 if(KOV_FUZZ)

@@ -8,6 +8,7 @@
 #include "encoder_status.h"
 #include "kov_Ostrin.h"
 #include "module_check.h"
+#include "slot_lock.h"
 #include "status.h"
 
 namespace {
@@ -63,18 +64,22 @@ int32_t GetField(const AxisField &field, int32_t slot, int32_t axis, int32_t *ou
 extern "C" {
 
 int32_t KOV_CALL kov_Ostrin_SetMode(int32_t slot, int32_t axis, int32_t mode) {
+    const kov::SlotGuard guard(slot);
     return SetField(MODE_FIELD, slot, axis, mode);
 }
 
 int32_t KOV_CALL kov_Ostrin_GetMode(int32_t slot, int32_t axis, int32_t *mode) {
+    const kov::SlotGuard guard(slot);
     return GetField(MODE_FIELD, slot, axis, mode);
 }
 
 int32_t KOV_CALL kov_Ostrin_SetXOR(int32_t slot, int32_t axis, int32_t value) {
+    const kov::SlotGuard guard(slot);
     return SetField(XOR_FIELD, slot, axis, value);
 }
 
 int32_t KOV_CALL kov_Ostrin_GetXOR(int32_t slot, int32_t axis, int32_t *value) {
+    const kov::SlotGuard guard(slot);
     return GetField(XOR_FIELD, slot, axis, value);
 }
 

@@ -4,6 +4,7 @@
 #include "kov_Ostrin.h"
 #include "module_check.h"
 #include "port_io.h"
+#include "slot_lock.h"
 #include "status.h"
 
 namespace kov::encoder {
@@ -28,6 +29,7 @@ int32_t ReadCounterBytes(int32_t slot, int32_t axis, uint8_t *buffer) {
 
 extern "C" int32_t KOV_CALL kov_Ostrin_Read32BitEncoder(int32_t slot, int32_t axis,
                                                         uint32_t *count) {
+    const kov::SlotGuard guard(slot);
     // The bytes land at offsets 0 to 3 of the caller's integer: on the
     // little-endian controller that is the count, unsigned and unscaled.
     return kov::encoder::ReadCounterBytes(slot, axis, reinterpret_cast<uint8_t *>(count));

@@ -4,6 +4,7 @@
 #include "encoder_registers.h"
 #include "kov_Ostrin.h"
 #include "port_io.h"
+#include "slot_lock.h"
 #include "status.h"
 
 namespace kov::encoder {
@@ -23,5 +24,6 @@ int32_t ResetCounter(int32_t slot, int32_t axis) {
 } // namespace kov::encoder
 
 extern "C" int32_t KOV_CALL kov_Ostrin_ResetEncoder(int32_t slot, int32_t axis) {
+    const kov::SlotGuard guard(slot);
     return kov::encoder::ResetCounter(slot, axis);
 }

@@ -3,6 +3,7 @@
 #include "axis_control.h"
 #include "encoder_registers.h"
 #include "kov_Ostrin.h"
+#include "slot_lock.h"
 #include "status.h"
 
 namespace {
@@ -34,10 +35,12 @@ extern "C" {
 
 int32_t KOV_CALL kov_Ostrin_GetLineStatus(int32_t slot, int32_t axis, int32_t *first,
                                           int32_t *second, int32_t *index) {
+    const kov::SlotGuard guard(slot);
     return ReadLines(slot, axis, first, second, index);
 }
 
 int32_t KOV_CALL kov_Ostrin_GetIndex(int32_t slot, int32_t axis, int32_t *index) {
+    const kov::SlotGuard guard(slot);
     return ReadLines(slot, axis, nullptr, nullptr, index);
 }
 

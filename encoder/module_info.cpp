@@ -7,6 +7,7 @@
 #include "module_check.h"
 #include "port_io.h"
 #include "slot_address.h"
+#include "slot_lock.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ static_assert(sizeof(LIB_DATE) == KOV_OSTRIN_LIB_DATE_SIZE);
 extern "C" {
 
 int32_t KOV_CALL kov_Ostrin_Init(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckEncoderModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return status;
@@ -32,6 +34,7 @@ int32_t KOV_CALL kov_Ostrin_Init(int32_t slot) {
 }
 
 int16_t KOV_CALL kov_Ostrin_GetFirmwareVersion(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     // No module check: the version byte is read whatever sits in the slot.
     // Only the slot range is tested, as it indexes the address table.
     if (slot < 0 || slot >= kov::SLOT_COUNT) {

@@ -2,10 +2,12 @@
 #include "module_check.h"
 #include "port_io.h"
 #include "pwm_registers.h"
+#include "slot_lock.h"
 #include "spread_bits.h"
 #include "status.h"
 
 extern "C" int16_t KOV_CALL kov_Varnel_GetDI(int32_t slot, int32_t *value, int32_t *inputs) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

@@ -7,6 +7,7 @@
 #include "module_check.h"
 #include "pwm_status.h"
 #include "pwm_timing.h"
+#include "slot_lock.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ extern "C" {
 
 int16_t KOV_CALL kov_Varnel_SetPWMDutyCount(int32_t slot, int32_t channel, uint32_t high,
                                             uint32_t low) {
+    const kov::SlotGuard guard(slot);
     // No module check of its own: the first commit makes it, after the store.
     const int32_t status = kov::pwm::CheckChannelRange(slot, channel);
     if (status != kov::STATUS_OK) {
@@ -55,16 +57,19 @@ int16_t KOV_CALL kov_Varnel_SetPWMDutyCount(int32_t slot, int32_t channel, uint3
 
 int16_t KOV_CALL kov_Varnel_SetPWMDuty(int32_t slot, int32_t channel, uint32_t frequency,
                                        uint32_t duty) {
+    const kov::SlotGuard guard(slot);
     return CheckAndApply(slot, channel, &kov::pwm::PlanDuty, frequency, duty);
 }
 
 int16_t KOV_CALL kov_Varnel_SetPWMDutyDeci(int32_t slot, int32_t channel, uint32_t frequency,
                                            uint32_t duty) {
+    const kov::SlotGuard guard(slot);
     return CheckAndApply(slot, channel, &kov::pwm::PlanDutyDeci, frequency, duty);
 }
 
 int16_t KOV_CALL kov_Varnel_SetPWMDutyFloat(int32_t slot, int32_t channel, float frequency,
                                             float duty) {
+    const kov::SlotGuard guard(slot);
     return CheckAndApply(slot, channel, &kov::pwm::PlanDutyFloat, frequency, duty);
 }
 

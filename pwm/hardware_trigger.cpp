@@ -6,6 +6,7 @@
 #include "kov_Varnel.h"
 #include "module_check.h"
 #include "pwm_status.h"
+#include "slot_lock.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ static_assert(TRIGGER_OFF == KOV_VARNEL_TRIGGER_OFF && TRIGGER_MODE1 == KOV_VARN
 extern "C" {
 
 int16_t KOV_CALL kov_Varnel_SetHardwareTrigChannel(int32_t slot, int32_t channel, int32_t mode) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -43,6 +45,7 @@ int16_t KOV_CALL kov_Varnel_SetHardwareTrigChannel(int32_t slot, int32_t channel
 }
 
 int16_t KOV_CALL kov_Varnel_GetHardwareTrigChannel(int32_t slot, int32_t channel, int32_t *mode) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

@@ -5,6 +5,7 @@
 #include "module_check.h"
 #include "port_io.h"
 #include "pwm_registers.h"
+#include "slot_lock.h"
 #include "status.h"
 
 namespace {
@@ -18,6 +19,7 @@ static_assert(sizeof(LIB_DATE) == KOV_VARNEL_LIB_DATE_SIZE);
 extern "C" {
 
 int16_t KOV_CALL kov_Varnel_Init(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -27,6 +29,7 @@ int16_t KOV_CALL kov_Varnel_Init(int32_t slot) {
 }
 
 int16_t KOV_CALL kov_Varnel_GetFirmwareVersion(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

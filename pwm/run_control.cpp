@@ -3,6 +3,7 @@
 #include "kov_Varnel.h"
 #include "module_check.h"
 #include "pwm_status.h"
+#include "slot_lock.h"
 
 static_assert(kov::pwm::COUNT_MODE_CONTINUOUS == KOV_VARNEL_COUNT_MODE_CONTINUOUS &&
               kov::pwm::COUNT_MODE_BURST == KOV_VARNEL_COUNT_MODE_BURST);
@@ -16,6 +17,7 @@ constexpr uint32_t FIRST_BURST_COUNT = 1;
 extern "C" {
 
 int16_t KOV_CALL kov_Varnel_SetBurstCount(int32_t slot, int32_t channel, uint32_t count) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -26,6 +28,7 @@ int16_t KOV_CALL kov_Varnel_SetBurstCount(int32_t slot, int32_t channel, uint32_
 }
 
 int16_t KOV_CALL kov_Varnel_SetPWMCountMode(int32_t slot, int32_t channel, int32_t mode) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -45,6 +48,7 @@ int16_t KOV_CALL kov_Varnel_SetPWMCountMode(int32_t slot, int32_t channel, int32
 }
 
 int16_t KOV_CALL kov_Varnel_PWMStart(int32_t slot, int32_t channel) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -58,6 +62,7 @@ int16_t KOV_CALL kov_Varnel_PWMStart(int32_t slot, int32_t channel) {
 }
 
 int16_t KOV_CALL kov_Varnel_PWMStop(int32_t slot, int32_t channel) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

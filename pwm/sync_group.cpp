@@ -6,11 +6,13 @@
 #include "module_check.h"
 #include "port_io.h"
 #include "pwm_status.h"
+#include "slot_lock.h"
 #include "spread_bits.h"
 
 extern "C" {
 
 int16_t KOV_CALL kov_Varnel_SetSyncChannel(int32_t slot, int32_t channel, int32_t flag) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, channel);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -31,6 +33,7 @@ int16_t KOV_CALL kov_Varnel_SetSyncChannel(int32_t slot, int32_t channel, int32_
 }
 
 int16_t KOV_CALL kov_Varnel_GetSyncChannel(int32_t slot, int32_t *flags) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -43,6 +46,7 @@ int16_t KOV_CALL kov_Varnel_GetSyncChannel(int32_t slot, int32_t *flags) {
 }
 
 int16_t KOV_CALL kov_Varnel_SyncStart(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
@@ -52,6 +56,7 @@ int16_t KOV_CALL kov_Varnel_SyncStart(int32_t slot) {
 }
 
 int16_t KOV_CALL kov_Varnel_SyncStop(int32_t slot) {
+    const kov::SlotGuard guard(slot);
     const int32_t status = kov::CheckPwmModule(slot, 0);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite: the host's (linux preset),
-# then the 32-bit Windows one under wine (windows preset), then the release
-# archives and the programs application developers build from them.
+# the threaded ones again under ThreadSanitizer (tsan preset), then the
+# 32-bit Windows one under wine (windows preset), then the release archives
+# and the programs application developers build from them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,17 @@ bash scripts/ensure-windows-tools.sh
 cmake --preset linux
 cmake --build --preset linux
 ctest --preset linux
+
+# The stress test and the simulator's tests again under ThreadSanitizer
+# (clang), with address randomisation off where the kernel allows it: some
+# kernels randomise more widely than this ThreadSanitizer can map.
+cmake --preset tsan
+cmake --build --preset tsan
+no_aslr=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    no_aslr=(setarch "$(uname -m)" -R)
+fi
+"${no_aslr[@]}" ctest --preset tsan
 
 # Wine runs in a prefix of its own, never the user's ~/.wine, and quietly.
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all

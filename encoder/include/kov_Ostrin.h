@@ -13,6 +13,22 @@
  * When the check fails nothing is written to the module and out-pointers
  * are left as they were. A null out-pointer is skipped; the call otherwise
  * makes the same register accesses and returns the same status.
+ *
+ * Threads: any thread may call any function. Each call that takes a slot
+ * runs its whole register sequence for that slot, with the update of the
+ * axis's cached mode and XOR bit that goes with it, as one unit: a call on
+ * the same slot from another thread waits until it is done, so a counter's
+ * latch and four byte reads, or a control byte's read-modify-write, are
+ * never split. Calls on different slots run side by side. The version and
+ * date functions touch no module and wait for nothing. Not covered:
+ *  - a sequence of several calls is not one unit: another thread's call may
+ *    come in between (between setting a mode and reading the counter, say);
+ *    a caller that needs several calls to act together serialises them
+ *    itself;
+ *  - two processes that drive one module are not serialised at all;
+ *  - the platform SDK's port functions are taken to be safe to call for
+ *    different slots at the same time.
+ * A caller that already serialises its calls sees no difference.
  */
 #ifndef KOV_OSTRIN_H
 #define KOV_OSTRIN_H

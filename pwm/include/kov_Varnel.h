@@ -26,7 +26,24 @@
  * are kept only by the module.
  *
  * Out-pointers are written only once the module check has passed; a null
- * out-pointer is skipped. Calls on one module must not overlap.
+ * out-pointer is skipped.
+ *
+ * Threads: any thread may call any function. Each call that takes a slot
+ * runs its whole register sequence for that slot, with the update of the
+ * channel record that goes with it, as one unit: a call on the same slot
+ * from another thread waits until it is done, so two threads setting two
+ * channels of one module cannot mix up their channel selections or lose
+ * each other's bits in the sync and trigger registers. Calls on different
+ * slots run side by side. The version and date functions touch no module
+ * and wait for nothing. Not covered:
+ *  - a sequence of several calls is not one unit: another thread's call may
+ *    come in between (between setting a channel's timing and starting it,
+ *    say); a caller that needs several calls to act together serialises
+ *    them itself;
+ *  - two processes that drive one module are not serialised at all;
+ *  - the platform SDK's port functions are taken to be safe to call for
+ *    different slots at the same time.
+ * A caller that already serialises its calls sees no difference.
  */
 #ifndef KOV_VARNEL_H
 #define KOV_VARNEL_H
