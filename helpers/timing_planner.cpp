@@ -21,6 +21,13 @@ double Duty(uint64_t highUs, uint64_t periodUs) {
                          : 100.0 * static_cast<double>(highUs) / static_cast<double>(periodUs);
 }
 
+// Only bits 0-15 of a prescaled count reach the module: 65,536 and 0 are
+// both written as 0, and each is lost under one reading of a 0.
+constexpr uint32_t FULL_PAIR = 65536;
+uint32_t ZeroPairs(uint32_t count, uint32_t fullAsNone, uint32_t noneAsFull) {
+    return count == FULL_PAIR ? fullAsNone : count == 0 ? noneAsFull : 0;
+}
+
 kov_timing_plan Describe(const kov::pwm::TimingPlan &plan, Request request) {
     kov_timing_plan out{};
     out.status = plan.status;
@@ -35,6 +42,10 @@ kov_timing_plan Describe(const kov::pwm::TimingPlan &plan, Request request) {
     out.count_us = uint32_t{1} << plan.prescaler;
     out.high_count = plan.highCount;
     out.low_count = plan.lowCount;
+    out.zero_pairs =
+        ZeroPairs(plan.highCount, KOV_ZERO_PAIR_HIGH_FULL_AS_NONE,
+                  KOV_ZERO_PAIR_HIGH_NONE_AS_FULL) |
+        ZeroPairs(plan.lowCount, KOV_ZERO_PAIR_LOW_FULL_AS_NONE, KOV_ZERO_PAIR_LOW_NONE_AS_FULL);
     const uint64_t highUs = uint64_t{plan.highCount} << plan.prescaler;
     const uint64_t periodUs = highUs + (uint64_t{plan.lowCount} << plan.prescaler);
     if (periodUs == 0) {

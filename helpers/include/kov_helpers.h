@@ -55,7 +55,18 @@ typedef struct kov_timing_plan {
     double frequency_error_hz;
     double frequency_error_percent; /* relative to the requested frequency */
     double duty_error_percent;      /* in percentage points */
+    /* KOV_ZERO_PAIR_* bits: where a count pair is written as 0 and would
+     * mean something else than the time asked for under one of the two
+     * readings a module may give a pair of 0 (0 us, or 65,536 counts). */
+    uint32_t zero_pairs;
 } kov_timing_plan;
+
+/* The driver writes 0 into a count register pair for a prescaled count of
+ * 65,536 as well as for 0. */
+#define KOV_ZERO_PAIR_HIGH_FULL_AS_NONE 0x1u /* high 65,536 counts: 0 us if read as 0 us */
+#define KOV_ZERO_PAIR_HIGH_NONE_AS_FULL 0x2u /* high 0 counts: 65,536 if read as 65,536 */
+#define KOV_ZERO_PAIR_LOW_FULL_AS_NONE 0x4u  /* the same for the low pair */
+#define KOV_ZERO_PAIR_LOW_NONE_AS_FULL 0x8u
 
 /* high and low time in microseconds. */
 kov_timing_plan KOV_CALL kov_plan_duty_count(uint32_t high_us, uint32_t low_us);

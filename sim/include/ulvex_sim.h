@@ -198,6 +198,18 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_trigger(int32_t slot, uint8_t
  * slot holds no PWM module or channel is out of range. */
 ULVEX_SIM_API int32_t ULVEX_SIM_CALL ulvex_sim_pwm_output(int32_t slot, int32_t channel);
 
+/* PWM module: what a high or low count register pair holding 0 lasts. The
+ * driver writes 0 both for a count of 0 (a duty of 0 % or 100 %) and for a
+ * prescaled count of 65,536 (a time of 65,536 * 2^prescaler us, such as the
+ * longest, 8,388,608 us); the register map leaves the reading open.
+ * ULVEX_SIM_ZERO_PAIR_EMPTY, the default: 0 us, the phase left out (0 % and
+ * 100 % hold the output steady). ULVEX_SIM_ZERO_PAIR_FULL: 65,536 counts.
+ * The burst count pair keeps its rule: 0 is no pulse. Applies from each
+ * channel's next period; a placed module starts with the default. */
+#define ULVEX_SIM_ZERO_PAIR_EMPTY 0
+#define ULVEX_SIM_ZERO_PAIR_FULL 1
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_zero_pair(int32_t slot, int32_t reading);
+
 /* PWM module: the next count reads of the channel-select read-back
  * (register 5) return 0 instead of the selection; count -1 fails every
  * read-back until this is called again with 0. */
@@ -476,6 +488,8 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info
  * starting with '#' is a comment. Settings change the default layout:
  *   slot<N> = pwm | encoder | enc | empty   what slot N (0 to 7) holds
  *   slot<N>.firmware = <0 to 255>     its firmware version (decimal or 0x..)
+ *   slot<N>.zero_pair = 0 | 65536     a PWM module's reading of a count pair
+ *                                     holding 0 (ulvex_sim_pwm_set_zero_pair)
  *   slot_limit = <integer>            what the slot-limit query answers
  *   vcd = <path>                      the waveform file, started at once
  *   trace = <path>                    a text file of every port access

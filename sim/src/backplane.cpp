@@ -79,7 +79,8 @@ void Backplane::PortWrite(uint32_t address, uint32_t value) {
     const auto where = Decode(address);
     Module *module = where ? At(where->slot).module.get() : nullptr;
     trace_.Record(ULVEX_SIM_WRITE, address, value,
-                  module != nullptr ? module->Kind() : ULVEX_SIM_EMPTY);
+                  module != nullptr ? module->Kind() | module->TraceNote(where->reg, value)
+                                    : ULVEX_SIM_EMPTY);
     if (where && module != nullptr) {
         module->Write(where->reg, value);
     }

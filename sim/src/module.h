@@ -31,7 +31,22 @@ class Module {
     // Makes the changes due now (the time last scheduled) and schedules the
     // next.
     virtual void RunEvents() {}
+    // What the trace should note of a write of value to reg, made now, for
+    // the decoder: TRACE_NOTE_* bits, 0 for nothing.
+    virtual int32_t TraceNote(uint32_t reg, uint32_t value) const {
+        (void)reg;
+        (void)value;
+        return 0;
+    }
 };
+
+// A trace entry keeps the module's kind (enum ulvex_sim_module) in its low
+// byte and these notes above it.
+inline constexpr int32_t TRACE_KIND_MASK = 0xFF;
+// A write that left a PWM count register pair holding 0 ...
+inline constexpr int32_t TRACE_NOTE_ZERO_PAIR = 0x100;
+// ... in a module that reads such a pair as 65,536 counts (else as 0 us).
+inline constexpr int32_t TRACE_NOTE_ZERO_FULL = 0x200;
 
 inline constexpr uint8_t Low8(uint32_t value) {
     return static_cast<uint8_t>(value & 0xFFu);

@@ -44,6 +44,18 @@ int32_t ULVEX_SIM_CALL ulvex_sim_pwm_output(int32_t slot, int32_t channel) {
     return pwm->Output(channel).Level();
 }
 
+int ULVEX_SIM_CALL ulvex_sim_pwm_set_zero_pair(int32_t slot, int32_t reading) {
+    const BackplaneGuard guard;
+    PwmModule *pwm = ModuleAs<PwmModule>(slot);
+    if (pwm == nullptr ||
+        (reading != ULVEX_SIM_ZERO_PAIR_EMPTY && reading != ULVEX_SIM_ZERO_PAIR_FULL)) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    pwm->SetZeroPair(reading == ULVEX_SIM_ZERO_PAIR_FULL ? ulvex::sim::pwm_rules::ZeroPair::Full
+                                                         : ulvex::sim::pwm_rules::ZeroPair::Empty);
+    return CONTROL_OK;
+}
+
 int ULVEX_SIM_CALL ulvex_sim_pwm_fail_select(int32_t slot, int32_t count) {
     const BackplaneGuard guard;
     PwmModule *pwm = ModuleAs<PwmModule>(slot);

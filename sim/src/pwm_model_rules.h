@@ -8,15 +8,29 @@
 
 namespace ulvex::sim::pwm_rules {
 
-// A phase lasts its count times 2^prescaler microseconds. A count register
-// pair holding 0 lasts 0: the phase is left out, so a high count of 0 keeps
-// the output low (0 % duty) and a low count of 0 keeps it high (100 %).
-constexpr uint64_t PhaseMicroseconds(uint16_t count, uint8_t prescaler) {
-    return uint64_t{count} << prescaler;
+// What a high or low count register pair holding 0 lasts is a setting of
+// each module (the register map leaves it open, and the driver writes 0 both
+// for a count of 0 and for a prescaled count of 65,536):
+//  - Empty, the default: 0 us, the phase is left out, so a high count of 0
+//    keeps the output low (0 % duty) and a low count of 0 keeps it high
+//    (100 %). The default because 0 % and 100 % are what a 0 is written for
+//    most often, and they then hold the output steady; the price is that a
+//    time of exactly 65,536 prescaled counts (the longest, 8,388,608 us, is
+//    one) comes out as 0 us.
+//  - Full: 65,536 counts, the driver's reading of a prescaled 65,536; a duty
+//    of 0 % or 100 % then makes pulses of 65,536 counts.
+enum class ZeroPair : uint8_t { Empty = 0, Full = 1 };
+inline constexpr uint64_t FULL_PAIR_COUNTS = 65536;
+
+// A phase lasts its count times 2^prescaler microseconds.
+constexpr uint64_t PhaseMicroseconds(uint16_t count, uint8_t prescaler, ZeroPair zero) {
+    const uint64_t counts = count == 0 && zero == ZeroPair::Full ? FULL_PAIR_COUNTS : count;
+    return counts << prescaler;
 }
 
 // Pulses in a burst, from registers 12 and 13. A pair holding 0 means no
-// pulse: a burst start leaves the channel stopped.
+// pulse, whatever the module's ZeroPair: a burst start leaves the channel
+// stopped.
 constexpr uint32_t BurstPulses(uint16_t count) {
     return count;
 }

@@ -98,6 +98,32 @@ void PwmModule::Write(uint32_t reg, uint32_t value) {
     }
 }
 
+void PwmModule::SetZeroPair(pwm_rules::ZeroPair zero) {
+    zero_ = zero;
+    for (PwmWaveform &output : outputs_) {
+        output.SetZeroPair(zero);
+    }
+}
+
+int32_t PwmModule::TraceNote(uint32_t reg, uint32_t value) const {
+    // The driver writes a pair's low byte, then its high byte: the high
+    // byte's write is the one that leaves the pair as it stays.
+    const uint32_t offset = reg - REG_FIRST_CHANNEL;
+    const auto high = static_cast<uint32_t>(PwmChannelRegister::HighCountHigh);
+    const auto low = static_cast<uint32_t>(PwmChannelRegister::LowCountHigh);
+    const auto channel = SelectedChannel();
+    if (reg < REG_FIRST_CHANNEL || (offset != high && offset != low) || !channel ||
+        Low8(value) != 0) {
+        return 0;
+    }
+    const PwmChannel &latched = channels_[*channel];
+    const uint16_t pair = offset == high ? latched.highCount : latched.lowCount;
+    if ((pair & 0xFFu) != 0) {
+        return 0;
+    }
+    return TRACE_NOTE_ZERO_PAIR | (zero_ == pwm_rules::ZeroPair::Full ? TRACE_NOTE_ZERO_FULL : 0);
+}
+
 void PwmModule::WriteChannel(std::size_t channel, PwmChannelRegister reg, uint8_t value) {
     PwmChannel &latched = channels_[channel];
     latched.Latch(reg, value);

@@ -11,6 +11,7 @@
 
 #include "module.h"
 #include "pwm_channel.h"
+#include "pwm_model_rules.h"
 #include "pwm_waveform.h"
 #include "ulvex_sim.h"
 
@@ -51,6 +52,10 @@ class PwmModule final : public Module {
     void SetTrigger(bool level);
     // count > 0: that many read-backs fail; -1: all until reset with 0.
     void FailSelect(int32_t count) { selectFailures_ = count; }
+    // What a high or low count pair holding 0 lasts (pwm_model_rules.h).
+    void SetZeroPair(pwm_rules::ZeroPair zero);
+    pwm_rules::ZeroPair ZeroPairReading() const { return zero_; }
+    int32_t TraceNote(uint32_t reg, uint32_t value) const override;
 
     static bool ValidChannel(int32_t channel) {
         return channel >= 0 && channel < PWM_CHANNEL_COUNT;
@@ -91,6 +96,7 @@ class PwmModule final : public Module {
     std::array<PwmChannel, PWM_CHANNEL_COUNT> channels_{};
     std::array<PwmWaveform, PWM_CHANNEL_COUNT> outputs_{};
     bool trigger_ = false;
+    pwm_rules::ZeroPair zero_ = pwm_rules::ZeroPair::Empty;
 
     Timeline *timeline_ = nullptr;
     int32_t slot_ = 0;

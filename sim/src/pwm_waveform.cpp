@@ -40,8 +40,8 @@ void PwmWaveform::Step(uint64_t now, const PwmChannel &latched) {
 
 void PwmWaveform::BeginPeriod(uint64_t now, const PwmChannel &latched) {
     const PwmChannel &timing = pwm_rules::COUNTS_TAKEN_PER_PERIOD ? latched : atStart_;
-    const uint64_t high = pwm_rules::PhaseMicroseconds(timing.highCount, timing.Prescaler());
-    const uint64_t low = pwm_rules::PhaseMicroseconds(timing.lowCount, timing.Prescaler());
+    const uint64_t high = pwm_rules::PhaseMicroseconds(timing.highCount, timing.Prescaler(), zero_);
+    const uint64_t low = pwm_rules::PhaseMicroseconds(timing.lowCount, timing.Prescaler(), zero_);
     if (pwm_rules::StopsOnEmptyPeriod(high, low) || (burst_ && pulsesLeft_ == 0)) {
         Stop();
         return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "pwm_channel.h"
+#include "pwm_model_rules.h"
 #include "timeline.h"
 
 namespace ulvex::sim {
@@ -25,6 +26,8 @@ class PwmWaveform {
     void Stop();
     // Makes the change due at now (now == NextEvent()).
     void Step(uint64_t now, const PwmChannel &latched);
+    // What a count pair holding 0 lasts, from the next period on.
+    void SetZeroPair(pwm_rules::ZeroPair zero) { zero_ = zero; }
 
   private:
     // Saves and loads the whole state of a session (session_state.cpp).
@@ -41,6 +44,7 @@ class PwmWaveform {
     uint32_t pulsesLeft_ = 0;
     // The timing taken at the start, when counts are not taken per period.
     PwmChannel atStart_{};
+    pwm_rules::ZeroPair zero_ = pwm_rules::ZeroPair::Empty;
 };
 
 } // namespace ulvex::sim

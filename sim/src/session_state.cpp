@@ -138,7 +138,7 @@ class SessionCodec {
         const PwmModuleRegisters &r = pwm.registers_;
         out.Line("pwm", pwm.firmwareVersion_, pwm.inputLines_, pwm.selectFailures_,
                  static_cast<int>(pwm.trigger_), r.selection, r.syncMask, r.trigger1Mask,
-                 r.trigger2Mask, r.syncStarts, r.syncStops);
+                 r.trigger2Mask, r.syncStarts, r.syncStops, static_cast<int>(pwm.zero_));
         for (std::size_t n = 0; n < pwm.channels_.size(); ++n) {
             const PwmChannel &c = pwm.channels_[n];
             out.Line("channel", n, c.highCount, c.lowCount, c.burstCount, c.config, c.starts);
@@ -155,7 +155,8 @@ class SessionCodec {
     static bool LoadPwm(Reader &in, PwmModule &pwm) {
         std::vector<std::string_view> w;
         PwmModuleRegisters &r = pwm.registers_;
-        if (!in.Take("pwm", 10, w) || !in.Number(w[0], pwm.firmwareVersion_, "firmware") ||
+        bool zeroFull = false;
+        if (!in.Take("pwm", 11, w) || !in.Number(w[0], pwm.firmwareVersion_, "firmware") ||
             !in.Number(w[1], pwm.inputLines_, "inputs") ||
             !in.Number(w[2], pwm.selectFailures_, "select failures") ||
             !in.Flag(w[3], pwm.trigger_, "trigger") || !in.Number(w[4], r.selection, "selection") ||
@@ -163,9 +164,10 @@ class SessionCodec {
             !in.Number(w[6], r.trigger1Mask, "trigger mask") ||
             !in.Number(w[7], r.trigger2Mask, "trigger mask") ||
             !in.Number(w[8], r.syncStarts, "sync starts") ||
-            !in.Number(w[9], r.syncStops, "sync stops")) {
+            !in.Number(w[9], r.syncStops, "sync stops") || !in.Flag(w[10], zeroFull, "zero pair")) {
             return false;
         }
+        pwm.SetZeroPair(zeroFull ? pwm_rules::ZeroPair::Full : pwm_rules::ZeroPair::Empty);
         for (std::size_t n = 0; n < pwm.channels_.size(); ++n) {
             if (!in.Take("channel", 6, w) || !Index(in, w[0], n) ||
                 !LoadChannel(in, {w.begin() + 1, w.end()}, pwm.channels_[n])) {

@@ -166,6 +166,12 @@ void SettingsReader::Setting(std::size_t line, const std::string &key, std::stri
             return;
         }
         config_.firmware[*firmwareSlot] = static_cast<uint8_t>(*version);
+    } else if (const auto pairSlot = SlotOf(key, ".zero_pair")) {
+        if (value != "0" && value != "65536") {
+            Fault(line, key + ": " + quoted + " is neither 0 (0 us) nor 65536 (counts)");
+            return;
+        }
+        config_.zeroPairFull[*pairSlot] = value == "65536";
     } else if (key == "slot_limit") {
         const auto limit = ParseInteger(value, std::numeric_limits<int32_t>::min(),
                                         std::numeric_limits<int32_t>::max(), false);
@@ -191,6 +197,11 @@ void SettingsReader::Finish() {
         const std::string key = "slot" + std::to_string(slot) + ".firmware";
         if (config_.firmware[slot] && config_.modules[slot] == ULVEX_SIM_EMPTY) {
             Fault(firstLine_[key], key + ": slot " + std::to_string(slot) + " holds no module");
+        }
+        const std::string pairKey = "slot" + std::to_string(slot) + ".zero_pair";
+        if (firstLine_.count(pairKey) != 0 && config_.modules[slot] != ULVEX_SIM_PWM) {
+            Fault(firstLine_[pairKey],
+                  pairKey + ": slot " + std::to_string(slot) + " holds no PWM module");
         }
     }
     // Judged by the files themselves: two spellings of one file, or a link

@@ -28,6 +28,8 @@ struct SimConfig {
     std::array<int32_t, SLOT_COUNT> modules{};
     // Firmware versions given; a module keeps its own default otherwise.
     std::array<std::optional<uint8_t>, SLOT_COUNT> firmware{};
+    // PWM modules reading a count pair of 0 as 65,536 counts (zero_pair).
+    std::array<bool, SLOT_COUNT> zeroPairFull{};
     int32_t slotLimit = DEFAULT_SLOT_LIMIT;
     // Empty: no file.
     std::string vcdPath;

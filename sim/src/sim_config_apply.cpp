@@ -5,6 +5,7 @@
 
 #include "module_factory.h"
 #include "output_file.h"
+#include "pwm_module.h"
 #include "session.h"
 #include "sim_config.h"
 #include "trace_sink.h"
@@ -64,6 +65,12 @@ bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std:
             if (Module *module = backplane.At(slot).module.get();
                 module != nullptr && config.firmware[index]) {
                 module->SetFirmwareVersion(*config.firmware[index]);
+            }
+            // Not through ModuleAs: this may run inside the backplane's first use.
+            if (Module *module = backplane.At(slot).module.get();
+                module != nullptr && module->Kind() == PwmModule::KIND &&
+                config.zeroPairFull[index]) {
+                static_cast<PwmModule *>(module)->SetZeroPair(pwm_rules::ZeroPair::Full);
             }
         }
         backplane.SetSlotLimit(config.slotLimit);

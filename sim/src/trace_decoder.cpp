@@ -50,7 +50,7 @@ std::string Named(uint32_t reg, std::string_view text) {
 namespace {
 
 const char *ModuleName(int32_t module) {
-    switch (module) {
+    switch (module & TRACE_KIND_MASK) {
     case ULVEX_SIM_PWM:
         return "PWM";
     case ULVEX_SIM_ENCODER:
@@ -61,9 +61,9 @@ const char *ModuleName(int32_t module) {
 }
 
 std::string DescribeRegister(int32_t module, uint32_t reg, bool write, uint32_t value) {
-    switch (module) {
+    switch (module & TRACE_KIND_MASK) {
     case ULVEX_SIM_PWM:
-        return decode::PwmRegister(reg, write, value);
+        return decode::PwmRegister(reg, write, value, module & ~TRACE_KIND_MASK);
     case ULVEX_SIM_ENCODER:
         return decode::EncoderRegister(reg, write, value);
     default:

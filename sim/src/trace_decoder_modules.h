@@ -9,7 +9,8 @@
 
 namespace ulvex::sim::decode {
 
-std::string PwmRegister(uint32_t reg, bool write, uint32_t value);
+// notes: the entry's TRACE_NOTE_* bits (module.h).
+std::string PwmRegister(uint32_t reg, bool write, uint32_t value, int32_t notes);
 std::string EncoderRegister(uint32_t reg, bool write, uint32_t value);
 
 // Shared wording.

@@ -70,7 +70,20 @@ std::string CountByte(uint32_t reg, uint32_t value) {
 
 } // namespace
 
-std::string PwmRegister(uint32_t reg, bool write, uint32_t value) {
+namespace {
+
+// A pair written as 0, in the words of the module's reading of it.
+std::string ZeroPairNote(int32_t notes) {
+    if ((notes & TRACE_NOTE_ZERO_PAIR) == 0) {
+        return {};
+    }
+    return (notes & TRACE_NOTE_ZERO_FULL) != 0 ? "; pair 0: 65,536 counts"
+                                               : "; pair 0: 0 us, the phase left out";
+}
+
+} // namespace
+
+std::string PwmRegister(uint32_t reg, bool write, uint32_t value, int32_t notes) {
     switch (reg) {
     case 0:
         return Named(reg, write ? "init" : Cat({"id: ", Byte(value)}));
@@ -88,10 +101,11 @@ std::string PwmRegister(uint32_t reg, bool write, uint32_t value) {
         return Named(reg, write ? "sync start" : Cat({"firmware: ", Byte(value)}));
     case 7:
         return Named(reg, Cat({"select: ", Selection(value)}));
-    case 8:
     case 9:
-    case 10:
     case 11:
+        return Named(reg, Cat({CountByte(reg, value), ZeroPairNote(notes)}));
+    case 8:
+    case 10:
     case 12:
     case 13:
         return Named(reg, CountByte(reg, value));

@@ -30,7 +30,8 @@ class EncoderVcdTest : public SimTest {
         SimTest::TearDown();
         std::remove(path_.c_str());
     }
-    const std::string path_ = ::testing::TempDir() + "encoder_signals.vcd";
+    // In this build's folder: two runs never write one output file.
+    const std::string path_ = std::string(TEST_FILE_DIR) + "encoder_signals.vcd";
 };
 
 TEST_F(EncoderVcdTest, EveryAxisShowsItsThreeLinesAndItsCount) {

@@ -17,8 +17,11 @@ namespace {
 constexpr int32_t SLOT = 2;
 using Times = std::vector<uint64_t>;
 
+// Built by appending: GCC 12 warns wrongly of overlap on a literal + string.
 std::string Out(int32_t channel) {
-    return "slot2_pwm.out" + std::to_string(channel);
+    std::string name = "slot2_pwm.out";
+    name += std::to_string(channel);
+    return name;
 }
 
 class PwmOutputTest : public SimTest {
@@ -50,8 +53,11 @@ class PwmOutputTest : public SimTest {
     // Moves the clock to the absolute time us.
     static void AdvanceTo(uint64_t us) { ulvex_sim_advance(us - ulvex_sim_now()); }
 
+    const std::string &Path() const { return path_; }
+
   private:
-    std::string path_ = ::testing::TempDir() + "pwm_output_test.vcd";
+    // In this build's folder: two runs never write one output file.
+    std::string path_ = std::string(TEST_FILE_DIR) + "pwm_output_test.vcd";
 };
 
 struct TimingCase {
@@ -211,6 +217,82 @@ TEST_F(PwmOutputTest, TheInputLinesAreSignals) {
     for (const char *name : {"di7", "out7", "trigger"}) {
         EXPECT_TRUE(vcd.Has(std::string("slot2_pwm.") + name)) << name;
     }
+}
+
+// What a count pair written as 0 lasts is the module's setting: 0 us (the
+// default) or 65,536 counts. The driver writes 0 for a count of 0 and for a
+// prescaled 65,536 alike.
+TEST_F(PwmOutputTest, ACountPairOfZeroLastsAsTheModuleReadsIt) {
+    struct Case {
+        const char *name;
+        int32_t reading;
+        uint32_t highUs;
+        uint32_t lowUs;
+        uint64_t until;
+        Times rises;
+        Times falls;
+    };
+    constexpr int32_t EMPTY = ULVEX_SIM_ZERO_PAIR_EMPTY;
+    constexpr int32_t FULL = ULVEX_SIM_ZERO_PAIR_FULL;
+    const Case cases[] = {
+        {.name = "65,536 high, read as 0 us",
+         .reading = EMPTY,
+         .highUs = 65536,
+         .lowUs = 1000,
+         .until = 133000,
+         .rises = {},
+         .falls = {}},
+        {.name = "65,536 high, read as 65,536 counts",
+         .reading = FULL,
+         .highUs = 65536,
+         .lowUs = 1000,
+         .until = 133000,
+         .rises = {0, 66536},
+         .falls = {65536, 132072}},
+        // Prescaler 7: 8,388,608 us is a prescaled 65,536, written as 0.
+        {.name = "the longest high time, read as 0 us",
+         .reading = EMPTY,
+         .highUs = 8388608,
+         .lowUs = 128,
+         .until = 8388700,
+         .rises = {},
+         .falls = {}},
+        {.name = "the longest high time, read as 65,536 counts",
+         .reading = FULL,
+         .highUs = 8388608,
+         .lowUs = 128,
+         .until = 8388700,
+         .rises = {0},
+         .falls = {8388608}},
+        {.name = "0 % duty, read as 65,536 counts",
+         .reading = FULL,
+         .highUs = 0,
+         .lowUs = 1000,
+         .until = 133000,
+         .rises = {0, 66536},
+         .falls = {65536, 132072}},
+        {.name = "0 % duty, read as 0 us",
+         .reading = EMPTY,
+         .highUs = 0,
+         .lowUs = 1000,
+         .until = 133000,
+         .rises = {},
+         .falls = {}},
+    };
+    for (const Case &c : cases) {
+        ulvex_sim_reset();
+        ASSERT_EQ(ulvex_sim_place_module(SLOT, ULVEX_SIM_PWM), 0);
+        ASSERT_EQ(ulvex_sim_pwm_set_zero_pair(SLOT, c.reading), 0);
+        ASSERT_EQ(ulvex_sim_vcd_open(Path().c_str()), 0);
+        ASSERT_EQ(kov_Varnel_SetPWMDutyCount(SLOT, 0, c.highUs, c.lowUs), 0) << c.name;
+        Start(0);
+        AdvanceTo(c.until);
+        const VcdReader vcd = Waveform();
+        EXPECT_EQ(vcd.Rises(Out(0)), c.rises) << c.name;
+        EXPECT_EQ(vcd.Falls(Out(0)), c.falls) << c.name;
+    }
+    EXPECT_EQ(ulvex_sim_pwm_set_zero_pair(SLOT, 2), -1);
+    EXPECT_EQ(ulvex_sim_pwm_set_zero_pair(4, FULL), -1) << "no PWM module";
 }
 
 } // namespace

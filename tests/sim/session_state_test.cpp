@@ -18,7 +18,8 @@ uint32_t Address(int32_t slot, uint32_t reg) {
     return FIRST_SLOT_ADDRESS + SLOT_WINDOW * static_cast<uint32_t>(slot) + reg;
 }
 
-// A PWM channel mid-burst, a second one running continuously, an encoder
+// A PWM channel mid-burst, a second one running continuously (in a module
+// that reads a count pair of 0 as 65,536 counts), an encoder
 // axis mid-move with a stuck line, scripted reads and faults, a clock and a
 // slot limit away from their defaults.
 void Populate(Backplane &backplane) {
@@ -42,6 +43,7 @@ void Populate(Backplane &backplane) {
     pwm->SetInputs(0x81);
     pwm->SetTrigger(true);
     pwm->FailSelect(2);
+    pwm->SetZeroPair(pwm_rules::ZeroPair::Full);
     auto *encoder = static_cast<EncoderModule *>(backplane.At(5).module.get());
     backplane.PortWrite(Address(5, 6), 0x06); // axis 1: A/B phase
     encoder->Move(1, -700, 2000);

@@ -15,6 +15,7 @@
 #endif
 
 #include "kov_Ostrin.h"
+#include "kov_Varnel.h"
 #include "sdk_imports.h"
 #include "sim_trace.h"
 #include "vcd_reader.h"
@@ -118,6 +119,18 @@ TEST_F(SimConfigTest, AFileSetsModulesFirmwareSlotLimitAndFiles) {
     EXPECT_EQ(ReadFile(trace_), expected) << "nothing more after the reset";
 }
 
+TEST_F(SimConfigTest, APwmModuleCanReadACountPairOfZeroAsFull) {
+    ASSERT_EQ(ulvex_sim_load_config("slot2.zero_pair = 65536; slot3 = pwm"), 0);
+    for (const int32_t slot : {2, 3}) {
+        // A high time of 65,536 us is written as 0.
+        ASSERT_EQ(kov_Varnel_SetPWMDutyCount(slot, 0, 65536, 1000), 0);
+        ASSERT_EQ(kov_Varnel_PWMStart(slot, 0), 0);
+    }
+    ulvex_sim_advance(65535);
+    EXPECT_EQ(ulvex_sim_pwm_output(2, 0), 1) << "65,536 counts";
+    EXPECT_EQ(ulvex_sim_pwm_output(3, 0), 0) << "0 us, the default";
+}
+
 TEST_F(SimConfigTest, InlineSettingsAreSeparatedBySemicolons) {
     ASSERT_EQ(ulvex_sim_load_config("slot1=encoder; slot2 = empty ;slot_limit=-1;"), 0);
     EXPECT_EQ(Layout(), (std::vector<int32_t>{E, N, E, E, N, E, E, E}));
@@ -141,6 +154,8 @@ TEST_F(SimConfigTest, EveryFaultIsReportedWithItsLineAndNothingChanges) {
         {"trace =", {"1: expected <setting> = <value>, found \"trace =\""}},
         {"slot2 = pwm\nslot2 = encoder", {"2: slot2 is set again (first on line 1)"}},
         {"slot2 = empty\nslot2.firmware = 3", {"2: slot2.firmware: slot 2 holds no module"}},
+        {"slot4.zero_pair = 65536", {"1: slot4.zero_pair: slot 4 holds no PWM module"}},
+        {"slot2.zero_pair = 1", {"1: slot2.zero_pair: \"1\" is neither 0 (0 us) nor 65536"}},
         {"vcd = same\ntrace = same", {"2: trace names the same file as vcd"}},
         {"# " + std::string(1023, 'x'), {"1: longer than 1024 characters"}},
         {"slot2 = pwm\x01", {"1: holds a control character"}},

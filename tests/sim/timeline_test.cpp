@@ -21,7 +21,7 @@ std::string ReadFile(const std::string &path) {
 }
 
 std::string TempPath(const char *name) {
-    return (::testing::TempDir() + name);
+    return std::string(TEST_FILE_DIR) + name; // two runs never write one output file
 }
 
 // Toggles a 1-bit signal every period microseconds and counts up a 4-bit one.

@@ -96,6 +96,35 @@ TEST_F(TraceDecoderTest, NamesEachRegisterAndItsFields) {
     EXPECT_EQ(FormattedTrace(), expected);
 }
 
+// A pair written as 0 is worded as the module reads it, at the time.
+TEST_F(TraceDecoderTest, APairWrittenAsZeroSaysWhatItLasts) {
+    const auto writePair = [](uint32_t lowByte, uint32_t highByte) {
+        Write(2, 7, 0x01);
+        Write(2, 10, lowByte);
+        Write(2, 11, highByte);
+    };
+    writePair(0x00, 0x00);
+    ASSERT_EQ(ulvex_sim_pwm_set_zero_pair(2, ULVEX_SIM_ZERO_PAIR_FULL), 0);
+    writePair(0x00, 0x100); // the register keeps 0x00
+    writePair(0x01, 0x00);  // 0x0001: not 0
+    Write(2, 7, 0x03);      // no single channel: the write goes nowhere
+    Write(2, 11, 0x00);
+    const std::vector<std::string> expected = {
+        "slot 2 PWM W r7 select: channel 0 (0x01)",
+        "slot 2 PWM W r10 low count bits 0-7: 0x00",
+        "slot 2 PWM W r11 low count bits 8-15: 0x00; pair 0: 0 us, the phase left out",
+        "slot 2 PWM W r7 select: channel 0 (0x01)",
+        "slot 2 PWM W r10 low count bits 0-7: 0x00",
+        "slot 2 PWM W r11 low count bits 8-15: 0x00 (passed 0x100); pair 0: 65,536 counts",
+        "slot 2 PWM W r7 select: channel 0 (0x01)",
+        "slot 2 PWM W r10 low count bits 0-7: 0x01",
+        "slot 2 PWM W r11 low count bits 8-15: 0x00",
+        "slot 2 PWM W r7 select: no single channel (0x03)",
+        "slot 2 PWM W r11 low count bits 8-15: 0x00",
+    };
+    EXPECT_EQ(FormattedTrace(), expected);
+}
+
 TEST_F(TraceDecoderTest, AnEntryKeepsTheModuleItsSlotHeldThen) {
     Read(2, 0);
     ulvex_sim_place_module(2, ULVEX_SIM_ENCODER);

@@ -164,4 +164,32 @@ TEST(PlannerValues, AchievedFrequencyAndDutyWithTheirError) {
     EXPECT_EQ(refused.achieved_frequency_hz, 0.0);
 }
 
+// A count pair written as 0 is flagged where one reading of a 0 by the
+// module (0 us, or 65,536 counts) is not the time asked for.
+TEST(PlannerValues, ZeroPairsThatMeanAnotherTime) {
+    struct Case {
+        uint32_t highUs;
+        uint32_t lowUs;
+        uint32_t zeroPairs;
+    };
+    const Case cases[] = {
+        {.highUs = 500, .lowUs = 500, .zeroPairs = 0},
+        {.highUs = 65536, .lowUs = 1000, .zeroPairs = KOV_ZERO_PAIR_HIGH_FULL_AS_NONE},
+        {.highUs = 0, .lowUs = 1000, .zeroPairs = KOV_ZERO_PAIR_HIGH_NONE_AS_FULL},
+        {.highUs = 1000, .lowUs = 0, .zeroPairs = KOV_ZERO_PAIR_LOW_NONE_AS_FULL},
+        {.highUs = 8388608,
+         .lowUs = 8388608,
+         .zeroPairs = KOV_ZERO_PAIR_HIGH_FULL_AS_NONE | KOV_ZERO_PAIR_LOW_FULL_AS_NONE},
+        // Prescaler 7 drops the low 100 us to 0 counts.
+        {.highUs = 8388608,
+         .lowUs = 100,
+         .zeroPairs = KOV_ZERO_PAIR_HIGH_FULL_AS_NONE | KOV_ZERO_PAIR_LOW_NONE_AS_FULL},
+        {.highUs = 8388609, .lowUs = 0, .zeroPairs = 0}, // refused: nothing written
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(kov_plan_duty_count(c.highUs, c.lowUs).zero_pairs, c.zeroPairs)
+            << c.highUs << " " << c.lowUs;
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace kovctl {
 
@@ -26,7 +27,45 @@ std::string Signed(double value) {
 constexpr double FREQUENCY_TOLERANCE_PERCENT = 1.0;
 constexpr double DUTY_TOLERANCE_POINTS = 1.0;
 
+// A pair written as 0, where one reading of a 0 by the module is not the
+// time asked for.
+void WarnOfZeroPairs(Report &report, const kov_timing_plan &plan) {
+    struct Pair {
+        const char *name;
+        uint32_t fullAsNone;
+        uint32_t noneAsFull;
+    };
+    const Pair pairs[] = {
+        {"high", KOV_ZERO_PAIR_HIGH_FULL_AS_NONE, KOV_ZERO_PAIR_HIGH_NONE_AS_FULL},
+        {"low", KOV_ZERO_PAIR_LOW_FULL_AS_NONE, KOV_ZERO_PAIR_LOW_NONE_AS_FULL},
+    };
+    const std::string full = std::to_string(uint64_t{65536} * plan.count_us) + " us";
+    for (const Pair &pair : pairs) {
+        const std::string name = pair.name;
+        if ((plan.zero_pairs & pair.fullAsNone) != 0) {
+            std::string text = "the " + name;
+            text += " count 65536 is written as 0: a module that reads 0 as 0 us (the "
+                    "simulator's default) makes the ";
+            text += name;
+            text += " time 0 us, not ";
+            text += full;
+            report.Warn(std::move(text));
+        }
+        if ((plan.zero_pairs & pair.noneAsFull) != 0) {
+            std::string text = "the " + name;
+            text += " count 0 is written as 0: a module that reads 0 as 65536 counts (sim "
+                    "zero-pair 65536) makes the ";
+            text += name;
+            text += " time ";
+            text += full;
+            text += ", not 0 us";
+            report.Warn(std::move(text));
+        }
+    }
+}
+
 void WarnOfPlan(Report &report, const kov_timing_plan &plan) {
+    WarnOfZeroPairs(report, plan);
     if (plan.achieved_period_us == 0) {
         report.Warn("the period comes out 0 us: the channel gives no output at this request");
         return;

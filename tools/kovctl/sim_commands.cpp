@@ -44,6 +44,7 @@ using MoveFn = decltype(&ulvex_sim_encoder_move);
 using IndexFn = decltype(&ulvex_sim_encoder_set_index);
 using TriggerFn = decltype(&ulvex_sim_pwm_set_trigger);
 using TraceFormatFn = decltype(&ulvex_sim_trace_format);
+using ZeroPairFn = decltype(&ulvex_sim_pwm_set_zero_pair);
 using OutputFn = decltype(&ulvex_sim_pwm_output);
 using StickFn = decltype(&ulvex_sim_encoder_stick_lines);
 using SetRegisterFn = decltype(&ulvex_sim_set_register);
@@ -133,6 +134,19 @@ int Inputs(Context &context, const Command &command, Args &args) {
     }
     return Done(context, command,
                 Sim<InputsFn>("ulvex_sim_pwm_set_inputs")(slot, static_cast<uint8_t>(lines)));
+}
+
+// What a count pair of 0 lasts, by the count it stands for.
+constexpr std::array<NamedValue, 2> ZERO_PAIRS{
+    {{"0", ULVEX_SIM_ZERO_PAIR_EMPTY}, {"65536", ULVEX_SIM_ZERO_PAIR_FULL}}};
+
+int ZeroPair(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t reading = args.Choice("reading", ZERO_PAIRS, false);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Done(context, command, Sim<ZeroPairFn>("ulvex_sim_pwm_set_zero_pair")(slot, reading));
 }
 
 int FailSelect(Context &context, const Command &command, Args &args) {
@@ -586,6 +600,12 @@ constexpr Command COMMANDS[] = {
      &SlotLimit},
     {"sim", "inputs", "SLOT LINES", "set a PWM module's digital input lines (line n in bit n)",
      "ulvex_sim_pwm_set_inputs", &Inputs},
+    {"sim", "zero-pair", "SLOT 0|65536",
+     "what a PWM module's high or low count pair holding 0 lasts: 0 us or 65536 counts",
+     "ulvex_sim_pwm_set_zero_pair", &ZeroPair,
+     "The driver writes 0 for a count of 0 and for a prescaled 65536 alike. 0 (the\n"
+     "default): 0 us, so 0 % and 100 % hold the output steady; 65536: 65536 counts,\n"
+     "so the longest time (8388608 us) runs. The burst count keeps its rule."},
     {"sim", "fail-select", "SLOT COUNT",
      "fail the next COUNT channel-select read-backs (-1: all, 0: none)",
      "ulvex_sim_pwm_fail_select", &FailSelect},
