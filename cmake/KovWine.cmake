@@ -4,7 +4,9 @@
 # no Mono or Gecko prompts, no debug output, no display). A wineserver that
 # the first test started would keep CTest's output pipe open, so a setup test
 # starts the server, detached, and prepares the prefix; a cleanup test stops
-# it. Tests that run wine require the fixture (kov_requires_wine).
+# it. scripts/test.sh starts that session itself while the Windows build runs
+# and holds it across the suite (KOV_WINE_SESSION=held), so the fixture then
+# finds it up. Tests that run wine require the fixture (kov_requires_wine).
 find_program(KOV_WINE wine REQUIRED)
 find_program(KOV_WINESERVER wineserver REQUIRED)
 set(KOV_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the Windows tests")

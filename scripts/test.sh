@@ -24,10 +24,20 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then
 fi
 "${no_aslr[@]}" ctest --preset tsan
 
-# Wine runs in a prefix of its own, never the user's ~/.wine, and quietly.
-export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+# Wine runs in a prefix of its own, never the user's ~/.wine, and quietly,
+# with the environment the suite's tests give it.
+export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
 cmake --preset windows -DKOV_WINEPREFIX="$WINEPREFIX"
+# One wine session for the Windows suite and the packages' programs: the
+# prefix boots while the Windows build runs, and their own session steps
+# find it up.
+bash scripts/wine-session.sh start &
+session=$!
+trap 'wait "$session" 2>/dev/null || true; bash scripts/wine-session.sh stop' EXIT
 cmake --build --preset windows
-ctest --preset windows
+wait "$session"
+KOV_WINE_SESSION=held ctest --preset windows
 
-bash scripts/test-packages.sh
+KOV_WINE_SESSION=held bash scripts/test-packages.sh

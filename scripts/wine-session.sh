@@ -6,10 +6,17 @@
 # WINEPREFIX (and WINEARCH, WINEDEBUG, ...) come from the caller. What wine
 # prints goes to $WINEPREFIX/session.log, never to the caller's streams: a
 # wine process holding them open would keep CTest waiting.
+#
+# With KOV_WINE_SESSION=held the caller (scripts/test.sh) has started the
+# session itself, booting the prefix while the Windows build runs, and stops
+# it after the suite: then start only checks that it is up, and stop leaves
+# it be.
 set -euo pipefail
 : "${WINEPREFIX:?WINEPREFIX must name the wine prefix of the tests}"
 wineserver=${KOV_WINESERVER:-wineserver}
 log=$WINEPREFIX/session.log
+ready=$WINEPREFIX/session.ready
+held=${KOV_WINE_SESSION:-}
 
 stop_server() {
     "$wineserver" -k </dev/null >>"$log" 2>&1 || true
@@ -18,7 +25,11 @@ stop_server() {
 
 case "${1:-}" in
 start)
+    if [ "$held" = held ] && [ -e "$ready" ]; then
+        exit 0
+    fi
     mkdir -p "$WINEPREFIX"
+    rm -f "$ready"
     : >"$log"
     # A server left from an interrupted run goes first, so that the one the
     # tests use is detached from every pipe.
@@ -46,9 +57,14 @@ start)
         cat "$log" >&2
         exit 1
     fi
+    : >"$ready"
     ;;
 stop)
+    if [ "$held" = held ]; then
+        exit 0
+    fi
     mkdir -p "$WINEPREFIX"
+    rm -f "$ready"
     stop_server
     ;;
 *)

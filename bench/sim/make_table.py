@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Reads sim_benchmarks' JSON output (stdin) and prints the Markdown table of
 docs/simulator.md's "Speed" section: each question, its ratio in this run and
-its target. With repetitions it takes the medians. Exits 1 when a target is
-missed."""
+its target. With repetitions it takes the medians. Times are CPU times: on a
+shared machine wall time also counts the other programs' turns, and every
+benchmark here runs on one thread. Exits 1 when a target is missed."""
 import json
 import sys
 
@@ -18,7 +19,7 @@ def medians(runs):
             continue
         name = run.get("run_name", run["name"])
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[run["time_unit"]]
-        times[name] = run["real_time"] * scale
+        times[name] = run["cpu_time"] * scale
         counters[name] = run
     return times, counters
 

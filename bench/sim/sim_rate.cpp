@@ -5,18 +5,34 @@
 // back to back (run-rates.sh); Google Benchmark has no Windows build here.
 //
 // Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>".
+//
+// With an argument it runs one fixed piece of work once and prints nothing,
+// for counting its instructions (valgrind --tool=callgrind
+// --toggle-collect=ulvex_sim_advance, or =_kov_outp for the accesses):
+//   pwm, pwm-vcd           1 simulated second of the PWM case, without or
+//                          with the waveform (to the null device)
+//   encoder, encoder-vcd   0.1 simulated seconds of the encoder case
+//   ring, trace-file       100,000 channel register writes with the trace's
+//                          ring alone, or also the trace file (null device)
+//   modules-N, modules-N-staggered
+//                          1 simulated second of N PWM modules (1 to 8) as in
+//                          the PWM case, started together or 13 us apart
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
+#include "sdk_imports.h"
 #include "ulvex_sim.h"
 #include "workloads.h"
 
 namespace {
 
-constexpr int RUNS = 5;
+// The best of several runs: on a shared machine the fastest is the closest
+// to the program's own cost.
+constexpr int RUNS = 7;
 constexpr uint64_t MICROSECONDS_PER_SECOND = 1000000;
 
 using Clock = std::chrono::steady_clock;
@@ -31,14 +47,79 @@ template <typename Setup> double Rate(Setup setup, uint64_t duration) {
         const std::chrono::duration<double> wall = Clock::now() - start;
         rate = static_cast<double>(duration) / MICROSECONDS_PER_SECOND / wall.count();
     }
-    std::sort(rates.begin(), rates.end());
     ulvex_sim_reset();
-    return rates[RUNS / 2];
+    return *std::max_element(rates.begin(), rates.end());
+}
+
+#if defined(_WIN32)
+constexpr const char *NULL_DEVICE = "NUL";
+#else
+constexpr const char *NULL_DEVICE = "/dev/null";
+#endif
+
+// One piece of work by name; false for an unknown name.
+bool RunOnce(const std::string &name) {
+    const bool vcd = name == "pwm-vcd" || name == "encoder-vcd";
+    if (name == "pwm" || name == "pwm-vcd") {
+        bench_sim::EmptyBackplane();
+        bench_sim::PreparePwm(bench_sim::PWM_SLOT);
+        bench_sim::StartPwm(bench_sim::PWM_SLOT);
+    } else if (name == "encoder" || name == "encoder-vcd") {
+        bench_sim::EmptyBackplane();
+        bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+    } else if (name.rfind("modules-", 0) == 0) {
+        const int32_t modules = name.size() > 8 ? name[8] - '0' : 0;
+        if (modules < 1 || modules > 8) {
+            return false;
+        }
+        bench_sim::EmptyBackplane();
+        for (int32_t slot = 0; slot < modules; ++slot) {
+            bench_sim::PreparePwm(slot);
+        }
+        for (int32_t slot = 0; slot < modules; ++slot) {
+            bench_sim::StartPwm(slot);
+            if (name.find("staggered") != std::string::npos) {
+                ulvex_sim_advance(13);
+            }
+        }
+        ulvex_sim_advance(MICROSECONDS_PER_SECOND);
+        ulvex_sim_reset();
+        return true;
+    } else if (name == "ring" || name == "trace-file") {
+        const std::string config = name == "ring" ? "" : std::string("trace=") + NULL_DEVICE;
+        if (ulvex_sim_load_config(config.c_str()) != 0) {
+            return false;
+        }
+        ulvex_sim_trace_enable(1);
+        constexpr uint32_t base = 0x2000u + 0x800u * bench_sim::PWM_SLOT;
+        _kov_outp(base + 7, 0x01);
+        for (uint32_t value = 0; value < 100000; ++value) {
+            _kov_outp(base + 8, value);
+        }
+        ulvex_sim_reset();
+        return true;
+    } else {
+        return false;
+    }
+    if (vcd && ulvex_sim_vcd_open(NULL_DEVICE) != 0) {
+        return false;
+    }
+    ulvex_sim_advance(name.rfind("pwm", 0) == 0 ? MICROSECONDS_PER_SECOND
+                                                : MICROSECONDS_PER_SECOND / 10);
+    ulvex_sim_reset();
+    return true;
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+    if (argc > 1) {
+        if (!RunOnce(argv[1])) {
+            (void)std::fprintf(stderr, "sim_rate: unknown work or no backplane: %s\n", argv[1]);
+            return 2;
+        }
+        return 0;
+    }
     const double pwm = Rate(
         [] {
             bench_sim::PreparePwm(bench_sim::PWM_SLOT);

@@ -12,11 +12,9 @@ namespace {
 constexpr uint32_t EMPTY_READ = 0xFF;
 }
 
-Backplane &Backplane::Instance() {
+Backplane &Backplane::Startup() {
     static Backplane instance;
-    // Laid out as configured (or by default) before its first use.
-    static const bool configured = ApplyStartupConfig(instance);
-    (void)configured;
+    (void)ApplyStartupConfig(instance);
     return instance;
 }
 
@@ -57,13 +55,12 @@ int32_t Backplane::PortRead(uint32_t address) {
     int32_t module = ULVEX_SIM_EMPTY;
     if (const auto where = Decode(address)) {
         Slot &slot = At(where->slot);
-        module = slot.module ? slot.module->Kind() : ULVEX_SIM_EMPTY;
-        const auto scripted = slot.scripted.find(where->reg);
-        if (scripted != slot.scripted.end() && !scripted->second.queued.empty()) {
-            value = scripted->second.queued.front();
-            scripted->second.queued.pop_front();
-        } else if (scripted != slot.scripted.end() && scripted->second.fixed) {
-            value = *scripted->second.fixed;
+        module = slot.kind;
+        // Most slots have no scripted reads: no look-up for them.
+        const std::optional<uint32_t> scripted =
+            slot.scripted.empty() ? std::nullopt : TakeScripted(slot, where->reg);
+        if (scripted) {
+            value = *scripted;
         } else if (slot.module) {
             value = slot.module->Read(where->reg);
         }
@@ -72,17 +69,32 @@ int32_t Backplane::PortRead(uint32_t address) {
     return static_cast<int32_t>(value);
 }
 
+std::optional<uint32_t> Backplane::TakeScripted(Slot &slot, uint32_t reg) {
+    const auto scripted = slot.scripted.find(reg);
+    if (scripted == slot.scripted.end()) {
+        return std::nullopt;
+    }
+    std::deque<uint32_t> &queued = scripted->second.queued;
+    if (!queued.empty()) {
+        const uint32_t value = queued.front();
+        queued.pop_front();
+        return value;
+    }
+    return scripted->second.fixed;
+}
+
 void Backplane::PortWrite(uint32_t address, uint32_t value) {
     if (!pendingConfigError_.empty()) {
         StopForPendingConfig();
     }
     const auto where = Decode(address);
-    Module *module = where ? At(where->slot).module.get() : nullptr;
+    Slot *slot = where ? &At(where->slot) : nullptr;
     trace_.Record(ULVEX_SIM_WRITE, address, value,
-                  module != nullptr ? module->Kind() | module->TraceNote(where->reg, value)
-                                    : ULVEX_SIM_EMPTY);
-    if (where && module != nullptr) {
-        module->Write(where->reg, value);
+                  slot != nullptr && slot->module
+                      ? slot->kind | slot->module->TraceNote(where->reg, value)
+                      : ULVEX_SIM_EMPTY);
+    if (slot != nullptr && slot->module) {
+        slot->module->Write(where->reg, value);
     }
 }
 
@@ -110,6 +122,7 @@ void Backplane::Place(int32_t slot, std::unique_ptr<Module> module) {
     At(slot) = Slot{};
     if (module) {
         module->Attach(timeline_, slot);
+        At(slot).kind = module->Kind();
     }
     At(slot).module = std::move(module);
 }

@@ -13,6 +13,7 @@
 #include "module.h"
 #include "timeline.h"
 #include "trace.h"
+#include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
@@ -29,12 +30,19 @@ struct ScriptedRead {
 
 struct Slot {
     std::unique_ptr<Module> module;
+    // module's Kind(), or ULVEX_SIM_EMPTY: every access records it.
+    int32_t kind = ULVEX_SIM_EMPTY;
     std::map<uint32_t, ScriptedRead> scripted;
 };
 
 class Backplane {
   public:
-    static Backplane &Instance();
+    // Laid out as configured (or by default) before its first use. Inline:
+    // every SDK entry and control call starts here.
+    static Backplane &Instance() {
+        static Backplane &instance = Startup();
+        return instance;
+    }
 
     // The SDK's port entries.
     int32_t PortRead(uint32_t address);
@@ -66,11 +74,15 @@ class Backplane {
     void SetPendingConfigError(std::string error) { pendingConfigError_ = std::move(error); }
 
   private:
+    static Backplane &Startup();
+
     struct Location {
         int32_t slot;
         uint32_t reg;
     };
     static std::optional<Location> Decode(uint32_t address);
+    // A scripted value for a read of reg, taken from its queue if one is left.
+    static std::optional<uint32_t> TakeScripted(Slot &slot, uint32_t reg);
     [[noreturn]] void StopForPendingConfig() const;
 
     // Declared first: modules refer to it until they are destroyed.

@@ -72,11 +72,29 @@ void EncoderAxis::Drive(uint8_t lines) {
 }
 
 void EncoderAxis::Update(uint8_t seenBefore) {
+    const uint8_t seen = Seen();
     const int32_t change =
-        encoder_rules::CountChange(Mode(), (config_ & XOR_BIT) != 0, seenBefore, Seen());
+        encoder_rules::CountChange(Mode(), (config_ & XOR_BIT) != 0, seenBefore, seen);
     // Modulo 2^32, as the hardware's counter wraps.
     counter_ += static_cast<uint32_t>(change);
-    Show();
+    // The signals show the state after every change, so only what changed
+    // now needs setting: most edges move one line and the count.
+    if (timeline_ == nullptr) {
+        return;
+    }
+    const auto moved = static_cast<uint8_t>(seenBefore ^ seen);
+    if ((moved & FIRST) != 0) {
+        timeline_->Set(signals_.first, (seen & FIRST) != 0 ? 1 : 0);
+    }
+    if ((moved & SECOND) != 0) {
+        timeline_->Set(signals_.second, (seen & SECOND) != 0 ? 1 : 0);
+    }
+    if ((moved & INDEX) != 0) {
+        timeline_->Set(signals_.index, (seen & INDEX) != 0 ? 1 : 0);
+    }
+    if (change != 0) {
+        timeline_->Set(signals_.count, counter_);
+    }
 }
 
 void EncoderAxis::Move(int32_t steps, uint32_t rate) {

@@ -21,27 +21,4 @@ EncoderMotion::EncoderMotion(uint64_t start, int32_t steps, uint32_t rate, encod
     StepEdgeTime();
 }
 
-void EncoderMotion::StepEdgeTime() {
-    if (made_ >= edges_) {
-        next_ = NEVER;
-        return;
-    }
-    // Both below edgesPerSecond_, so the sum fits and one subtraction reduces it.
-    remainder_ += partStep_;
-    quotient_ += wholeStep_;
-    if (remainder_ >= edgesPerSecond_) {
-        remainder_ -= edgesPerSecond_;
-        ++quotient_;
-    }
-    const uint64_t offset = quotient_ + (remainder_ != 0 ? 1 : 0);
-    // The clock itself stops short of NEVER.
-    next_ = offset > NEVER - 1 - start_ ? NEVER - 1 : start_ + offset;
-}
-
-uint8_t EncoderMotion::TakeEdge(uint8_t lines) {
-    ++made_;
-    StepEdgeTime();
-    return encoder_rules::MotionEdgeLines(form_, up_, made_, lines);
-}
-
 } // namespace ulvex::sim

@@ -26,15 +26,35 @@ class EncoderMotion {
     // ceil(k * 1e6 / (rate * edges per step)) us after the start, so the
     // last one ends the move ceil(|steps| * 1e6 / rate) us after it.
     uint64_t NextEdgeTime() const { return next_; }
-    // The lines after the next edge; the edge counts as made.
-    uint8_t TakeEdge(uint8_t lines);
+    // The lines after the next edge; the edge counts as made. Inline, with
+    // StepEdgeTime: every simulated edge runs them.
+    uint8_t TakeEdge(uint8_t lines) {
+        ++made_;
+        StepEdgeTime();
+        return encoder_rules::MotionEdgeLines(form_, up_, made_, lines);
+    }
 
   private:
     // Saves and loads the whole state of a session (session_state.cpp).
     friend class SessionCodec;
     // Works out next_ for edge made_ + 1 from the last one's quotient and
     // remainder, without a division per edge.
-    void StepEdgeTime();
+    void StepEdgeTime() {
+        if (made_ >= edges_) {
+            next_ = NEVER;
+            return;
+        }
+        // Both below edgesPerSecond_, so the sum fits and one subtraction reduces it.
+        remainder_ += partStep_;
+        quotient_ += wholeStep_;
+        if (remainder_ >= edgesPerSecond_) {
+            remainder_ -= edgesPerSecond_;
+            ++quotient_;
+        }
+        const uint64_t offset = quotient_ + (remainder_ != 0 ? 1 : 0);
+        // The clock itself stops short of NEVER.
+        next_ = offset > NEVER - 1 - start_ ? NEVER - 1 : start_ + offset;
+    }
 
     encoder_rules::Mode form_ = encoder_rules::Mode::AbPhase;
     bool up_ = true;

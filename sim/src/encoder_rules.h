@@ -21,6 +21,7 @@
 //    for. A move made in Stop mode produces A/B signals.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "ulvex_sim.h"
@@ -49,5 +50,89 @@ uint32_t EdgesPerStep(Mode form);
 uint8_t MotionStartLines(Mode form, bool up, uint8_t lines);
 // The lines after edge number edge (counted from 1) of a move.
 uint8_t MotionEdgeLines(Mode form, bool up, uint64_t edge, uint8_t lines);
+
+// The definitions, inline: every simulated edge runs them.
+
+namespace detail {
+
+inline constexpr uint8_t PULSE_LINES = FIRST | SECOND;
+
+// The four quadrature states in counting-up order: A, B = 00, 10, 11, 01.
+inline constexpr std::array<uint8_t, 4> QUADRATURE = {0, FIRST, FIRST | SECOND, SECOND};
+
+// The position in QUADRATURE of each value of the A and B lines.
+inline constexpr std::array<uint8_t, 4> QUADRATURE_STATE = {0, 1, 3, 2};
+static_assert(QUADRATURE_STATE[QUADRATURE[0]] == 0 && QUADRATURE_STATE[QUADRATURE[1]] == 1 &&
+              QUADRATURE_STATE[QUADRATURE[2]] == 2 && QUADRATURE_STATE[QUADRATURE[3]] == 3);
+
+inline uint32_t QuadratureState(uint8_t lines) {
+    return QUADRATURE_STATE[lines & PULSE_LINES];
+}
+
+inline bool Rose(uint8_t line, uint8_t before, uint8_t after) {
+    return (before & line) == 0 && (after & line) != 0;
+}
+
+inline int32_t CountChangeUp(Mode mode, uint8_t before, uint8_t after) {
+    switch (mode) {
+    case Mode::Stop:
+        return 0;
+    case Mode::CwCcw:
+        return (Rose(FIRST, before, after) ? 1 : 0) - (Rose(SECOND, before, after) ? 1 : 0);
+    case Mode::PulseDir:
+        if (!Rose(FIRST, before, after)) {
+            return 0;
+        }
+        return (after & SECOND) == 0 ? 1 : -1;
+    case Mode::AbPhase:
+        switch ((QuadratureState(after) + 4 - QuadratureState(before)) % 4) {
+        case 1:
+            return 1;
+        case 3:
+            return -1;
+        default: // no change, or both lines at once
+            return 0;
+        }
+    }
+    return 0;
+}
+
+} // namespace detail
+
+inline int32_t CountChange(Mode mode, bool xorBit, uint8_t before, uint8_t after) {
+    const int32_t change = detail::CountChangeUp(mode, before, after);
+    return xorBit ? -change : change;
+}
+
+inline Mode MotionForm(Mode mode) {
+    return mode == Mode::Stop ? Mode::AbPhase : mode;
+}
+
+inline uint32_t EdgesPerStep(Mode form) {
+    return form == Mode::AbPhase ? 1 : 2;
+}
+
+inline uint8_t MotionStartLines(Mode form, bool up, uint8_t lines) {
+    const auto idle = static_cast<uint8_t>(lines & ~detail::PULSE_LINES);
+    switch (form) {
+    case Mode::CwCcw:
+        return idle;
+    case Mode::PulseDir:
+        return up ? idle : static_cast<uint8_t>(idle | SECOND);
+    default:
+        return lines;
+    }
+}
+
+inline uint8_t MotionEdgeLines(Mode form, bool up, uint64_t edge, uint8_t lines) {
+    if (form == Mode::AbPhase || form == Mode::Stop) {
+        const uint32_t state = (detail::QuadratureState(lines) + (up ? 1 : 3)) % 4;
+        return static_cast<uint8_t>((lines & ~detail::PULSE_LINES) | detail::QUADRATURE[state]);
+    }
+    const uint8_t pulse = form == Mode::CwCcw && !up ? SECOND : FIRST;
+    // Odd edges raise the pulse line, even ones lower it again.
+    return edge % 2 == 1 ? static_cast<uint8_t>(lines | pulse)
+                         : static_cast<uint8_t>(lines & ~pulse);
+}
 
 } // namespace ulvex::sim::encoder_rules

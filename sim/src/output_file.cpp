@@ -148,18 +148,17 @@ bool OutputFile::Start() {
 
 void OutputFile::Flush() {
     std::size_t done = 0;
-    while (!failed_ && done < buffer_.size()) {
-        const auto chunk =
-            static_cast<DWORD>(std::min<std::size_t>(buffer_.size() - done, 1U << 30U));
+    while (!failed_ && done < buffered_) {
+        const auto chunk = static_cast<DWORD>(std::min<std::size_t>(buffered_ - done, 1U << 30U));
         DWORD written = 0;
-        if (WriteFile(native_->file, buffer_.data() + done, chunk, &written, nullptr) == 0) {
+        if (WriteFile(native_->file, buffer_.get() + done, chunk, &written, nullptr) == 0) {
             Fail(LastErrorText());
         } else if (written == 0) {
             Fail("nothing could be written");
         }
         done += written;
     }
-    buffer_.clear();
+    buffered_ = 0;
 }
 
 bool OutputFile::CloseNative() {
@@ -299,8 +298,8 @@ bool OutputFile::Start() {
 
 void OutputFile::Flush() {
     std::size_t done = 0;
-    while (!failed_ && done < buffer_.size()) {
-        const ssize_t written = ::write(native_->fd, buffer_.data() + done, buffer_.size() - done);
+    while (!failed_ && done < buffered_) {
+        const ssize_t written = ::write(native_->fd, buffer_.get() + done, buffered_ - done);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -312,7 +311,7 @@ void OutputFile::Flush() {
             done += static_cast<std::size_t>(written);
         }
     }
-    buffer_.clear();
+    buffered_ = 0;
 }
 
 bool OutputFile::CloseNative() {
@@ -419,15 +418,29 @@ void OutputFile::AppendMapped(std::string_view bytes) {
 }
 
 void OutputFile::AppendBuffered(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > BUFFER_BYTES) {
+    while (!bytes.empty() && !failed_) {
+        char *room = BufferRoom(1);
+        const std::size_t n = std::min(BUFFER_BYTES - buffered_, bytes.size());
+        std::memcpy(room, bytes.data(), n);
+        buffered_ += n;
+        bytes.remove_prefix(n);
+    }
+}
+
+char *OutputFile::BufferRoom(std::size_t max) {
+    if (buffered_ + max > BUFFER_BYTES) {
         Flush();
     }
-    if (bytes.size() >= BUFFER_BYTES) {
-        buffer_.assign(bytes);
-        Flush();
-        return;
+    if (!buffer_) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
     }
-    buffer_.append(bytes);
+    return buffer_.get() + buffered_;
+}
+
+void OutputFile::NextWindow() {
+    const uint64_t next = windowOffset_ + WINDOW_BYTES;
+    UnmapWindow();
+    (void)MapWindow(next);
 }
 
 } // namespace ulvex::sim

@@ -54,6 +54,27 @@ class OutputFile {
 
     // Appends bytes; after the first failure nothing more is written.
     void Append(std::string_view bytes);
+    // Room for up to max bytes (at most BUFFER_BYTES) at the end of the
+    // file, to be written in place and then taken with Commit(n), n <= max;
+    // null when there is none just now (Append then). Inline: the waveform
+    // formats every change straight into the file this way.
+    char *Room(std::size_t max) {
+        if (failed_ || !open_ || Inherited()) {
+            return nullptr;
+        }
+        if (mapped_) {
+            return window_ != nullptr && WINDOW_BYTES - used_ >= max ? window_ + used_ : nullptr;
+        }
+        return buffer_ && buffered_ + max <= BUFFER_BYTES ? buffer_.get() + buffered_
+                                                          : BufferRoom(max);
+    }
+    void Commit(std::size_t n) {
+        if (!mapped_) {
+            buffered_ += n;
+        } else if ((used_ += n) == WINDOW_BYTES) {
+            NextWindow();
+        }
+    }
     // Hands buffered bytes (of a file that is not mapped) to the system now.
     void Flush();
     // Writes out what is buffered, cuts a mapped file to its length, closes.
@@ -83,6 +104,9 @@ class OutputFile {
     void UnmapWindow();
     void AppendMapped(std::string_view bytes);
     void AppendBuffered(std::string_view bytes);
+    // Room for max bytes in the buffer, flushing it first if need be.
+    char *BufferRoom(std::size_t max);
+    void NextWindow();
 
     std::string path_;
     std::string what_;
@@ -99,8 +123,9 @@ class OutputFile {
     char *window_ = nullptr;
     uint64_t windowOffset_ = 0;
     std::size_t used_ = 0;
-    // Buffered.
-    std::string buffer_;
+    // Buffered: BUFFER_BYTES, made at the first write, filled up to buffered_.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t buffered_ = 0;
 };
 
 } // namespace ulvex::sim

@@ -217,13 +217,16 @@ void PwmModule::Attach(Timeline &timeline, int32_t slot) {
 
 void PwmModule::RunEvents() {
     const uint64_t now = Now();
+    // One pass: the due channels step, and the next change is found.
+    uint64_t next = NEVER;
     for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
         if (outputs_[channel].NextEvent() <= now) {
             outputs_[channel].Step(now, channels_[channel]);
             ShowOutput(channel);
         }
+        next = std::min(next, outputs_[channel].NextEvent());
     }
-    Reschedule();
+    timeline_->Schedule(slot_, next);
 }
 
 void PwmModule::ShowOutput(std::size_t channel) {
@@ -248,7 +251,10 @@ void PwmModule::SetSignal(SignalId id, uint64_t value) {
 }
 
 std::optional<std::size_t> PwmModule::SelectedChannel() const {
-    if (!std::has_single_bit(registers_.selection)) {
+    // Exactly one bit, tested without a population count (a library call
+    // on targets without the instruction).
+    const unsigned selection = registers_.selection;
+    if (selection == 0 || (selection & (selection - 1)) != 0) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(std::countr_zero(registers_.selection));

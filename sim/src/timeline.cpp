@@ -24,7 +24,9 @@ void Timeline::Change(SignalId id, uint64_t value) {
     if (id < vcd_.VariableCount()) {
         vcd_.Change(now_, id, value);
     }
-    recorder_.Add(now_, tags_[id], value, 0);
+    if (recorder_.Recording()) {
+        recorder_.Add(now_, tags_[id], value, 0);
+    }
 }
 
 std::optional<EventQueue::Event> Timeline::NextDue(uint64_t end) {

@@ -6,24 +6,22 @@ namespace ulvex::sim {
 
 Trace::Trace(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
 
-void Trace::Record(int32_t kind, uint32_t address, uint32_t value, int32_t module) {
-    if (!enabled_) {
-        return;
-    }
-    const Recorded entry{{kind, address, value}, module};
+void Trace::Store(const ulvex_sim_access &access, int32_t module) {
     ++recorded_;
     if (sink_) {
-        sink_->Record(entry.access, module);
+        sink_->Record(access, module);
     }
     // The ring grows on demand, so an unused large capacity costs nothing;
     // it wraps only once full.
     if (size_ < capacity_) {
-        ring_.push_back(entry);
+        ring_.push_back({access, module});
         ++size_;
         return;
     }
-    ring_[head_] = entry;
-    head_ = (head_ + 1) % capacity_;
+    ring_[head_] = {access, module};
+    if (++head_ == capacity_) {
+        head_ = 0;
+    }
     ++dropped_;
 }
 

@@ -18,7 +18,13 @@ class Trace {
 
     // module: what the addressed slot held then (enum ulvex_sim_module), so
     // the entry can be decoded after the layout has changed.
-    void Record(int32_t kind, uint32_t address, uint32_t value, int32_t module = ULVEX_SIM_EMPTY);
+    // Inline: every port access makes one, and most are made with the
+    // trace off.
+    void Record(int32_t kind, uint32_t address, uint32_t value, int32_t module = ULVEX_SIM_EMPTY) {
+        if (enabled_) {
+            Store({kind, address, value}, module);
+        }
+    }
     std::size_t Size() const { return size_; }
     // index 0 is the oldest entry kept.
     const ulvex_sim_access &At(std::size_t index) const { return Entry(index).access; }
@@ -48,6 +54,7 @@ class Trace {
         ulvex_sim_access access;
         int32_t module;
     };
+    void Store(const ulvex_sim_access &access, int32_t module);
     const Recorded &Entry(std::size_t index) const { return ring_[(head_ + index) % ring_.size()]; }
 
     std::vector<Recorded> ring_;

@@ -1,7 +1,8 @@
 #include "trace_decoder.h"
 
-#include <cinttypes>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 #include "backplane.h"
 #include "trace_decoder_modules.h"
@@ -10,39 +11,61 @@ namespace ulvex::sim {
 
 namespace decode {
 
-std::string Cat(std::initializer_list<std::string_view> pieces) {
-    std::string text;
-    for (const std::string_view piece : pieces) {
-        text.append(piece);
+Text &Text::Number(uint64_t value) {
+    char digits[20];
+    char *const last = digits + sizeof digits;
+    char *first = last;
+    // 32-bit divisions once the value fits: a 64-bit one is a library call
+    // on i686.
+    while (value > std::numeric_limits<uint32_t>::max()) {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
     }
-    return text;
+    auto small = static_cast<uint32_t>(value);
+    do {
+        *--first = static_cast<char>('0' + small % 10);
+        small /= 10;
+    } while (small != 0);
+    return Put(std::string_view(first, static_cast<std::size_t>(last - first)));
 }
 
-std::string Number(uint32_t value) {
-    char text[16];
-    (void)std::snprintf(text, sizeof text, "%" PRIu32, value);
-    return text;
+Text &Text::Signed(int32_t value) {
+    if (value < 0) {
+        Put('-');
+    }
+    return Number(value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value));
 }
 
-std::string Hex(uint32_t value) {
-    char text[16];
-    (void)std::snprintf(text, sizeof text, "0x%02" PRIX32, value);
-    return text;
+Text &Text::Hex(uint32_t value, unsigned digits) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    char text[2 + 8];
+    char *const last = text + sizeof text;
+    char *first = last;
+    do {
+        *--first = HEX[value & 0xFu];
+        value >>= 4;
+    } while (value != 0);
+    while (last - first < static_cast<std::ptrdiff_t>(digits)) {
+        *--first = '0';
+    }
+    *--first = 'x';
+    *--first = '0';
+    return Put(std::string_view(first, static_cast<std::size_t>(last - first)));
 }
 
-std::string Byte(uint32_t value) {
+Text &Text::Byte(uint32_t value) {
     if (value > 0xFFu) {
-        return Cat({Hex(Low8(value)), " (passed ", Hex(value), ")"});
+        return Hex(Low8(value)).Put(" (passed ").Hex(value).Put(')');
     }
     return Hex(value);
 }
 
-std::string Unnamed(uint32_t reg, uint32_t value) {
-    return Cat({"r", Number(reg), ": ", Byte(value)});
+Text &Text::Register(uint32_t reg) {
+    return Put('r').Number(reg).Put(' ');
 }
 
-std::string Named(uint32_t reg, std::string_view text) {
-    return Cat({"r", Number(reg), " ", text});
+Text &Text::Unnamed(uint32_t reg, uint32_t value) {
+    return Put('r').Number(reg).Put(": ").Byte(value);
 }
 
 } // namespace decode
@@ -60,35 +83,51 @@ const char *ModuleName(int32_t module) {
     }
 }
 
-std::string DescribeRegister(int32_t module, uint32_t reg, bool write, uint32_t value) {
+void DescribeRegister(decode::Text &text, int32_t module, uint32_t reg, bool write,
+                      uint32_t value) {
     switch (module & TRACE_KIND_MASK) {
     case ULVEX_SIM_PWM:
-        return decode::PwmRegister(reg, write, value, module & ~TRACE_KIND_MASK);
+        decode::PwmRegister(text, reg, write, value, module & ~TRACE_KIND_MASK);
+        return;
     case ULVEX_SIM_ENCODER:
-        return decode::EncoderRegister(reg, write, value);
+        decode::EncoderRegister(text, reg, write, value);
+        return;
     default:
-        return decode::Unnamed(reg, value);
+        text.Unnamed(reg, value);
+        return;
     }
 }
 
 } // namespace
 
-std::string DescribeAccess(const ulvex_sim_access &access, int32_t module) {
-    using decode::Cat;
+void DescribeAccess(decode::Text &text, const ulvex_sim_access &access, int32_t module) {
     if (access.kind == ULVEX_SIM_SLOT_LIMIT) {
-        return Cat({"slot limit query: ", std::to_string(static_cast<int32_t>(access.value))});
+        text.Put("slot limit query: ").Signed(static_cast<int32_t>(access.value));
+        return;
     }
     const bool write = access.kind == ULVEX_SIM_WRITE;
-    const char *direction = write ? "W" : "R";
+    const char direction = write ? 'W' : 'R';
     if (access.address < FIRST_SLOT_ADDRESS ||
         (access.address - FIRST_SLOT_ADDRESS) / SLOT_WINDOW >= static_cast<uint32_t>(SLOT_COUNT)) {
-        return Cat({"address ", decode::Hex(access.address), " ", direction, ": ",
-                    decode::Hex(access.value)});
+        text.Put("address ")
+            .Hex(access.address)
+            .Put(' ')
+            .Put(direction)
+            .Put(": ")
+            .Hex(access.value);
+        return;
     }
     const uint32_t offset = access.address - FIRST_SLOT_ADDRESS;
-    return Cat({"slot ", decode::Number(offset / SLOT_WINDOW), " ", ModuleName(module), " ",
-                direction, " ",
-                DescribeRegister(module, offset % SLOT_WINDOW, write, access.value)});
+    text.Put("slot ").Number(offset / SLOT_WINDOW).Put(' ').Put(ModuleName(module)).Put(' ');
+    text.Put(direction).Put(' ');
+    DescribeRegister(text, module, offset % SLOT_WINDOW, write, access.value);
+}
+
+std::string DescribeAccess(const ulvex_sim_access &access, int32_t module) {
+    char line[decode::Text::CAPACITY];
+    decode::Text text(line);
+    DescribeAccess(text, access, module);
+    return std::string(text.View());
 }
 
 std::string DescribeTraceEntry(std::size_t index) {

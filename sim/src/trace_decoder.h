@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "trace_decoder_modules.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
@@ -16,6 +17,8 @@ namespace ulvex::sim {
 // One access, read as a register of module (enum ulvex_sim_module), the
 // module its slot held when the access was made. No trailing newline.
 std::string DescribeAccess(const ulvex_sim_access &access, int32_t module);
+// The same, appended to text.
+void DescribeAccess(decode::Text &text, const ulvex_sim_access &access, int32_t module);
 
 // Entry index of the backplane's trace (0 the oldest kept), decoded with
 // the module its slot held at the time; "" when index is out of range.

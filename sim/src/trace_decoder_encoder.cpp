@@ -15,48 +15,53 @@ std::string_view ModeName(uint32_t mode) {
     return NAMES[mode & 3u];
 }
 
-std::string Bit(uint8_t byte, uint32_t bit) {
-    return Number((static_cast<uint32_t>(byte) >> bit) & 1u);
+uint32_t Bit(uint8_t byte, uint32_t bit) {
+    return (static_cast<uint32_t>(byte) >> bit) & 1u;
 }
 
 // Bits 0 to 2 of the control byte, and on a read the three line states.
-std::string Control(bool write, uint32_t value) {
+void Control(Text &text, bool write, uint32_t value) {
     const uint8_t byte = Low8(value);
-    std::string text =
-        Cat({"mode ", ModeName(static_cast<uint32_t>(byte) >> 1), ", XOR ", Bit(byte, 0)});
+    text.Put("mode ")
+        .Put(ModeName(static_cast<uint32_t>(byte) >> 1))
+        .Put(", XOR ")
+        .Number(Bit(byte, 0));
     if (!write) {
-        text.append(
-            Cat({", first ", Bit(byte, 3), ", second ", Bit(byte, 4), ", index ", Bit(byte, 5)}));
+        text.Put(", first ").Number(Bit(byte, 3)).Put(", second ").Number(Bit(byte, 4));
+        text.Put(", index ").Number(Bit(byte, 5));
     }
     if ((byte & (write ? 0xF8u : 0xC0u)) != 0 || value > 0xFFu) {
-        text.append(Cat({" (", Byte(value), ")"}));
+        text.Put(" (").Byte(value).Put(')');
     }
-    return text;
 }
 
 } // namespace
 
-std::string EncoderRegister(uint32_t reg, bool write, uint32_t value) {
+void EncoderRegister(Text &text, uint32_t reg, bool write, uint32_t value) {
     if (reg == 0) {
-        return Named(reg, Cat({"id: ", Byte(value)}));
+        text.Register(reg).Put("id: ").Byte(value);
+        return;
     }
     if (reg == REG_FIRMWARE) {
-        return Named(reg, Cat({"firmware: ", Byte(value)}));
+        text.Register(reg).Put("firmware: ").Byte(value);
+        return;
     }
     if (reg > AXIS_COUNT * AXIS_REGISTERS) {
-        return Unnamed(reg, value);
+        text.Unnamed(reg, value);
+        return;
     }
     const uint32_t part = (reg - 1) % AXIS_REGISTERS;
-    const std::string axis = Cat({"axis ", Number((reg - 1) / AXIS_REGISTERS), " "});
+    text.Register(reg).Put("axis ").Number((reg - 1) / AXIS_REGISTERS).Put(' ');
     if (part == 0) {
-        return Named(reg, Cat({axis, write ? "control: " : "status: ", Control(write, value)}));
+        Control(text.Put(write ? "control: " : "status: "), write, value);
+        return;
     }
     if (part == 1 && write) {
-        return Named(reg, Cat({axis, "latch"}));
+        text.Put("latch");
+        return;
     }
     const uint32_t firstBit = (part - 1) * 8;
-    return Named(reg, Cat({axis, "count bits ", Number(firstBit), "-", Number(firstBit + 7), ": ",
-                           Byte(value)}));
+    text.Put("count bits ").Number(firstBit).Put('-').Number(firstBit + 7).Put(": ").Byte(value);
 }
 
 } // namespace ulvex::sim::decode

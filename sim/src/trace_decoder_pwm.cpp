@@ -1,6 +1,4 @@
 // The PWM module's registers in words.
-#include <bit>
-
 #include "module.h"
 #include "trace_decoder_modules.h"
 
@@ -15,106 +13,141 @@ bool BitSet(uint8_t mask, uint32_t bit) {
 }
 
 // The numbers of the bits of mask that are set (or clear), "a, b", or "none".
-std::string BitList(uint8_t mask, bool set, std::string_view prefix) {
-    std::string list;
+void BitList(Text &text, uint8_t mask, bool set, std::string_view prefix) {
+    bool any = false;
     for (uint32_t bit = 0; bit < CHANNEL_COUNT; ++bit) {
         if (BitSet(mask, bit) == set) {
-            list.append(list.empty() ? "" : ", ").append(prefix).append(Number(bit));
+            text.Put(any ? ", " : "").Put(prefix).Number(bit);
+            any = true;
         }
     }
-    return list.empty() ? "none" : list;
+    if (!any) {
+        text.Put("none");
+    }
 }
 
 // "channels 0, 2 (0x05)", "none (0x00)".
-std::string Channels(uint32_t value) {
+void Channels(Text &text, uint32_t value) {
     const uint8_t mask = Low8(value);
-    return Cat({mask != 0 ? "channels " : "", BitList(mask, true, ""), " (", Byte(value), ")"});
+    text.Put(mask != 0 ? "channels " : "");
+    BitList(text, mask, true, "");
+    text.Put(" (").Byte(value).Put(')');
 }
 
 // "channel 5 (0x20)", or "no single channel (0x03)".
-std::string Selection(uint32_t value) {
-    const uint8_t mask = Low8(value);
-    if (!std::has_single_bit(mask)) {
-        return Cat({"no single channel (", Byte(value), ")"});
+void Selection(Text &text, uint32_t value) {
+    const unsigned mask = Low8(value);
+    if (mask == 0 || (mask & (mask - 1)) != 0) {
+        text.Put("no single channel (").Byte(value).Put(')');
+        return;
     }
-    return Cat({"channel ", Number(static_cast<uint32_t>(std::countr_zero(mask))), " (",
-                Byte(value), ")"});
+    uint32_t channel = 0;
+    while ((mask >> channel) != 1) {
+        ++channel;
+    }
+    text.Put("channel ").Number(channel).Put(" (").Byte(value).Put(')');
 }
 
 // Register 1 reads the inputs inverted: input n is on while bit n reads 0.
-std::string Inputs(uint32_t value) {
-    return Cat({Byte(value), " (on: ", BitList(Low8(value), false, "DI"), ")"});
+void Inputs(Text &text, uint32_t value) {
+    text.Byte(value).Put(" (on: ");
+    BitList(text, Low8(value), false, "DI");
+    text.Put(')');
 }
 
-std::string Config(uint32_t value) {
+void Config(Text &text, uint32_t value) {
     const uint8_t byte = Low8(value);
-    std::string text =
-        Cat({"prescaler ", Number(byte & 0x07u), ", enable ", Number(BitSet(byte, 3) ? 1 : 0),
-             ", mode ", BitSet(byte, 4) ? "burst" : "continuous"});
+    text.Put("prescaler ").Number(byte & 0x07u).Put(", enable ").Number(BitSet(byte, 3) ? 1 : 0);
+    text.Put(", mode ").Put(BitSet(byte, 4) ? "burst" : "continuous");
     if ((byte & 0xE0u) != 0) {
-        text.append(", bits 5-7 ").append(Hex(byte & 0xE0u));
+        text.Put(", bits 5-7 ").Hex(byte & 0xE0u);
     }
     if (value > 0xFFu) {
-        text.append(" (passed ").append(Hex(value)).append(")");
+        text.Put(" (passed ").Hex(value).Put(')');
     }
-    return text;
 }
 
 // Registers 8 to 13: three counts, each a pair, bits 0-7 first.
-std::string CountByte(uint32_t reg, uint32_t value) {
+void CountByte(Text &text, uint32_t reg, uint32_t value) {
     static constexpr const char *COUNTS[] = {"high count", "low count", "burst count"};
     const uint32_t offset = reg - 8;
-    return Cat(
-        {COUNTS[offset / 2], (offset % 2) == 0 ? " bits 0-7: " : " bits 8-15: ", Byte(value)});
+    text.Put(COUNTS[offset / 2])
+        .Put((offset % 2) == 0 ? " bits 0-7: " : " bits 8-15: ")
+        .Byte(value);
 }
-
-} // namespace
-
-namespace {
 
 // A pair written as 0, in the words of the module's reading of it.
-std::string ZeroPairNote(int32_t notes) {
+void ZeroPairNote(Text &text, int32_t notes) {
     if ((notes & TRACE_NOTE_ZERO_PAIR) == 0) {
-        return {};
+        return;
     }
-    return (notes & TRACE_NOTE_ZERO_FULL) != 0 ? "; pair 0: 65,536 counts"
-                                               : "; pair 0: 0 us, the phase left out";
+    text.Put((notes & TRACE_NOTE_ZERO_FULL) != 0 ? "; pair 0: 65,536 counts"
+                                                 : "; pair 0: 0 us, the phase left out");
 }
 
 } // namespace
 
-std::string PwmRegister(uint32_t reg, bool write, uint32_t value, int32_t notes) {
+void PwmRegister(Text &text, uint32_t reg, bool write, uint32_t value, int32_t notes) {
+    if (reg > 15) {
+        text.Unnamed(reg, value);
+        return;
+    }
+    text.Register(reg);
     switch (reg) {
     case 0:
-        return Named(reg, write ? "init" : Cat({"id: ", Byte(value)}));
+        if (write) {
+            text.Put("init");
+        } else {
+            text.Put("id: ").Byte(value);
+        }
+        return;
     case 1:
-        return Named(reg, Cat({"inputs: ", Inputs(value)}));
+        Inputs(text.Put("inputs: "), value);
+        return;
     case 2:
-        return Named(reg, Cat({"sync group: ", Channels(value)}));
+        Channels(text.Put("sync group: "), value);
+        return;
     case 3:
-        return Named(reg, Cat({"trigger mode 1: ", Channels(value)}));
+        Channels(text.Put("trigger mode 1: "), value);
+        return;
     case 4:
-        return Named(reg, Cat({"trigger mode 2: ", Channels(value)}));
+        Channels(text.Put("trigger mode 2: "), value);
+        return;
     case 5:
-        return Named(reg, write ? "sync stop" : Cat({"select read-back: ", Selection(value)}));
+        if (write) {
+            text.Put("sync stop");
+        } else {
+            Selection(text.Put("select read-back: "), value);
+        }
+        return;
     case 6:
-        return Named(reg, write ? "sync start" : Cat({"firmware: ", Byte(value)}));
+        if (write) {
+            text.Put("sync start");
+        } else {
+            text.Put("firmware: ").Byte(value);
+        }
+        return;
     case 7:
-        return Named(reg, Cat({"select: ", Selection(value)}));
+        Selection(text.Put("select: "), value);
+        return;
+    case 14:
+        Config(text.Put("config: "), value);
+        return;
+    case 15:
+        if (write) {
+            text.Put("start");
+        } else {
+            text.Put("start: ").Byte(value);
+        }
+        return;
     case 9:
     case 11:
-        return Named(reg, Cat({CountByte(reg, value), ZeroPairNote(notes)}));
-    case 8:
-    case 10:
-    case 12:
-    case 13:
-        return Named(reg, CountByte(reg, value));
-    case 14:
-        return Named(reg, Cat({"config: ", Config(value)}));
-    case 15:
-        return Named(reg, write ? "start" : Cat({"start: ", Byte(value)}));
-    default:
-        return Unnamed(reg, value);
+        CountByte(text, reg, value);
+        ZeroPairNote(text, notes);
+        return;
+    default: // 8, 10, 12, 13
+        CountByte(text, reg, value);
+        return;
     }
 }
 

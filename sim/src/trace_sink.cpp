@@ -1,7 +1,5 @@
 #include "trace_sink.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <utility>
 
 #include "trace_decoder.h"
@@ -22,25 +20,34 @@ TraceTextFile::TraceTextFile(std::unique_ptr<OutputFile> file, const Timeline &c
     : file_(std::move(file)), clock_(clock) {}
 
 void TraceTextFile::Record(const ulvex_sim_access &access, int32_t module) {
-    const uint64_t now = clock_.Now();
-    char head[64];
-    int length = 0;
+    // The line is written in words straight into the file's memory where it
+    // has room: no allocation and no formatting call per access.
+    // Room for the text and its newline.
+    constexpr std::size_t MAX = decode::Text::CAPACITY + 1;
+    char spare[MAX];
+    char *room = file_->Room(MAX);
+    char *out = room != nullptr ? room : spare;
+    decode::Text line(out);
+    line.Number(clock_.Now());
     switch (access.kind) {
     case ULVEX_SIM_READ:
     case ULVEX_SIM_WRITE:
-        length = std::snprintf(
-            head, sizeof head, "%" PRIu64 " %c 0x%04" PRIX32 " 0x%02" PRIX32 "  # ", now,
-            access.kind == ULVEX_SIM_READ ? 'R' : 'W', access.address, access.value);
+        line.Put(access.kind == ULVEX_SIM_READ ? " R " : " W ").Hex(access.address, 4).Put(' ');
+        line.Hex(access.value);
         break;
     default:
-        length = std::snprintf(head, sizeof head, "%" PRIu64 " L %" PRId32 "  # ", now,
-                               static_cast<int32_t>(access.value));
+        line.Put(" L ").Signed(static_cast<int32_t>(access.value));
         break;
     }
-    std::string line(head, static_cast<std::size_t>(length));
-    line += DescribeAccess(access, module);
-    line += '\n';
-    file_->Append(line);
+    line.Put("  # ");
+    DescribeAccess(line, access, module);
+    const std::size_t size = line.Size();
+    out[size] = '\n';
+    if (room != nullptr) {
+        file_->Commit(size + 1);
+    } else {
+        file_->Append(std::string_view(out, size + 1));
+    }
 }
 
 std::string TraceTextFile::TakeFailure() {

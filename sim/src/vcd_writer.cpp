@@ -1,5 +1,9 @@
 #include "vcd_writer.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
 #include <map>
 
 namespace ulvex::sim {
@@ -19,6 +23,88 @@ std::string IdentifierCode(std::size_t index) {
 }
 
 } // namespace
+
+// One change's lines, formatted in place (in the file's own memory where it
+// has room): no allocation and no copy per change. Characters go through a
+// local pointer, so that the compiler need not reload the length after
+// every one.
+class VcdWriter::Line {
+  public:
+    // Room for a time line, the widest value and the longest code (10
+    // characters cover any index).
+    static constexpr std::size_t MAX = 1 + 20 + 1 + 1 + 64 + 1 + 10 + 1;
+
+    // out has room for MAX characters.
+    explicit Line(char *out) : begin_(out), end_(out) {}
+    void Put(char c) { *end_++ = c; }
+    void Put(std::string_view piece) {
+        char *out = end_;
+        for (const char c : piece) {
+            *out++ = c;
+        }
+        end_ = out;
+    }
+    void Decimal(uint64_t value) {
+        if (value > std::numeric_limits<uint32_t>::max()) {
+            // Past 71 minutes of virtual time: 64-bit divisions, a library
+            // call on i686.
+            Decimal(value / 10);
+            Put(static_cast<char>('0' + value % 10));
+            return;
+        }
+        auto small = static_cast<uint32_t>(value);
+        std::size_t count = 1;
+        for (uint32_t power = 10; count < 10 && small >= power; power *= 10) {
+            ++count;
+        }
+        // Written from the last digit back, two at a time.
+        char *out = end_ + count;
+        end_ = out;
+        while (small >= 100) {
+            out -= 2;
+            std::memcpy(out, DIGIT_PAIRS + std::size_t{2} * (small % 100), 2);
+            small /= 100;
+        }
+        if (small >= 10) {
+            std::memcpy(out - 2, DIGIT_PAIRS + std::size_t{2} * small, 2);
+        } else {
+            out[-1] = static_cast<char>('0' + small);
+        }
+    }
+    // Without leading zeros ("0" for 0): a reader extends a vector value
+    // with zeros to its width.
+    void Binary(uint64_t value) {
+        const auto count = static_cast<std::size_t>(value == 0 ? 1 : std::bit_width(value));
+        char *out = end_ + count;
+        end_ = out;
+        std::size_t left = count;
+        for (; left >= 4; left -= 4) {
+            out -= 4;
+            std::memcpy(out, NIBBLES[value & 0xFu], 4);
+            value >>= 4;
+        }
+        for (; left > 0; --left) {
+            *--out = static_cast<char>('0' + (value & 1u));
+            value >>= 1;
+        }
+    }
+    std::size_t Size() const { return static_cast<std::size_t>(end_ - begin_); }
+    std::string_view View() const { return {begin_, Size()}; }
+
+  private:
+    // "00" to "99".
+    static constexpr const char *DIGIT_PAIRS = "00010203040506070809101112131415161718192021222324"
+                                               "25262728293031323334353637383940414243444546474849"
+                                               "50515253545556575859606162636465666768697071727374"
+                                               "75767778798081828384858687888990919293949596979899";
+    // The four binary digits of each value of four bits.
+    static constexpr const char *NIBBLES[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
+                                                "0110", "0111", "1000", "1001", "1010", "1011",
+                                                "1100", "1101", "1110", "1111"};
+
+    char *begin_;
+    char *end_;
+};
 
 bool VcdWriter::Open(const std::string &path, uint64_t time, const std::vector<Variable> &variables,
                      std::string &error) {
@@ -72,7 +158,10 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
     Put({"$upscope $end\n$enddefinitions $end\n"});
     Put({"#", std::to_string(time), "\n$dumpvars\n"});
     for (std::size_t i = 0; i < variables.size(); ++i) {
-        WriteValue(i, variables[i].value);
+        std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        Line line(text.data());
+        AddValue(line, i, variables[i].value);
+        file_->Append(line.View());
     }
     Put({"$end\n"});
     lastTime_ = time;
@@ -118,25 +207,33 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (file_ == nullptr) {
         return;
     }
+    std::array<char, Line::MAX> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    char *room = file_->Room(Line::MAX);
+    Line line(room != nullptr ? room : spare.data());
     if (time != lastTime_) {
-        Put({"#", std::to_string(time), "\n"});
+        line.Put('#');
+        line.Decimal(time);
+        line.Put('\n');
         lastTime_ = time;
     }
-    WriteValue(id, value);
+    AddValue(line, id, value);
+    if (room != nullptr) {
+        file_->Commit(line.Size());
+    } else {
+        file_->Append(line.View());
+    }
 }
 
-void VcdWriter::WriteValue(std::size_t id, uint64_t value) {
-    std::string line;
+void VcdWriter::AddValue(Line &line, std::size_t id, uint64_t value) const {
     if (widths_[id] == 1) {
-        line.push_back((value & 1u) != 0 ? '1' : '0');
+        line.Put((value & 1u) != 0 ? '1' : '0');
     } else {
-        line.push_back('b');
-        for (unsigned bit = widths_[id]; bit-- > 0;) {
-            line.push_back(((value >> bit) & 1u) != 0 ? '1' : '0');
-        }
-        line.push_back(' ');
+        line.Put('b');
+        line.Binary(value);
+        line.Put(' ');
     }
-    Put({line, codes_[id], "\n"});
+    line.Put(codes_[id]);
+    line.Put('\n');
 }
 
 } // namespace ulvex::sim

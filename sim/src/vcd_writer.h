@@ -51,7 +51,9 @@ class VcdWriter {
     void Change(uint64_t time, std::size_t id, uint64_t value);
 
   private:
-    void WriteValue(std::size_t id, uint64_t value);
+    class Line;
+    // value's line: the value and the identifier code.
+    void AddValue(Line &line, std::size_t id, uint64_t value) const;
     void Put(std::initializer_list<std::string_view> pieces);
 
     std::unique_ptr<OutputFile> file_;

@@ -5,9 +5,12 @@ Usage: check_demo_vcd.py KOV_DEMO WORK_DIR
 
 Loads the VCD with a small reader of its own (declarations, timestamps and
 scalar and vector value changes), then checks that every PWM signal is there
-and that the channels did what the example asked of them.
+and that the channels did what the example asked of them. Where GTKWave's
+vcd2fst and fst2vcd are installed, the file also goes through them and must
+come back with the same changes of every signal.
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -78,6 +81,15 @@ def main():
             failures.append(f"{what}: got {got}, expected {expected}")
 
     check("timescale", timescale, "1us")
+    if shutil.which("vcd2fst") and shutil.which("fst2vcd"):
+        fst = os.path.join(work_dir, "kov_demo.fst")
+        subprocess.run(["vcd2fst", vcd, fst], check=True, stdout=subprocess.DEVNULL)
+        back = os.path.join(work_dir, "kov_demo_from_fst.vcd")
+        with open(back, "w", encoding="ascii") as out:
+            subprocess.run(["fst2vcd", fst], check=True, stdout=out, stderr=subprocess.DEVNULL)
+        check("signal changes as GTKWave reads them", load_vcd(back)[1] == signals, True)
+    else:
+        print("vcd2fst or fst2vcd missing: the file is not read through GTKWave")
     names = [f"out{n}" for n in range(8)] + [f"di{n}" for n in range(8)] + ["trigger"]
     missing = [n for n in names if f"slot2_pwm.{n}" not in signals]
     check("missing slot2_pwm signals", missing, [])

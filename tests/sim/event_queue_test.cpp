@@ -1,5 +1,6 @@
-// The order the modules' changes come in, and the encoder's edge times as
-// they are stepped on from edge to edge.
+// The order the modules' changes come in, the encoder's edge times as they
+// are stepped on from edge to edge, and the numbers of the trace's words at
+// the edges of their range.
 #include <cstdint>
 #include <vector>
 
@@ -7,6 +8,7 @@
 
 #include "encoder_motion.h"
 #include "event_queue.h"
+#include "trace_decoder_modules.h"
 
 namespace ulvex::sim {
 namespace {
@@ -98,6 +100,47 @@ TEST(EncoderMotionTest, EdgeTimesAreCeilingsOfTheExactTimes) {
 TEST(EncoderMotionTest, AnEdgeBeyondTheClockStopsShortOfNever) {
     EncoderMotion motion(NEVER - 3, 2, 1, encoder_rules::Mode::AbPhase);
     EXPECT_EQ(motion.NextEdgeTime(), NEVER - 1);
+}
+
+TEST(TraceTextTest, NumbersAtTheEdgesOfTheirRange) {
+    struct Case {
+        const char *name;
+        void (*put)(decode::Text &);
+        const char *expected;
+    };
+    const Case cases[] = {
+        {.name = "0", .put = [](decode::Text &t) { t.Number(0); }, .expected = "0"},
+        {.name = "64-bit",
+         .put = [](decode::Text &t) { t.Number(NEVER); },
+         .expected = "18446744073709551615"},
+        {.name = "lowest",
+         .put = [](decode::Text &t) { t.Signed(INT32_MIN); },
+         .expected = "-2147483648"},
+        {.name = "hex 0", .put = [](decode::Text &t) { t.Hex(0); }, .expected = "0x00"},
+        {.name = "hex 4", .put = [](decode::Text &t) { t.Hex(0x3A, 4); }, .expected = "0x003A"},
+        {.name = "hex 32-bit",
+         .put = [](decode::Text &t) { t.Hex(0xFFFFFFFF); },
+         .expected = "0xFFFFFFFF"},
+        {.name = "byte passed",
+         .put = [](decode::Text &t) { t.Byte(0x1F4); },
+         .expected = "0xF4 (passed 0x1F4)"},
+    };
+    for (const Case &c : cases) {
+        char line[decode::Text::CAPACITY];
+        decode::Text text(line);
+        c.put(text);
+        EXPECT_EQ(text.View(), c.expected) << c.name;
+    }
+}
+
+TEST(TraceTextTest, StopsAtItsCapacity) {
+    char line[decode::Text::CAPACITY];
+    decode::Text text(line);
+    for (std::size_t n = 0; n < decode::Text::CAPACITY; ++n) {
+        text.Put("ab");
+    }
+    text.Number(7).Put('x');
+    EXPECT_EQ(text.Size(), decode::Text::CAPACITY);
 }
 
 } // namespace

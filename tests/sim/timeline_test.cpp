@@ -4,6 +4,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,12 +86,12 @@ TEST_F(TimelineTest, ModulesRunTheirEventsInTimeOrderIntoTheWaveform) {
                               "$upscope $end\n"
                               "$upscope $end\n"
                               "$enddefinitions $end\n"
-                              "#0\n$dumpvars\n0!\nb0000 \"\n0#\nb0000 $\n$end\n"
-                              "#3\n1!\nb0001 \"\n"
-                              "#5\n1#\nb0001 $\n"
-                              "#6\n0!\nb0010 \"\n"
-                              "#9\n1!\nb0011 \"\n"
-                              "#10\n0#\nb0010 $\n");
+                              "#0\n$dumpvars\n0!\nb0 \"\n0#\nb0 $\n$end\n"
+                              "#3\n1!\nb1 \"\n"
+                              "#5\n1#\nb1 $\n"
+                              "#6\n0!\nb10 \"\n"
+                              "#9\n1!\nb11 \"\n"
+                              "#10\n0#\nb10 $\n");
     std::remove(path.c_str());
 }
 
@@ -108,6 +109,39 @@ TEST_F(TimelineTest, AdvanceSaturatesInsteadOfWrapping) {
     backplane.Advance(10);
     backplane.Advance(NEVER);
     EXPECT_EQ(backplane.GetTimeline().Now(), NEVER - 1);
+}
+
+// Values and times at the edges of their formatting: a vector without its
+// leading zeros (0 as b0), all 64 bits, times past 32 bits.
+TEST_F(TimelineTest, WaveformValuesAndTimesAtTheirLimits) {
+    const std::string path = TempPath("limits.vcd");
+    VcdWriter vcd;
+    std::string error;
+    const std::vector<VcdWriter::Variable> variables = {{"s", "bit", 1, 0}, {"s", "wide", 64, 0}};
+    ASSERT_TRUE(vcd.Open(path, 9, variables, error)) << error;
+    struct Change {
+        uint64_t time;
+        std::size_t id;
+        uint64_t value;
+    };
+    const Change changes[] = {
+        {.time = 10, .id = 1, .value = 5},
+        {.time = 99, .id = 1, .value = 0},
+        {.time = 4294967295, .id = 0, .value = 1},
+        {.time = 4294967296, .id = 1, .value = NEVER},
+        {.time = 18446744073709551614u, .id = 1, .value = uint64_t{1} << 63},
+    };
+    for (const Change &change : changes) {
+        vcd.Change(change.time, change.id, change.value);
+    }
+    vcd.Close();
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("#9\n$dumpvars\n0!\nb0 \"\n$end\n"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find("$end\n#10")),
+              "$end\n#10\nb101 \"\n#99\nb0 \"\n#4294967295\n1!\n#4294967296\nb" +
+                  std::string(64, '1') + " \"\n#18446744073709551614\nb1" + std::string(63, '0') +
+                  " \"\n");
+    std::remove(path.c_str());
 }
 
 TEST_F(TimelineTest, AWaveformThatCannotBeWrittenIsRefused) {

@@ -110,8 +110,8 @@ int UnknownGroup(Context &context, const std::string &word) {
     std::transform(std::begin(TOP_COMMANDS), std::end(TOP_COMMANDS), std::back_inserter(names),
                    topName);
     std::transform(std::begin(GROUPS), std::end(GROUPS), std::back_inserter(names), groupName);
-    return GeneralError(context,
-                        "unknown command group '" + word + "'" + DidYouMean(word, names, ""));
+    return GeneralError(context, "unknown command group " + QuoteOperand(word) +
+                                     DidYouMean(word, names, ""));
 }
 
 int UnknownCommand(Context &context, const Group &group, const std::string &word) {
@@ -121,7 +121,7 @@ int UnknownCommand(Context &context, const Group &group, const std::string &word
                    [](const Command &c) { return c.name; });
     const std::string name{group.name};
     return GeneralError(context,
-                        "unknown command '" + name + " " + word + "'" +
+                        "unknown command " + QuoteOperand(name + " " + word) +
                             DidYouMean(word, names, name + " "),
                         "kovctl " + name + " --help");
 }

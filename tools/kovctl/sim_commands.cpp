@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "interrupt.h"
+#include "numbers.h"
 #include "output.h"
 #include "sim_library.h"
 #include "sim_state.h"
@@ -502,9 +503,8 @@ int Stick(Context &context, const Command &command, Args &args) {
         const std::string level = equals == std::string::npos ? "" : word.substr(equals + 1);
         if (line == LINES.end() || (level != "0" && level != "1")) {
             return UsageError(context, command,
-                              "'" + word +
-                                  "' is not first=, second= or index= with 0 or 1, "
-                                  "nor none");
+                              QuoteOperand(word) +
+                                  " is not first=, second= or index= with 0 or 1, nor none");
         }
         mask |= static_cast<uint32_t>(line->value);
         levels |= level == "1" ? static_cast<uint32_t>(line->value) : 0U;
