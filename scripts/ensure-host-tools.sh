@@ -17,6 +17,13 @@ command -v vcd2fst >/dev/null 2>&1 || missing+=(gtkwave)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 # The check of kovctl's manual page formats it.
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+# The language bindings' tests: Debian's own python3 with pytest, venv, pip
+# and matplotlib; Mono and NUnit for .NET.
+for package in python3-pytest python3-venv python3-pip python3-setuptools python3-matplotlib \
+    mono-devel nunit-console libnunit-cil-dev; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
