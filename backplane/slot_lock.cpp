@@ -28,9 +28,9 @@ struct SlotLockState {
 
 SlotLockState slotLocks[SLOT_COUNT]; // zero: every slot free
 
-// About 10 to 50 us of spinning, longer than a whole register sequence on a
-// module, so that on a multi-core controller a waiter mostly gets the slot
-// without giving up its time slice.
+// About 10 to 50 us of spinning, of the order of a whole register sequence
+// on a module, so that on a multi-core controller a waiter mostly gets the
+// slot without giving up its time slice.
 constexpr unsigned SPIN_LIMIT = 1024;
 
 bool TryTake(SlotLockState &lock, LONG self) {

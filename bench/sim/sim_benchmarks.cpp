@@ -187,6 +187,41 @@ void BM_PwmWaveform(benchmark::State &state) {
 }
 BENCHMARK(BM_PwmWaveform)->ArgName("vcd")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// Argument of BM_PwmRecord: the record off, on with room for every edge, or
+// on with a small ring that wraps (dropping the oldest).
+enum Record : int64_t { RECORD_OFF = 0, RECORD_ALL = 1, RECORD_RING = 2 };
+constexpr size_t RECORD_ROOM_ALL = 131072;
+constexpr size_t RECORD_ROOM_RING = 4096;
+
+// BM_PwmWaveform's second with the record of value changes instead of a
+// waveform file: what recording costs against running without it.
+void BM_PwmRecord(benchmark::State &state) {
+    constexpr uint64_t duration = MICROSECONDS_PER_SECOND;
+    uint64_t entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench_sim::EmptyBackplane();
+        bench_sim::PreparePwm(PWM_SLOT);
+        if (state.range(0) != RECORD_OFF) {
+            ulvex_sim_record_start(state.range(0) == RECORD_ALL ? RECORD_ROOM_ALL
+                                                                : RECORD_ROOM_RING);
+        }
+        bench_sim::StartPwm(PWM_SLOT);
+        state.ResumeTiming();
+        ulvex_sim_advance(duration);
+        state.PauseTiming();
+        ulvex_sim_record_info info{};
+        ulvex_sim_record_get_info(&info);
+        entries = info.next;
+        ulvex_sim_record_stop();
+        state.ResumeTiming();
+    }
+    SetSimulatedSeconds(state, static_cast<double>(duration) / MICROSECONDS_PER_SECOND);
+    state.counters["entries"] = static_cast<double>(entries);
+    ulvex_sim_reset();
+}
+BENCHMARK(BM_PwmRecord)->ArgName("record")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // 0.1 simulated seconds of three encoder axes at 500,000 steps per second in
 // A/B phase: 150,000 counts. Argument as for BM_PwmWaveform.
 void BM_EncoderWaveform(benchmark::State &state) {
