@@ -10,6 +10,7 @@ command -v clang++ >/dev/null 2>&1 || missing+=(clang) # the tsan preset
 command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+[ -f /usr/include/boost/beast.hpp ] || missing+=(libboost-dev)
 # vcd2fst and fst2vcd: the example's waveform is read through GTKWave too.
 command -v vcd2fst >/dev/null 2>&1 || missing+=(gtkwave)
 # kovctl's shell: line editing, and tmux to drive it in its test.

@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/ensure-host-tools.sh
 bash scripts/ensure-windows-tools.sh
+bash scripts/ensure-browser-tools.sh
 
 cmake --preset linux
 cmake --build --preset linux

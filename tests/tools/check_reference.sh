@@ -23,7 +23,7 @@ expect() {
 }
 
 expect "pwm" kovctl pw
-expect "scan script shell sim status" kovctl s
+expect "scan script serve shell sim status" kovctl s
 expect "cw-ccw" kovctl enc mode 4 0 c
 expect "trace trace-capacity trace-clear trace-enable trace-settings trigger" kovctl --json sim tr
 expect "--count --csv" kovctl watch enc 4 0 --c

@@ -10,6 +10,7 @@
 #include "numbers.h"
 #include "output.h"
 #include "reference.h"
+#include "serve/serve.h"
 #include "shell.h"
 #include "sim_library.h"
 #include "sim_state.h"
@@ -65,6 +66,8 @@ constexpr Command TOP_COMMANDS[] = {
      "finds no PWM module, kov_Ostrin_GetIndex on axis 0; for an encoder module\n"
      "kov_Ostrin_GetFirmwareVersion. Only slots holding an encoder module tell\n"
      "anything of the encoder's slot limit."},
+    {"serve", "", "[OPTION...]", "the test panel in a browser, served by this process", "",
+     &serve::ServeCommand, serve::SERVE_DETAILS},
 };
 
 constexpr Group GROUPS[] = {

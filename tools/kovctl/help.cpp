@@ -8,6 +8,7 @@ void PrintOverview(std::ostream &out) {
     out << "usage: kovctl [--json] [--session FILE] GROUP COMMAND [OPERAND...]\n"
            "       kovctl [--json] script FILE|-\n"
            "       kovctl [--json] scan\n"
+           "       kovctl serve [OPTION...]\n"
            "       kovctl GROUP [COMMAND] --help\n"
            "\n"
            "Commissioning and diagnosis of the kov modules through the driver libraries.\n"

@@ -1,0 +1,29 @@
+// kovctl serve: the test panel in the browser, served by this process, the
+// one that owns the drivers' tables.
+#pragma once
+
+#include <string_view>
+
+#include "../command.h"
+
+namespace kovctl::serve {
+
+int ServeCommand(Context &context, const Command &command, Args &args);
+
+// The options, for kovctl serve --help.
+inline constexpr std::string_view SERVE_DETAILS =
+    "Prints a URL with an access token; open it in a browser on this machine.\n"
+    "  --port N        port to listen on (default 8080; 0: any free one)\n"
+    "  --bind ADDRESS  loopback address to listen on (default 127.0.0.1)\n"
+    "  --read-only     refuse every action that changes a module; reading a\n"
+    "                  counter still writes its latch register\n"
+    "  --exclusive     on the controller's own SDK: no other program uses the\n"
+    "                  modules (required there: calls of two processes are not\n"
+    "                  serialised)\n"
+    "  --rate N        live updates a second, 1 to 50 (default 20)\n"
+    "  --allow-remote  listen on a non-loopback address: read-only, and the\n"
+    "                  token travels in clear; prefer a tunnel (docs/panel.md)\n"
+    "  --allow-remote-writes  with --allow-remote: allow actions too\n"
+    "Ctrl-C ends it. docs/panel.md describes the page and its JSON API.";
+
+} // namespace kovctl::serve
