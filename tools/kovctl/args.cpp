@@ -161,6 +161,41 @@ bool Args::Flag(std::string_view name) {
     return true;
 }
 
+uint32_t Args::Uint(std::string_view what, const OperandUnit &unit) {
+    if (!Ok() || next_ >= tokens_.size() || !HasUnit(tokens_[next_])) {
+        return Uint(what);
+    }
+    return static_cast<uint32_t>(Uint64(what, unit, UINT32_MAX));
+}
+
+uint64_t Args::Uint64(std::string_view what, const OperandUnit &unit, uint64_t max) {
+    if (!Ok() || next_ >= tokens_.size() || !HasUnit(tokens_[next_])) {
+        return Uint64(what, max);
+    }
+    const std::string *token = Take(what);
+    std::string error;
+    const auto value = ParseWithUnit(*token, unit, max, what, error);
+    if (!value) {
+        Fail(error);
+        return 0;
+    }
+    return *value;
+}
+
+float Args::Float(std::string_view what, const OperandUnit &unit) {
+    if (!Ok() || next_ >= tokens_.size() || !HasUnit(tokens_[next_])) {
+        return Float(what);
+    }
+    const std::string *token = Take(what);
+    std::string error;
+    const auto value = ParseWithUnitReal(*token, unit, what, error);
+    if (!value) {
+        Fail(error);
+        return 0.0F;
+    }
+    return static_cast<float>(*value);
+}
+
 bool Args::Done() {
     if (Ok() && next_ < tokens_.size()) {
         Fail("unexpected operand " + QuoteOperand(tokens_[next_]));

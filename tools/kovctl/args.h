@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "units.h"
+
 namespace kovctl {
 
 struct NamedValue {
@@ -39,6 +41,12 @@ class Args {
     uint64_t Option(std::string_view name, uint64_t fallback, uint64_t min, uint64_t max);
     // "--name" anywhere among the operands, taken out of them.
     bool Flag(std::string_view name);
+
+    // A number with a unit (units.h) converted exactly into unit, or a plain
+    // number in unit itself, as the forms without a unit take it.
+    uint32_t Uint(std::string_view what, const OperandUnit &unit);
+    uint64_t Uint64(std::string_view what, const OperandUnit &unit, uint64_t max);
+    float Float(std::string_view what, const OperandUnit &unit);
 
     // True when every operand was good and none is left over.
     bool Done();

@@ -23,8 +23,9 @@ int Show(Context &context, const Command &command, const kov_timing_plan &plan,
 template <typename Plan>
 int PlanIntegers(Context &context, const Command &command, Args &args, std::string_view first,
                  std::string_view second, Plan plan, DutyRequest::Form form) {
-    const uint32_t a = args.Uint(first);
-    const uint32_t b = args.Uint(second);
+    const DutyUnits units = UnitsOf(form);
+    const uint32_t a = args.Uint(first, units.first);
+    const uint32_t b = args.Uint(second, units.second);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
@@ -47,8 +48,8 @@ int DutyCount(Context &context, const Command &command, Args &args) {
 }
 
 int DutyFloat(Context &context, const Command &command, Args &args) {
-    const float frequency = args.Float("frequency");
-    const float duty = args.Float("duty");
+    const float frequency = args.Float("frequency", HERTZ);
+    const float duty = args.Float("duty", PERCENT);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }

@@ -4,6 +4,7 @@
 
 #include "kov_helpers.h"
 #include "output.h"
+#include "units.h"
 
 namespace kovctl {
 
@@ -17,6 +18,13 @@ struct DutyRequest {
     double first;
     double second;
 };
+
+// The units the form's two operands are taken in (units.h).
+struct DutyUnits {
+    const OperandUnit &first;
+    const OperandUnit &second;
+};
+DutyUnits UnitsOf(DutyRequest::Form form);
 
 // The name and meaning of a refused request's status by its actual cause:
 // a negative duty is no "time too long". Other statuses as the export's.

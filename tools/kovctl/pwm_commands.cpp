@@ -156,8 +156,9 @@ int DutyIntegers(Context &context, const Command &command, Args &args, std::stri
                  std::string_view second, Export call, Plan plan, DutyRequest::Form form) {
     const int32_t slot = args.Slot();
     const int32_t channel = args.Int("channel");
-    const uint32_t a = args.Uint(first);
-    const uint32_t b = args.Uint(second);
+    const DutyUnits units = UnitsOf(form);
+    const uint32_t a = args.Uint(first, units.first);
+    const uint32_t b = args.Uint(second, units.second);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
@@ -183,8 +184,8 @@ int DutyCount(Context &context, const Command &command, Args &args) {
 int DutyFloat(Context &context, const Command &command, Args &args) {
     const int32_t slot = args.Slot();
     const int32_t channel = args.Int("channel");
-    const float frequency = args.Float("frequency");
-    const float duty = args.Float("duty");
+    const float frequency = args.Float("frequency", HERTZ);
+    const float duty = args.Float("duty", PERCENT);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }

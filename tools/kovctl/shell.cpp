@@ -11,6 +11,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 // libedit's readline interface (BSD licence); the names are libedit's.
@@ -23,6 +24,9 @@ namespace {
 
 constexpr char PROMPT[] = "kovctl> ";
 constexpr int HISTORY_LINES = 1000;
+#if defined(_WIN32)
+constexpr DWORD CTRL_C_GRACE_MS = 100;
+#endif
 
 // Runs one line; false when it asks the shell to end.
 bool RunLine(Context &context, const std::string &line) {
@@ -69,6 +73,11 @@ int Interact(Context &context) {
         *context.out << PROMPT;
         context.out->flush();
         if (!std::getline(std::cin, line)) {
+            // Ctrl-C ends the console's read at once, and its handler runs on
+            // a thread of its own: give it a moment to say so.
+            if (!Interrupted()) {
+                Sleep(CTRL_C_GRACE_MS);
+            }
             if (Interrupted()) {
                 ClearInterrupt();
                 std::cin.clear();

@@ -288,7 +288,7 @@ int Trigger(Context &context, const Command &command, Args &args) {
     const int32_t level = args.Choice("level", TRIGGER_LEVELS, false);
     uint64_t width = DEFAULT_PULSE_US;
     if (args.Ok() && level == 2 && args.HasMore()) {
-        width = args.Uint64("pulse width");
+        width = args.Uint64("pulse width", MICROSECONDS, MAX_PULSE_US);
         if (args.Ok() && (width == 0 || width > MAX_PULSE_US)) {
             return UsageError(context, command, "a pulse lasts 1 to 3600000000 us");
         }
@@ -324,7 +324,7 @@ int Advance(Context &context, const Command &command, Args &args) {
     const auto now = Sim<NowFn>("ulvex_sim_now");
     const uint64_t start = now();
     const uint64_t room = ULVEX_SIM_CLOCK_END - start;
-    const uint64_t microseconds = args.Uint64("microseconds");
+    const uint64_t microseconds = args.Uint64("microseconds", MICROSECONDS, UINT64_MAX);
     if (args.Ok() && microseconds > room) {
         return UsageError(context, command,
                           "microseconds must be at most " + std::to_string(room) +

@@ -177,12 +177,10 @@ class Sampler {
     bool headed_ = false;
 };
 
-int CheckSchedule(Context &context, const Command &command, Args &args, const Schedule &schedule) {
+// The interval's range is checked as the option is taken.
+int CheckSchedule(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
-    }
-    if (schedule.intervalMs > MAX_INTERVAL_MS) {
-        return UsageError(context, command, "--interval is at most 3600000 ms (an hour)");
     }
     return EXIT_OK;
 }
@@ -191,7 +189,7 @@ int WatchEncoder(Context &context, const Command &command, Args &args) {
     const Schedule schedule = TakeSchedule(context, args);
     const int32_t slot = args.Slot();
     const int32_t axis = args.Int("axis");
-    if (const int bad = CheckSchedule(context, command, args, schedule); bad != EXIT_OK) {
+    if (const int bad = CheckSchedule(context, command, args); bad != EXIT_OK) {
         return bad;
     }
     bool started = false;
@@ -230,7 +228,7 @@ int WatchEncoder(Context &context, const Command &command, Args &args) {
 int WatchInputs(Context &context, const Command &command, Args &args) {
     const Schedule schedule = TakeSchedule(context, args);
     const int32_t slot = args.Slot();
-    if (const int bad = CheckSchedule(context, command, args, schedule); bad != EXIT_OK) {
+    if (const int bad = CheckSchedule(context, command, args); bad != EXIT_OK) {
         return bad;
     }
     Sampler sampler(context, command, schedule);

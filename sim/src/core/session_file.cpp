@@ -72,7 +72,6 @@ struct SessionFile::Lock {
         SetEndOfFile(file);
         DWORD put = 0;
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
-        FlushFileBuffers(file);
     }
     static std::string Holder() {
         char name[MAX_PATH] = {};
@@ -157,8 +156,9 @@ struct SessionFile::Lock {
         return text;
     }
     void WriteAll(const std::string &text) const {
-        if (ftruncate(fd, 0) == 0 && pwrite(fd, text.data(), text.size(), 0) >= 0) {
-            (void)fsync(fd);
+        // Not synced: the record has to outlive the process, not the system.
+        if (ftruncate(fd, 0) == 0) {
+            (void)pwrite(fd, text.data(), text.size(), 0);
         }
     }
     static std::string Holder() {

@@ -23,7 +23,8 @@
 namespace ulvex::sim {
 
 inline constexpr std::string_view SESSION_FORMAT = "ulvex-sim-session";
-inline constexpr uint32_t SESSION_VERSION = 1;
+// 2: a PWM module's reading of a count pair of 0 joined its record.
+inline constexpr uint32_t SESSION_VERSION = 2;
 // A sound file is far smaller; a longer one is not read.
 inline constexpr std::size_t SESSION_MAX_SIZE = std::size_t{16} * 1024 * 1024;
 
