@@ -29,7 +29,8 @@ def kovctl_command():
 
 
 class PanelServer:
-    """One `kovctl serve --port 0` process and its URL and token."""
+    """One `kovctl serve --port 0` process, the link it printed (with a
+    one-time code) and the API token of its --token-file."""
 
     def __init__(self, command, options=(), env=None):
         self.command = list(command)
@@ -38,7 +39,9 @@ class PanelServer:
         self.process = None
         self.port = None
         self.token = None
+        self.code = None
         self.output = None
+        self.token_file = None
 
     def __enter__(self):
         self.start()
@@ -49,17 +52,22 @@ class PanelServer:
 
     def start(self):
         self.output = tempfile.NamedTemporaryFile("w+", suffix=".log", delete=False)
+        folder = tempfile.mkdtemp(prefix="kov-panel-")
+        self.token_file = os.path.join(folder, "token")
         self.process = subprocess.Popen(
-            self.command + ["serve", "--port", "0"] + self.options,
+            self.command + ["serve", "--port", "0", "--token-file", self.token_file]
+            + self.options,
             stdin=subprocess.DEVNULL, stdout=self.output, stderr=subprocess.STDOUT,
             env=self.env)
         deadline = time.monotonic() + START_SECONDS
         while time.monotonic() < deadline:
             text = self.log()
-            found = re.search(r"open http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", text)
+            found = re.search(r"open http://127\.0\.0\.1:(\d+)/\?code=([0-9a-f]{32})\n", text)
             if found:
                 self.port = int(found.group(1))
-                self.token = found.group(2)
+                self.code = found.group(2)
+                with open(self.token_file, encoding="ascii") as f:
+                    self.token = f.read().strip()
                 return
             if self.process.poll() is not None:
                 raise RuntimeError("kovctl serve ended at start:\n" + text)
@@ -86,6 +94,11 @@ class PanelServer:
             self.output.close()
             os.unlink(self.output.name)
             self.output = None
+        if self.token_file is not None:
+            if os.path.exists(self.token_file):
+                os.unlink(self.token_file)
+            os.rmdir(os.path.dirname(self.token_file))
+            self.token_file = None
 
     def host(self):
         return "127.0.0.1:%d" % self.port

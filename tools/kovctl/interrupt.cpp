@@ -21,6 +21,33 @@ void CatchInterrupts() {
     static_cast<void>(std::signal(SIGINT, &OnInterrupt));
 }
 
+} // namespace kovctl
+
+#include <windows.h>
+
+namespace kovctl {
+
+namespace {
+
+// Windows ends the process when the handler of a close, logoff or shutdown
+// event returns (or after a few seconds): it waits for the program to end
+// on its own first, which ends this thread too.
+constexpr DWORD END_GRACE_MS = 4000;
+
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    interrupted = 1;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+        Sleep(END_GRACE_MS);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void CatchEndRequests() {
+    static_cast<void>(SetConsoleCtrlHandler(&OnConsoleEvent, TRUE));
+}
+
 #else
 
 } // namespace kovctl
@@ -35,6 +62,14 @@ void CatchInterrupts() {
     action.sa_handler = &OnInterrupt;
     sigemptyset(&action.sa_mask);
     static_cast<void>(sigaction(SIGINT, &action, nullptr));
+}
+
+void CatchEndRequests() {
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    static_cast<void>(sigaction(SIGTERM, &action, nullptr));
+    static_cast<void>(sigaction(SIGHUP, &action, nullptr));
 }
 
 #endif

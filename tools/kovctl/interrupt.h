@@ -9,6 +9,10 @@ namespace kovctl {
 
 // Installs the handler for the whole run.
 void CatchInterrupts();
+// For a program that serves until told to end: SIGTERM and SIGHUP (a
+// closed terminal) on Linux, the console's close, logoff and shutdown
+// events on Windows end it as Ctrl-C does, so that it ends the normal way.
+void CatchEndRequests();
 bool Interrupted();
 // Forgets an interrupt that has been answered (a watch that ended on it).
 void ClearInterrupt();

@@ -9,7 +9,9 @@
 // RtlGenRandom, exported by ADVAPI32 under this name since Windows XP.
 extern "C" BOOLEAN WINAPI SystemFunction036(PVOID buffer, ULONG length);
 #else
-#include <random>
+#include <sys/random.h>
+
+#include <cerrno>
 #endif
 
 namespace kovctl::serve {
@@ -51,23 +53,55 @@ std::string PercentDecode(std::string_view text) {
     return out;
 }
 
-// The value of name in "a=1; b=2".
-std::string_view CookieValue(std::string_view header, std::string_view name) {
-    while (!header.empty()) {
-        const size_t end = header.find(';');
-        std::string_view pair = header.substr(0, end);
-        while (!pair.empty() && pair.front() == ' ') {
-            pair.remove_prefix(1);
-        }
-        if (pair.size() > name.size() && StartsWith(pair, name) && pair[name.size()] == '=') {
-            return pair.substr(name.size() + 1);
-        }
-        header = end == std::string_view::npos ? std::string_view{} : header.substr(end + 1);
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
     }
-    return {};
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The credential of "Bearer CREDENTIAL"; the scheme's name is
+// case-insensitive.
+std::string_view BearerCredential(std::string_view authorization) {
+    authorization = Trim(authorization);
+    const size_t space = authorization.find_first_of(" \t");
+    if (space == std::string_view::npos ||
+        !EqualsIgnoringCase(authorization.substr(0, space), "Bearer")) {
+        return {};
+    }
+    return Trim(authorization.substr(space));
+}
+
+// The media type of a Content-Type value, without its parameters.
+std::string_view MediaType(std::string_view contentType) {
+    return Trim(contentType.substr(0, contentType.find(';')));
 }
 
 } // namespace
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+bool SecretsMatch(std::string_view secret, std::string_view candidate) {
+    if (candidate.size() != secret.size() || secret.empty()) {
+        return false;
+    }
+    unsigned difference = 0;
+    for (size_t i = 0; i < secret.size(); ++i) {
+        difference |= static_cast<unsigned>(static_cast<unsigned char>(candidate[i]) ^
+                                            static_cast<unsigned char>(secret[i]));
+    }
+    return difference == 0;
+}
 
 std::string MakeToken() {
     std::array<unsigned char, TOKEN_BYTES> bytes{};
@@ -76,9 +110,14 @@ std::string MakeToken() {
         return {};
     }
 #else
-    std::random_device device; // getrandom() or /dev/urandom in libstdc++
-    std::generate(bytes.begin(), bytes.end(),
-                  [&device] { return static_cast<unsigned char>(device() & 0xFFu); });
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n < 0 && errno != EINTR) {
+            return {};
+        }
+        got += n > 0 ? static_cast<size_t>(n) : 0;
+    }
 #endif
     constexpr std::string_view DIGITS = "0123456789abcdef";
     std::string token;
@@ -94,13 +133,9 @@ bool IsLoopbackAddress(std::string_view address) {
            StartsWith(address, "127.");
 }
 
-AccessPolicy::AccessPolicy(std::string token, uint16_t port, std::vector<std::string> hosts)
-    : token_(std::move(token)), cookieName_("kov_token_" + std::to_string(port)),
-      hosts_(std::move(hosts)) {}
-
-std::string AccessPolicy::CookieHeader() const {
-    return cookieName_ + "=" + token_ + "; Path=/; HttpOnly; SameSite=Strict";
-}
+AccessPolicy::AccessPolicy(std::string token, std::vector<std::string> hosts,
+                           std::vector<std::string> links)
+    : token_(std::move(token)), hosts_(std::move(hosts)), links_(std::move(links)) {}
 
 bool AccessPolicy::HostAllowed(std::string_view host) const {
     if (host.empty()) {
@@ -109,21 +144,17 @@ bool AccessPolicy::HostAllowed(std::string_view host) const {
     if (hosts_.empty()) {
         return true;
     }
-    return std::find(hosts_.begin(), hosts_.end(), host) != hosts_.end();
+    return std::any_of(hosts_.begin(), hosts_.end(),
+                       [&](const std::string &name) { return EqualsIgnoringCase(name, host); });
 }
 
-// Compares every character whatever the first difference, so the time
-// taken tells nothing of how much of a guess was right.
-bool AccessPolicy::TokenMatches(std::string_view candidate) const {
-    if (candidate.size() != token_.size() || token_.empty()) {
-        return false;
+bool AccessPolicy::Known(std::string_view credential) const {
+    // Every one compared, so that the time taken does not tell which matched.
+    bool found = SecretsMatch(token_, credential);
+    for (const std::string &tab : credentials_) {
+        found = SecretsMatch(tab, credential) || found;
     }
-    unsigned difference = 0;
-    for (size_t i = 0; i < token_.size(); ++i) {
-        difference |= static_cast<unsigned>(static_cast<unsigned char>(candidate[i]) ^
-                                            static_cast<unsigned char>(token_[i]));
-    }
-    return difference == 0;
+    return found;
 }
 
 Verdict AccessPolicy::Check(const RequestHeaders &request) const {
@@ -132,31 +163,75 @@ Verdict AccessPolicy::Check(const RequestHeaders &request) const {
                 false};
     }
     const bool changing = request.method != "GET" && request.method != "HEAD";
-    const bool api = StartsWith(TargetPath(request.target), "/api/");
-    if (!request.origin.empty() && request.origin != "http://" + std::string{request.host}) {
+    const std::string_view path = TargetPath(request.target);
+    const bool api = StartsWith(path, "/api/");
+    if (!request.origin.empty() &&
+        !EqualsIgnoringCase(request.origin, "http://" + std::string{request.host})) {
         return {403, "requests from another origin are refused", false};
     }
-    if ((changing || api) &&
-        (request.secFetchSite == "cross-site" || request.secFetchSite == "same-site")) {
+    if ((changing || api) && (EqualsIgnoringCase(request.secFetchSite, "cross-site") ||
+                              EqualsIgnoringCase(request.secFetchSite, "same-site"))) {
         return {403, "requests from another site are refused", false};
     }
     Verdict verdict;
-    const std::string fromQuery = QueryValue(request.target, "token");
-    std::string_view bearer;
-    if (StartsWith(request.authorization, "Bearer ")) {
-        bearer = request.authorization.substr(7);
-    }
-    if (TokenMatches(fromQuery)) {
-        verdict.tokenFromQuery = true;
-    } else if (!TokenMatches(CookieValue(request.cookie, cookieName_)) && !TokenMatches(bearer)) {
-        return {401, "the access token is missing or wrong: open the URL kovctl serve printed",
+    verdict.authenticated = Known(BearerCredential(request.authorization));
+    if (api && path != EXCHANGE_PATH && !verdict.authenticated) {
+        return {401,
+                "the credential is missing or wrong: open a new link (kovctl serve --link, or "
+                "n at serve's terminal), or send the token of serve --token-file as "
+                "Authorization: Bearer TOKEN",
                 false};
     }
-    if (changing && !StartsWith(request.contentType, "application/json")) {
+    if (changing && !EqualsIgnoringCase(MediaType(request.contentType), "application/json")) {
         return {415, "a request that changes anything must send Content-Type: application/json",
                 false};
     }
     return verdict;
+}
+
+std::vector<std::string> AccessPolicy::NewLinks() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!codes_.empty() && (codes_.front().expires <= now || codes_.size() >= CODES)) {
+        codes_.pop_front();
+    }
+    const std::string code = MakeToken();
+    std::vector<std::string> links;
+    if (code.empty()) {
+        return links;
+    }
+    codes_.push_back({code, now + CODE_LIFETIME});
+    for (const std::string &link : links_) {
+        links.push_back(link + "?code=" + code);
+    }
+    return links;
+}
+
+CodeState AccessPolicy::Code(std::string_view code) const {
+    const auto now = std::chrono::steady_clock::now();
+    const bool good = std::any_of(codes_.begin(), codes_.end(), [&](const OneTime &one) {
+        return one.expires > now && SecretsMatch(one.code, code);
+    });
+    return good ? CodeState::GOOD : CodeState::SPENT;
+}
+
+std::string AccessPolicy::Exchange(std::string_view code) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto found = std::find_if(codes_.begin(), codes_.end(), [&](const OneTime &one) {
+        return SecretsMatch(one.code, code);
+    });
+    if (found == codes_.end()) {
+        return {};
+    }
+    const bool good = found->expires > now;
+    codes_.erase(found);
+    std::string credential = good ? MakeToken() : std::string{};
+    if (!credential.empty()) {
+        if (credentials_.size() >= CREDENTIALS) {
+            credentials_.pop_front();
+        }
+        credentials_.push_back(credential);
+    }
+    return credential;
 }
 
 std::string_view TargetPath(std::string_view target) {

@@ -1,15 +1,23 @@
 #include "http_server.h"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/signal_set.hpp>
+#include <boost/asio/read_until.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
-#include <csignal>
+#include <istream>
 #include <list>
 #include <optional>
 
+#if !defined(_WIN32)
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <unistd.h>
+#endif
+
+#include "../interrupt.h"
+#include "../output.h"
 #include "assets.h"
 
 namespace kovctl::serve {
@@ -25,6 +33,10 @@ constexpr char SECURITY_POLICY[] =
     "default-src 'self'; img-src 'self' data:; frame-ancestors 'none'; base-uri 'none'; "
     "form-action 'none'";
 
+// The clock moves and the end is looked for this often; live updates go
+// out at the rate asked for, at most this often.
+constexpr auto CLOCK_PERIOD = std::chrono::milliseconds(20);
+
 class Session;
 
 } // namespace
@@ -32,10 +44,17 @@ class Session;
 struct HttpServer::State {
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    asio::steady_timer timer{io};
+    std::chrono::steady_clock::time_point lastTick;
+    std::chrono::steady_clock::time_point nextPush;
     const ServerLimits *limits = nullptr;
-    const AccessPolicy *policy = nullptr;
+    AccessPolicy *policy = nullptr;
     Panel *panel = nullptr;
-    unsigned connections = 0;
+    std::ostream *out = nullptr;
+    // Connections that have shown no credential yet, the oldest first, and
+    // how many have.
+    std::list<std::weak_ptr<Session>> unauthenticated;
+    unsigned authenticated = 0;
     // Sessions that hold an event stream open.
     std::list<std::weak_ptr<Session>> streams;
 };
@@ -63,21 +82,60 @@ Response MakeResponse(unsigned version, const Reply &reply) {
     return response;
 }
 
+Response JsonResponse(unsigned version, unsigned status, const std::string &body) {
+    return MakeResponse(version, {status, "application/json", body});
+}
+
+// The code of {"code":"..."}, the body the page sends to exchange it.
+std::string_view CodeOf(std::string_view body) {
+    const size_t key = body.find("\"code\"");
+    const size_t open = body.find('"', body.find(':', key == std::string_view::npos ? 0 : key));
+    if (key == std::string_view::npos || open == std::string_view::npos) {
+        return {};
+    }
+    const size_t close = body.find('"', open + 1);
+    return close == std::string_view::npos ? std::string_view{}
+                                           : body.substr(open + 1, close - open - 1);
+}
+
+std::string LinksJson(const std::vector<std::string> &links) {
+    std::string json = "{\"links\":[";
+    for (size_t i = 0; i < links.size(); ++i) {
+        json += (i == 0 ? "" : ",") + JsonString(links[i]);
+    }
+    return json + "]}";
+}
+
+constexpr char SPENT_MESSAGE[] =
+    "this link was used already or is older than 5 minutes: a link opens the panel once. Get a "
+    "new one with kovctl serve --link (and serve's --port and --token-file), or type n and Enter "
+    "where kovctl serve runs";
+
 class Session : public std::enable_shared_from_this<Session> {
   public:
     Session(tcp::socket socket, HttpServer::State &state)
-        : stream_(std::move(socket)), state_(state) {
-        ++state_.connections;
+        : stream_(std::move(socket)), state_(state) {}
+    ~Session() {
+        Unlist();
+        if (authenticated_) {
+            --state_.authenticated;
+        }
     }
-    ~Session() { --state_.connections; }
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
+    // A new connection takes an unauthenticated slot, the oldest one's when
+    // they are all taken.
     void Start() {
-        if (state_.connections > state_.limits->connections) {
-            Refuse(ErrorReply(503, "busy", "too many connections; try again shortly"), 11);
-            return;
+        // Each one leaves the list as it ends, so all in it are alive.
+        auto &waiting = state_.unauthenticated;
+        if (waiting.size() >= state_.limits->unauthenticated) {
+            if (const auto oldest = waiting.front().lock()) {
+                oldest->Drop();
+            }
         }
+        waiting.push_back(weak_from_this());
+        listed_ = std::prev(waiting.end());
         Read();
     }
 
@@ -98,11 +156,39 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
   private:
+    void Unlist() {
+        if (listed_) {
+            state_.unauthenticated.erase(*listed_);
+            listed_.reset();
+        }
+    }
+
+    void Drop() {
+        Unlist();
+        Close();
+    }
+
+    // False when every slot for connections with a credential is taken.
+    bool Authenticate() {
+        if (authenticated_) {
+            return true;
+        }
+        if (state_.authenticated + state_.limits->unauthenticated >= state_.limits->connections) {
+            return false;
+        }
+        Unlist();
+        authenticated_ = true;
+        ++state_.authenticated;
+        return true;
+    }
+
     void Read() {
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(state_.limits->headerBytes));
         parser_->body_limit(state_.limits->bodyBytes);
-        stream_.expires_after(std::chrono::seconds(state_.limits->readSeconds));
+        stream_.expires_after(std::chrono::seconds(authenticated_
+                                                       ? state_.limits->readSeconds
+                                                       : state_.limits->unauthenticatedSeconds));
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code error, size_t) { self->OnRead(error); });
@@ -137,7 +223,6 @@ class Session : public std::enable_shared_from_this<Session> {
                                      target,
                                      View(request[http::field::host]),
                                      View(request[http::field::origin]),
-                                     View(request[http::field::cookie]),
                                      View(request[http::field::authorization]),
                                      View(request["Sec-Fetch-Site"]),
                                      View(request[http::field::content_type])};
@@ -154,15 +239,30 @@ class Session : public std::enable_shared_from_this<Session> {
                  false);
             return;
         }
+        if (verdict.authenticated && !Authenticate()) {
+            Send(MakeResponse(version, ErrorReply(503, "busy", "too many connections; try again "
+                                                               "shortly")),
+                 false);
+            return;
+        }
         const std::string_view path = TargetPath(target);
+        if (path == EXCHANGE_PATH) {
+            Exchange(version, method, request.body(), keepAlive);
+            return;
+        }
+        if (path == "/api/link" && method == "POST") {
+            Send(JsonResponse(version, 200, LinksJson(state_.policy->NewLinks())), keepAlive);
+            return;
+        }
         if (path == "/api/events" && method == "GET") {
             OpenStream(version);
             return;
         }
         if (path.substr(0, 5) == "/api/") {
-            Response response =
-                MakeResponse(version, state_.panel->Handle(method, target, request.body()));
-            Send(std::move(response), keepAlive);
+            state_.panel->Handle(method, target, request.body(),
+                                 [self = shared_from_this(), version, keepAlive](Reply reply) {
+                                     self->Send(MakeResponse(version, reply), keepAlive);
+                                 });
             return;
         }
         const Asset *asset = method == "GET" ? FindAsset(path) : nullptr;
@@ -170,18 +270,36 @@ class Session : public std::enable_shared_from_this<Session> {
             Send(MakeResponse(version, ErrorReply(404, "not-found", "no such page")), keepAlive);
             return;
         }
-        if (verdict.tokenFromQuery) {
-            // Into the cookie, and out of the address bar and the history.
-            Response response =
-                MakeResponse(version, {303, "text/plain", "see " + std::string{path}});
-            response.set(http::field::location, std::string{path});
-            response.set(http::field::set_cookie, state_.policy->CookieHeader());
-            Send(std::move(response), keepAlive);
+        const std::string code = QueryValue(target, "code");
+        if (asset == FindAsset("/") && !code.empty() &&
+            state_.policy->Code(code) == CodeState::SPENT) {
+            const Asset *spent = FindAsset("/spent.html");
+            Send(MakeResponse(version, {410, std::string{spent->contentType},
+                                        std::string{spent->data}}),
+                 keepAlive);
             return;
         }
         Send(
             MakeResponse(version, {200, std::string{asset->contentType}, std::string{asset->data}}),
             keepAlive);
+    }
+
+    // POST /api/session {"code": CODE}: the code is spent, the tab gets its
+    // credential.
+    void Exchange(unsigned version, const std::string &method, const std::string &body,
+                  bool keepAlive) {
+        if (method != "POST") {
+            Send(MakeResponse(version, ErrorReply(405, "method", "this path takes POST")),
+                 keepAlive);
+            return;
+        }
+        const std::string credential = state_.policy->Exchange(CodeOf(body));
+        if (credential.empty()) {
+            Send(MakeResponse(version, ErrorReply(410, "spent", SPENT_MESSAGE)), keepAlive);
+            return;
+        }
+        Send(JsonResponse(version, 200, "{\"credential\":" + JsonString(credential) + "}"),
+             keepAlive);
     }
 
     void OpenStream(unsigned version) {
@@ -216,6 +334,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void Send(Response response, bool keepAlive) {
         response.keep_alive(keepAlive);
         auto message = std::make_shared<Response>(std::move(response));
+        stream_.expires_after(std::chrono::seconds(state_.limits->readSeconds));
         http::async_write(
             stream_, *message,
             [self = shared_from_this(), message, keepAlive](beast::error_code error, size_t) {
@@ -241,6 +360,8 @@ class Session : public std::enable_shared_from_this<Session> {
     std::optional<http::request_parser<http::string_body>> parser_;
     std::array<char, 512> drain_{};
     bool writing_ = false;
+    bool authenticated_ = false;
+    std::optional<std::list<std::weak_ptr<Session>>::iterator> listed_;
 };
 
 void Accept(HttpServer::State &state) {
@@ -254,30 +375,74 @@ void Accept(HttpServer::State &state) {
     });
 }
 
-void Tick(HttpServer::State &state, asio::steady_timer &timer,
-          std::chrono::steady_clock::time_point last) {
-    const auto period = std::chrono::microseconds(1'000'000 / state.limits->updatesPerSecond);
-    timer.expires_at(last + period);
-    timer.async_wait([&state, &timer, last](beast::error_code error) {
+void PushLive(HttpServer::State &state) {
+    state.streams.remove_if([](const std::weak_ptr<Session> &s) { return s.expired(); });
+    if (state.streams.empty()) {
+        return;
+    }
+    auto event = std::make_shared<const std::string>("data: " + state.panel->LiveJson() + "\n\n");
+    for (const std::weak_ptr<Session> &stream : state.streams) {
+        if (const auto session = stream.lock()) {
+            session->Push(event);
+        }
+    }
+}
+
+// The end is looked for here, between slices of the clock: the signal
+// handler only sets the flag, and no slice holds the loop for long.
+void Tick(HttpServer::State &state) {
+    state.timer.expires_after(CLOCK_PERIOD);
+    state.timer.async_wait([&state](beast::error_code error) {
         if (error) {
             return;
         }
-        const auto now = std::chrono::steady_clock::now();
-        state.panel->Tick(static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(now - last).count()));
-        state.streams.remove_if([](const std::weak_ptr<Session> &s) { return s.expired(); });
-        if (!state.streams.empty()) {
-            auto event =
-                std::make_shared<const std::string>("data: " + state.panel->LiveJson() + "\n\n");
-            for (const std::weak_ptr<Session> &stream : state.streams) {
-                if (const auto session = stream.lock()) {
-                    session->Push(event);
-                }
+        if (!Interrupted()) {
+            const auto now = std::chrono::steady_clock::now();
+            state.panel->Tick(static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(now - state.lastTick)
+                    .count()));
+            state.lastTick = now;
+            if (now >= state.nextPush) {
+                const auto period =
+                    std::chrono::microseconds(1'000'000 / state.limits->updatesPerSecond);
+                state.nextPush = std::max(state.nextPush + period, now);
+                PushLive(state);
             }
         }
-        Tick(state, timer, now);
+        if (Interrupted()) {
+            state.io.stop();
+            return;
+        }
+        Tick(state);
     });
 }
+
+void PrintLinks(std::ostream &out, const std::vector<std::string> &links) {
+    for (const std::string &link : links) {
+        out << "open " << link << "\n";
+    }
+    out << std::flush;
+}
+
+#if !defined(_WIN32)
+// A line "n" at the terminal: a new link, for another tab or browser.
+void ReadKeys(HttpServer::State &state, asio::posix::stream_descriptor &input,
+              asio::streambuf &buffer) {
+    asio::async_read_until(input, buffer, '\n',
+                           [&state, &input, &buffer](beast::error_code error, size_t) {
+                               if (error) {
+                                   return; // end of input: no more keys
+                               }
+                               std::istream lines{&buffer};
+                               std::string line;
+                               std::getline(lines, line);
+                               if (line == "n") {
+                                   PrintLinks(*state.out, state.policy->NewLinks());
+                               }
+                               ReadKeys(state, input, buffer);
+                           });
+}
+#endif
 
 } // namespace
 
@@ -286,14 +451,25 @@ HttpServer::~HttpServer() = default;
 
 bool HttpServer::Bind(const std::string &address, uint16_t port, std::string &error) {
     beast::error_code code;
-    const auto ip = asio::ip::make_address(address == "localhost" ? "127.0.0.1" : address, code);
+    std::string bare = address == "localhost" ? "127.0.0.1" : address;
+    if (bare.size() > 2 && bare.front() == '[' && bare.back() == ']') {
+        bare = bare.substr(1, bare.size() - 2);
+    }
+    const auto ip = asio::ip::make_address(bare, code);
     if (code) {
         error = "not an IP address: " + address;
         return false;
     }
     const tcp::endpoint endpoint{ip, port};
     state_->acceptor.open(endpoint.protocol(), code);
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    // Without it another program may bind the same port and take over
+    // connections meant for this one.
+    if (!code) {
+        using ExclusiveAddress = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+        state_->acceptor.set_option(ExclusiveAddress(true), code);
+    }
+#else
     // Rebinding a port whose last connections linger; on Windows the same
     // option would let another program take the port over.
     if (!code) {
@@ -319,15 +495,27 @@ uint16_t HttpServer::Port() const {
     return state_->acceptor.local_endpoint(code).port();
 }
 
-void HttpServer::Run(const ServerLimits &limits, const AccessPolicy &policy, Panel &panel) {
+void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &panel,
+                     std::ostream &out, bool keys) {
     state_->limits = &limits;
     state_->policy = &policy;
     state_->panel = &panel;
-    asio::signal_set signals{state_->io, SIGINT, SIGTERM};
-    signals.async_wait([this](beast::error_code, int) { state_->io.stop(); });
-    asio::steady_timer timer{state_->io};
-    Tick(*state_, timer, std::chrono::steady_clock::now());
+    state_->out = &out;
+    CatchEndRequests();
+    state_->lastTick = std::chrono::steady_clock::now();
+    state_->nextPush = state_->lastTick;
+    Tick(*state_);
     Accept(*state_);
+#if !defined(_WIN32)
+    asio::posix::stream_descriptor input{state_->io};
+    asio::streambuf buffer{1024};
+    if (keys) {
+        input.assign(::dup(STDIN_FILENO));
+        ReadKeys(*state_, input, buffer);
+    }
+#else
+    static_cast<void>(keys);
+#endif
     state_->io.run();
 }
 

@@ -10,7 +10,9 @@
 #include <sstream>
 #include <utility>
 
+#include "../args.h"
 #include "../dispatch.h"
+#include "../interrupt.h"
 #include "../output.h"
 #include "../scan.h"
 #include "../sim_library.h"
@@ -32,6 +34,20 @@ constexpr int MAX_JSON_DEPTH = 4;
 constexpr double MIN_SPEED = 0.001;
 constexpr double MAX_SPEED = 100.0;
 constexpr uint64_t MAX_STEP_US = 10'000'000;
+// As kovctl's sim trigger takes it.
+constexpr uint64_t MAX_PULSE_US = 3'600'000'000;
+// Steps and pulses waiting for the clock; more are refused.
+constexpr size_t MAX_JOBS = 16;
+// The first call of the simulator's advance after a change covers this
+// much virtual time: a layout may cost more per microsecond than the last.
+constexpr uint64_t FIRST_CHUNK_US = 100;
+constexpr uint64_t MAX_CHUNK_US = uint64_t{1} << 32U;
+// The running clock owes at most this much real time; beyond it the time
+// is dropped, and the clock has fallen behind.
+constexpr double MAX_OWED_REAL_US = 100'000.0;
+constexpr auto MEASURE_PERIOD = std::chrono::seconds(1);
+// Of a command kept for the page's card: as much as the card shows.
+constexpr size_t REMEMBERED_COMMAND = 256;
 // The record keeps the newest changes (40 bytes each: 10 MiB); a scope
 // answer carries at most SCOPE_LIMIT of them, the newest in its window.
 constexpr size_t RECORD_CAPACITY = 262'144;
@@ -151,7 +167,9 @@ Reply ErrorReply(unsigned status, std::string_view error, std::string_view messa
             "{\"error\":" + JsonString(error) + ",\"message\":" + JsonString(message) + "}"};
 }
 
-Panel::Panel(PanelSettings settings) : settings_(std::move(settings)) {
+Panel::Panel(PanelSettings settings)
+    : settings_(std::move(settings)), chunkUs_(FIRST_CHUNK_US),
+      measureStart_(std::chrono::steady_clock::now()) {
     Scan();
     if (settings_.simulated) {
         StartRecord();
@@ -250,14 +268,24 @@ std::string Panel::StateJson() {
         json += (first ? "" : ",") + JsonString(key) + ":" + result;
         first = false;
     }
-    json += "},\"clock\":";
-    if (settings_.simulated) {
-        json += "{\"running\":" + std::string{running_ ? "true" : "false"} +
-                ",\"speed\":" + Decimal(speed_) + "}";
-    } else {
-        json += "null";
+    return json + "},\"clock\":" + ClockJson() + "}";
+}
+
+// The clock's settings, what it achieved over the last second (below the
+// speed when the simulation cannot keep up) and the steps still to make.
+std::string Panel::ClockJson() const {
+    if (!settings_.simulated) {
+        return "null";
     }
-    return json + "}";
+    uint64_t pending = 0;
+    for (const Job &job : jobs_) {
+        pending += job.leftUs;
+    }
+    return "{\"running\":" + std::string{running_ ? "true" : "false"} +
+           ",\"speed\":" + Decimal(speed_) + ",\"achieved_speed\":" +
+           Decimal(std::round(achieved_ * 1000.0) / 1000.0) +
+           ",\"behind\":" + (running_ && behind_ ? "true" : "false") +
+           ",\"pending_us\":" + std::to_string(pending) + "}";
 }
 
 std::string Panel::LiveJson() {
@@ -265,6 +293,7 @@ std::string Panel::LiveJson() {
     const auto now =
         settings_.simulated ? Sim<uint64_t(ULVEX_SIM_CALL *)()>("ulvex_sim_now") : nullptr;
     json += now != nullptr ? std::to_string(now()) : "null";
+    json += ",\"clock\":" + ClockJson();
     const auto output =
         settings_.simulated
             ? Sim<int32_t(ULVEX_SIM_CALL *)(int32_t, int32_t)>("ulvex_sim_pwm_output")
@@ -331,48 +360,170 @@ std::string Panel::LiveJson() {
 }
 
 void Panel::Tick(uint64_t elapsedMicroseconds) {
-    if (!settings_.simulated || !running_) {
+    if (!settings_.simulated) {
         return;
     }
-    const auto advance = Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance");
-    if (advance == nullptr) {
-        return;
+    const auto deadline = std::chrono::steady_clock::now() + CLOCK_SLICE;
+    uint64_t advanced = 0;
+    bool dropped = false;
+    if (!jobs_.empty()) {
+        // A step or pulse is the clock's only move until it is made, so
+        // that a pulse lasts what it was asked to.
+        carry_ = 0.0;
+        while (!jobs_.empty()) {
+            Job &job = jobs_.front();
+            const uint64_t made = AdvanceWithin(job.leftUs, deadline);
+            advanced += made;
+            job.leftUs -= made;
+            if (job.leftUs > 0) {
+                break;
+            }
+            const Job done = std::move(job);
+            jobs_.pop_front();
+            done.answer(done.finish());
+        }
+    } else if (running_) {
+        carry_ += static_cast<double>(elapsedMicroseconds) * speed_;
+        if (carry_ > MAX_OWED_REAL_US * speed_) {
+            carry_ = MAX_OWED_REAL_US * speed_;
+            dropped = true;
+        }
+        const double whole = std::floor(carry_);
+        if (whole >= 1.0) {
+            advanced = AdvanceWithin(static_cast<uint64_t>(whole), deadline);
+            carry_ -= static_cast<double>(advanced);
+        }
     }
-    carry_ += static_cast<double>(elapsedMicroseconds) * speed_;
-    const double whole = std::floor(carry_);
-    carry_ -= whole;
-    if (whole >= 1.0) {
-        advance(static_cast<uint64_t>(whole));
-    }
+    Measure(advanced, dropped);
     FollowRecord();
+}
+
+// Calls the simulator's advance in chunks that each take a small part of
+// the slice: the chunk doubles while calls are quick and halves while they
+// are slow, and starts small again after every change (commands change
+// what a microsecond costs).
+uint64_t Panel::AdvanceWithin(uint64_t microseconds,
+                              std::chrono::steady_clock::time_point deadline) {
+    const auto advance = Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance");
+    uint64_t made = 0;
+    while (advance != nullptr && made < microseconds && !Interrupted()) {
+        const auto began = std::chrono::steady_clock::now();
+        if (began >= deadline) {
+            break;
+        }
+        const uint64_t chunk = std::min(chunkUs_, microseconds - made);
+        advance(chunk);
+        made += chunk;
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (took < CLOCK_SLICE / 8) {
+            if (chunk == chunkUs_ && chunkUs_ < MAX_CHUNK_US) {
+                chunkUs_ *= 2;
+            }
+        } else if (took > CLOCK_SLICE / 2 && chunkUs_ > 1) {
+            chunkUs_ /= 2;
+        }
+    }
+    return made;
+}
+
+void Panel::Measure(uint64_t advanced, bool dropped) {
+    const auto now = std::chrono::steady_clock::now();
+    measureAdvanced_ += advanced;
+    measureDropped_ = measureDropped_ || dropped;
+    const auto span = now - measureStart_;
+    if (span < MEASURE_PERIOD) {
+        return;
+    }
+    achieved_ = static_cast<double>(measureAdvanced_) /
+                std::chrono::duration<double, std::micro>(span).count();
+    behind_ = measureDropped_;
+    measureStart_ = now;
+    measureAdvanced_ = 0;
+    measureDropped_ = false;
 }
 
 // The page's cards show the last answer per channel or axis; a counter the
 // module reset starts the position tracker again.
+// Keyed by the slot and channel or axis as numbers, so that the same card
+// is one key however its numbers were written, and only cards there can be.
 void Panel::Remember(const std::vector<std::string> &words, const std::string &result) {
     const std::string &group = words[0];
-    if (group != "pwm" && group != "enc") {
+    if ((group != "pwm" && group != "enc") || words.size() < 3) {
         return;
     }
-    std::string key = group + " " + (words.size() > 2 ? words[2] : "");
-    if (words.size() > 3 && words[1] != "init") {
-        key += " " + words[3];
+    Args slotWord{{words[2]}};
+    const int32_t slot = slotWord.Slot();
+    if (!slotWord.Done()) {
+        return;
     }
-    last_[key] = "{\"command\":" + JsonString(Join(words)) + ",\"result\":" + result + "}";
-    if (group == "enc" && words.size() > 2) {
-        const int32_t slot = static_cast<int32_t>(std::strtol(words[2].c_str(), nullptr, 0));
-        const auto found = axes_.find(slot);
-        if (found != axes_.end()) {
-            for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-                if (words.size() <= 3 || words[3] == std::to_string(axis)) {
-                    found->second.at(axis).started = false;
-                }
+    std::string key = group + " " + std::to_string(slot);
+    int64_t index = -1; // every channel or axis
+    if (words.size() > 3 && words[1] != "init") {
+        Args indexWord{{words[3]}};
+        index = indexWord.Whole("index", 0, group == "pwm" ? CHANNEL_COUNT - 1 : AXIS_COUNT - 1);
+        if (!indexWord.Done()) {
+            return;
+        }
+        key += " " + std::to_string(index);
+    }
+    last_[key] = "{\"command\":" + JsonString(Join(words).substr(0, REMEMBERED_COMMAND)) +
+                 ",\"result\":" + result + "}";
+    const auto found = axes_.find(slot);
+    if (group == "enc" && found != axes_.end()) {
+        for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
+            if (index < 0 || static_cast<size_t>(index) == axis) {
+                found->second.at(axis).started = false;
             }
         }
     }
 }
 
-Reply Panel::Run(std::string_view body) {
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string result; // a JSON value
+    std::string messages;
+};
+
+// One kovctl command as a script line of this process: no script, no serve.
+Outcome RunWords(const std::vector<std::string> &words) {
+    std::ostringstream out;
+    std::ostringstream messages;
+    Context context;
+    context.json = true;
+    context.inScript = true;
+    context.out = &out;
+    context.err = &messages;
+    std::vector<std::string> line{"--json"};
+    line.insert(line.end(), words.begin(), words.end());
+    const int exitCode = RunCommandLine(context, line);
+    return {exitCode, AsJsonValue(out.str()), messages.str()};
+}
+
+Reply CommandReply(const std::vector<std::string> &words, const Outcome &outcome) {
+    unsigned status = 200;
+    if (outcome.exitCode == EXIT_USAGE) {
+        status = 400;
+    } else if (outcome.exitCode == EXIT_UNAVAILABLE) {
+        status = 501;
+    }
+    return {status, "application/json",
+            "{\"command\":" + JsonString(Join(words)) +
+                ",\"exit_code\":" + std::to_string(outcome.exitCode) +
+                ",\"result\":" + outcome.result +
+                ",\"messages\":" + JsonString(outcome.messages) + "}"};
+}
+
+Reply Busy() {
+    return ErrorReply(503, "busy",
+                      std::to_string(MAX_JOBS) +
+                          " steps or pulses are waiting for the clock; try again when they are made");
+}
+
+} // namespace
+
+std::optional<Reply> Panel::Run(std::string_view body, const Answer &answer) {
     Tree tree;
     std::string error;
     if (!ParseObject(body, tree, error)) {
@@ -405,37 +556,62 @@ Reply Panel::Run(std::string_view body) {
                           "the panel serves read-only: '" + Printable(Join(words)) +
                               "' would change a module");
     }
-    std::ostringstream out;
-    std::ostringstream messages;
-    Context context;
-    context.json = true;
-    context.inScript = true; // one command, as a script line: no script, no serve
-    context.out = &out;
-    context.err = &messages;
-    std::vector<std::string> line{"--json"};
-    line.insert(line.end(), words.begin(), words.end());
-    const int exitCode = RunCommandLine(context, line);
-    const std::string result = AsJsonValue(out.str());
-    if (kind == CommandKind::CHANGE && exitCode != EXIT_USAGE) {
-        Remember(words, result);
+    if (kind == CommandKind::CHANGE) {
+        chunkUs_ = FIRST_CHUNK_US;
+    }
+    if (words.size() >= 4 && words[0] == "sim" && words[1] == "trigger" && words[3] == "pulse") {
+        if (std::optional<Reply> reply = Pulse(words, answer); !reply || reply->status != 0) {
+            return reply;
+        }
+    }
+    const Outcome outcome = RunWords(words);
+    if (kind == CommandKind::CHANGE && outcome.exitCode != EXIT_USAGE) {
+        Remember(words, outcome.result);
         if (words[0] == "sim" &&
             (words[1] == "place" || words[1] == "firmware" || words[1] == "slot-limit")) {
             Scan();
         }
     }
-    unsigned status = 200;
-    if (exitCode == EXIT_USAGE) {
-        status = 400;
-    } else if (exitCode == EXIT_UNAVAILABLE) {
-        status = 501;
-    }
-    return {status, "application/json",
-            "{\"command\":" + JsonString(Join(words)) +
-                ",\"exit_code\":" + std::to_string(exitCode) + ",\"result\":" + result +
-                ",\"messages\":" + JsonString(messages.str()) + "}"};
+    return CommandReply(words, outcome);
 }
 
-Reply Panel::Clock(std::string_view body) {
+// sim trigger SLOT pulse [WIDTH]: the trigger rises now, the clock moves on
+// by the width in slices like a step, and the trigger falls; the answer is
+// the one kovctl gives. Status 0: operands kovctl should judge itself.
+std::optional<Reply> Panel::Pulse(const std::vector<std::string> &words, const Answer &answer) {
+    Args args{{words.begin() + 2, words.end()}};
+    const int32_t slot = args.Slot();
+    args.Text("level");
+    uint64_t width = 1;
+    if (args.Ok() && args.HasMore()) {
+        width = args.Uint64("pulse width", MICROSECONDS, MAX_PULSE_US);
+    }
+    if (!args.Done() || width == 0 || width > MAX_PULSE_US) {
+        return Reply{0, {}, {}};
+    }
+    if (jobs_.size() >= MAX_JOBS) {
+        return Busy();
+    }
+    const std::string slotWord = std::to_string(slot);
+    const Outcome rose = RunWords({"sim", "trigger", slotWord, "high"});
+    if (rose.exitCode != EXIT_OK) {
+        return CommandReply(words, rose);
+    }
+    jobs_.push_back({width,
+                     [words, slotWord] {
+                         Outcome fell = RunWords({"sim", "trigger", slotWord, "low"});
+                         const uint64_t now = Sim<uint64_t(ULVEX_SIM_CALL *)()>("ulvex_sim_now")();
+                         if (fell.result.size() > 1 && fell.result.back() == '}') {
+                             fell.result.insert(fell.result.size() - 1,
+                                                ",\"time_us\":" + std::to_string(now));
+                         }
+                         return CommandReply(words, fell);
+                     },
+                     answer});
+    return std::nullopt;
+}
+
+std::optional<Reply> Panel::Clock(std::string_view body, const Answer &answer) {
     if (!settings_.simulated) {
         return ErrorReply(501, "unavailable",
                           "no simulated backplane: the clock is the modules' own");
@@ -461,6 +637,16 @@ Reply Panel::Clock(std::string_view body) {
     if (step.value && *step.value > MAX_STEP_US) {
         return ErrorReply(400, "bad-request", "step_us must be at most 10000000");
     }
+    if (step.value && *step.value > 0 && jobs_.size() >= MAX_JOBS) {
+        return Busy();
+    }
+    if (speed.value || running.value) {
+        measureStart_ = std::chrono::steady_clock::now();
+        measureAdvanced_ = 0;
+        measureDropped_ = false;
+        behind_ = false;
+        achieved_ = 0.0;
+    }
     if (speed.value) {
         speed_ = *speed.value;
     }
@@ -468,11 +654,17 @@ Reply Panel::Clock(std::string_view body) {
         running_ = *running.value;
         carry_ = 0.0;
     }
+    chunkUs_ = FIRST_CHUNK_US;
     if (step.value && *step.value > 0) {
-        Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance")(*step.value);
-        FollowRecord();
+        jobs_.push_back({*step.value,
+                         [this] {
+                             FollowRecord();
+                             return Reply{200, "application/json", StateJson()};
+                         },
+                         answer});
+        return std::nullopt;
     }
-    return {200, "application/json", StateJson()};
+    return Reply{200, "application/json", StateJson()};
 }
 
 namespace {
@@ -585,22 +777,31 @@ Reply Panel::Scope(std::string_view target) {
     return {200, "application/json", json + "]}"};
 }
 
-Reply Panel::Handle(std::string_view method, std::string_view target, std::string_view body) {
+void Panel::Handle(std::string_view method, std::string_view target, std::string_view body,
+                   const Answer &answer) {
+    const std::optional<Reply> reply = Route(method, target, body, answer);
+    if (reply) {
+        answer(*reply);
+    }
+}
+
+std::optional<Reply> Panel::Route(std::string_view method, std::string_view target,
+                                  std::string_view body, const Answer &answer) {
     const std::string_view path = target.substr(0, target.find('?'));
     if (path == "/api/state" && method == "GET") {
-        return {200, "application/json", StateJson()};
+        return Reply{200, "application/json", StateJson()};
     }
     if (path == "/api/live" && method == "GET") {
-        return {200, "application/json", LiveJson()};
+        return Reply{200, "application/json", LiveJson()};
     }
     if (path == "/api/scope" && method == "GET") {
         return Scope(target);
     }
     if (path == "/api/run" && method == "POST") {
-        return Run(body);
+        return Run(body, answer);
     }
     if (path == "/api/clock" && method == "POST") {
-        return Clock(body);
+        return Clock(body, answer);
     }
     if (path == "/api/state" || path == "/api/live" || path == "/api/scope" || path == "/api/run" ||
         path == "/api/clock") {

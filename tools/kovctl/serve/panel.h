@@ -6,8 +6,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +26,10 @@ struct Reply {
     std::string contentType = "application/json";
     std::string body;
 };
+
+// Where the answer to a request goes: at once for most, once the clock has
+// moved for a step of the clock or a trigger pulse.
+using Answer = std::function<void(Reply)>;
 
 // A refusal as the API gives it: {"error": ..., "message": ...}.
 Reply ErrorReply(unsigned status, std::string_view error, std::string_view message);
@@ -39,12 +47,17 @@ class Panel {
     explicit Panel(PanelSettings settings);
 
     // One API request; method is "GET" or "POST", body the request's JSON.
-    Reply Handle(std::string_view method, std::string_view target, std::string_view body);
+    // answer is called once, perhaps from a later Tick.
+    void Handle(std::string_view method, std::string_view target, std::string_view body,
+                const Answer &answer);
     // The live values as one JSON object (the push channel sends these).
     std::string LiveJson();
-    // Moves the simulated clock on by elapsed real microseconds times the
-    // chosen speed while it runs.
+    // Makes the next part of a pending step or pulse, or else moves the
+    // running clock on by elapsed real microseconds times the chosen speed,
+    // in at most CLOCK_SLICE of wall time: where the simulation cannot keep
+    // up, the clock falls behind real time rather than hold the server.
     void Tick(uint64_t elapsedMicroseconds);
+    static constexpr std::chrono::milliseconds CLOCK_SLICE{10};
     const PanelSettings &Settings() const { return settings_; }
 
   private:
@@ -61,12 +74,28 @@ class Panel {
     void Scan();
     std::string StateJson();
     std::string SlotsJson() const;
-    Reply Run(std::string_view body);
-    Reply Clock(std::string_view body);
+    // A reply now, or none when answer is called later.
+    std::optional<Reply> Route(std::string_view method, std::string_view target,
+                               std::string_view body, const Answer &answer);
+    std::optional<Reply> Run(std::string_view body, const Answer &answer);
+    std::optional<Reply> Clock(std::string_view body, const Answer &answer);
+    std::optional<Reply> Pulse(const std::vector<std::string> &words, const Answer &answer);
+    // Advances by up to microseconds before deadline; what it advanced.
+    uint64_t AdvanceWithin(uint64_t microseconds, std::chrono::steady_clock::time_point deadline);
+    void Measure(uint64_t advanced, bool dropped);
+    std::string ClockJson() const;
     Reply Scope(std::string_view target);
     void StartRecord();
     void FollowRecord();
     void Remember(const std::vector<std::string> &words, const std::string &result);
+
+    // Virtual time that a request asked for, made in slices between other
+    // requests; the answer goes out when the last slice is made.
+    struct Job {
+        uint64_t leftUs;
+        std::function<Reply()> finish;
+        Answer answer;
+    };
 
     PanelSettings settings_;
     BackplaneScan scan_;
@@ -81,6 +110,16 @@ class Panel {
     bool running_ = true;
     double speed_ = 1.0;
     double carry_ = 0.0; // microseconds not yet advanced
+    std::deque<Job> jobs_;
+    // Virtual microseconds per call of the simulator's advance, fitted to
+    // what the layout costs; small again after every change.
+    uint64_t chunkUs_;
+    // The speed the clock achieved over the last measure of real time.
+    std::chrono::steady_clock::time_point measureStart_;
+    uint64_t measureAdvanced_ = 0;
+    bool measureDropped_ = false;
+    double achieved_ = 1.0;
+    bool behind_ = false;
 };
 
 } // namespace kovctl::serve

@@ -12,9 +12,13 @@ int ServeCommand(Context &context, const Command &command, Args &args);
 
 // The options, for kovctl serve --help.
 inline constexpr std::string_view SERVE_DETAILS =
-    "Prints a URL with an access token; open it in a browser on this machine.\n"
+    "Prints a link with a one-time code; open it in a browser on this machine.\n"
     "  --port N        port to listen on (default 8080; 0: any free one)\n"
     "  --bind ADDRESS  loopback address to listen on (default 127.0.0.1)\n"
+    "  --token-file FILE  write the API token for scripts to FILE, readable by\n"
+    "                  this user alone (removed at the end)\n"
+    "  --link          with --token-file (and --port, --bind) of a running\n"
+    "                  serve: print a new link for another tab or browser\n"
     "  --read-only     refuse every action that changes a module; reading a\n"
     "                  counter still writes its latch register\n"
     "  --exclusive     on the controller's own SDK: no other program uses the\n"
@@ -22,8 +26,10 @@ inline constexpr std::string_view SERVE_DETAILS =
     "                  serialised)\n"
     "  --rate N        live updates a second, 1 to 50 (default 20)\n"
     "  --allow-remote  listen on a non-loopback address: read-only, and the\n"
-    "                  token travels in clear; prefer a tunnel (docs/panel.md)\n"
+    "                  credentials travel in clear; prefer a tunnel (docs/panel.md)\n"
     "  --allow-remote-writes  with --allow-remote: allow actions too\n"
-    "Ctrl-C ends it. docs/panel.md describes the page and its JSON API.";
+    "A link opens the panel once, within 5 minutes; at a terminal n and Enter\n"
+    "print another. Ctrl-C (or SIGTERM, SIGHUP) ends it, a session saved.\n"
+    "docs/panel.md describes the page and its JSON API.";
 
 } // namespace kovctl::serve

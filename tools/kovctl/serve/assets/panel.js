@@ -16,6 +16,11 @@ const MODE_NAMES = ['Stop', 'CW/CCW', 'Pulse/Dir', 'A/B Phase'];
 
 let state = null;
 const view = { lamps: new Map(), texts: new Map() };
+// This tab's credential, from the one-time code of the link it was opened
+// with: in sessionStorage, so it survives a reload of this tab and reaches
+// no other tab, no cookie jar and no other server.
+const CREDENTIAL_KEY = 'kov-credential';
+let credential = sessionStorage.getItem(CREDENTIAL_KEY);
 
 function el(tag, attrs, ...children) {
   const node = document.createElement(tag);
@@ -59,11 +64,13 @@ function log(line, failed) {
   while (list.children.length > 50) list.lastChild.remove();
 }
 
+function authorization() { return { Authorization: 'Bearer ' + credential }; }
+
 async function api(path, body) {
-  const options = body === undefined ? {} : {
-    method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
+  const options = body === undefined ? { headers: authorization() } : {
+    method: 'POST', headers: { 'Content-Type': 'application/json', ...authorization() }, body: JSON.stringify(body),
   };
-  const response = await fetch(path, { credentials: 'same-origin', ...options });
+  const response = await fetch(path, { credentials: 'omit', cache: 'no-store', ...options });
   let data = null;
   try { data = await response.json(); } catch (e) { data = { message: 'no JSON answer' }; }
   return { ok: response.ok, status: response.status, data };
@@ -322,7 +329,8 @@ function applyState() {
 }
 
 async function refreshState(rebuild) {
-  const { ok, data } = await api('/api/state');
+  const { ok, status, data } = await api('/api/state');
+  if (status === 401) { spent('This tab\'s credential is no longer good (a newer tab took its place, or the server was restarted).'); return; }
   if (!ok) { document.getElementById('link').textContent = data.message || 'refused'; return; }
   const layout = JSON.stringify(data.slots) + data.read_only;
   const changed = !state || rebuild || layout !== JSON.stringify(state.slots) + state.read_only;
@@ -334,7 +342,14 @@ async function refreshState(rebuild) {
 function hex32(n) { return '0x' + (n >>> 0).toString(16).toUpperCase().padStart(8, '0'); }
 
 function onLive(live) {
-  if (live.time_us !== null) setTextById('clock-readout', 'virtual time ' + (live.time_us / 1000).toFixed(3) + ' ms');
+  if (live.time_us !== null) {
+    let readout = 'virtual time ' + (live.time_us / 1000).toFixed(3) + ' ms';
+    if (live.clock && live.clock.behind) {
+      readout += ' — behind real time: the simulation reaches ' + live.clock.achieved_speed + ' × of ' + live.clock.speed + ' ×';
+    }
+    if (live.clock && live.clock.pending_us) readout += ' — stepping, ' + live.clock.pending_us + ' µs to go';
+    setTextById('clock-readout', readout);
+  }
   for (const m of live.pwm) {
     for (let i = 0; i < CHANNELS; i++) {
       if (m.di) setLamp('di ' + m.slot + ' ' + i, m.di[i]);
@@ -457,14 +472,62 @@ async function setClock(body) {
   state.clock = data.clock; applyState();
 }
 
-function connect() {
-  const source = new EventSource('/api/events');
-  source.onopen = () => setTextById('link', 'live');
-  source.onmessage = (event) => onLive(JSON.parse(event.data));
-  source.onerror = () => setTextById('link', 'connection lost; retrying…');
+// The event stream, read with fetch: EventSource cannot send the credential.
+async function connect() {
+  for (;;) {
+    try {
+      const response = await fetch('/api/events', { headers: authorization(), credentials: 'omit', cache: 'no-store' });
+      if (response.status === 401) { spent('This tab\'s credential is no longer good (a newer tab took its place, or the server was restarted).'); return; }
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      setTextById('link', 'live');
+      const reader = response.body.getReader();
+      const decoder = new TextDecoder();
+      let pending = '';
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) break;
+        pending += decoder.decode(value, { stream: true });
+        let end;
+        while ((end = pending.indexOf('\n\n')) >= 0) {
+          const event = pending.slice(0, end);
+          pending = pending.slice(end + 2);
+          for (const line of event.split('\n')) if (line.startsWith('data: ')) onLive(JSON.parse(line.slice(6)));
+        }
+      }
+    } catch (e) { /* retried below */ }
+    setTextById('link', 'connection lost; retrying…');
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+  }
+}
+
+// Instead of the panel: why this tab cannot open it, and how to get a link.
+function spent(why) {
+  document.querySelector('main').replaceChildren(el('section', { id: 'spent', 'aria-labelledby': 'spent-title' },
+    el('h2', { id: 'spent-title', text: 'No access' }), el('p', { text: why }),
+    el('p', { text: 'For a new link type n and Enter in the terminal where kovctl serve runs, or run kovctl serve --link --token-file FILE with the --token-file (and --port, --bind) that kovctl serve was started with. A link opens the panel once, within 5 minutes.' })));
+  setTextById('link', 'no access');
+}
+
+// The code of the link this tab was opened with, exchanged for the tab's
+// credential; the address bar keeps no code.
+async function signIn() {
+  const code = new URLSearchParams(location.search).get('code');
+  if (code === null) return credential !== null;
+  history.replaceState(null, '', location.pathname);
+  const response = await fetch('/api/session', { method: 'POST', credentials: 'omit', cache: 'no-store',
+    headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ code }) });
+  if (response.ok) {
+    credential = (await response.json()).credential;
+    sessionStorage.setItem(CREDENTIAL_KEY, credential);
+  }
+  return credential !== null;
 }
 
 document.addEventListener('DOMContentLoaded', async () => {
+  if (!(await signIn())) {
+    spent('This link was used already or is older than 5 minutes.');
+    return;
+  }
   document.getElementById('clock-toggle').addEventListener('click', () => setClock({ running: !state.clock.running }));
   document.getElementById('clock-speed').addEventListener('change', (e) => setClock({ speed: Number(e.target.value) }));
   document.getElementById('clock-step').addEventListener('click', () => setClock({ step_us: 1000 }));
@@ -478,6 +541,7 @@ document.addEventListener('DOMContentLoaded', async () => {
     if (e.key === 's' && state && state.simulated) document.getElementById('scope-toggle').click();
   });
   await refreshState(true);
+  if (!state) return;
   connect();
   setInterval(() => scope.poll(), 100);
   // Settings another client made (a script, another tab) show up too.
