@@ -127,7 +127,10 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_set_firmware_version(int32_t slot, ui
 /* Register reg (0 to 0x7FF) of slot reads value, all 32 bits of it, until cleared. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_set_register(int32_t slot, uint32_t reg, uint32_t value);
 
-/* The next count reads of register reg of slot return values[0..count-1] in order. */
+/* The next count reads of register reg of slot return values[0..count-1] in
+ * order. A register queues at most ULVEX_SIM_QUEUED_READS_MAX reads: -1, and
+ * nothing queued, for more. */
+#define ULVEX_SIM_QUEUED_READS_MAX 4096
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_queue_reads(int32_t slot, uint32_t reg,
                                                        const uint32_t *values, size_t count);
 

@@ -52,6 +52,21 @@ TEST_F(BackplaneModelTest, ScriptedReadsComeBeforeTheModel) {
     EXPECT_EQ(_kov_inp(Address(3, 6)), 0x01);
 }
 
+// Memory stays bounded for a program that queues reads without end.
+TEST_F(BackplaneModelTest, AQueueOfReadsHoldsAtMostItsCapacity) {
+    std::vector<uint32_t> values(ULVEX_SIM_QUEUED_READS_MAX - 1, 7);
+    ASSERT_EQ(ulvex_sim_queue_reads(1, 9, values.data(), values.size()), 0);
+    const std::array<uint32_t, 2> two{8, 9};
+    EXPECT_EQ(ulvex_sim_queue_reads(1, 9, two.data(), two.size()), -1);
+    EXPECT_EQ(ulvex_sim_queue_reads(1, 10, two.data(), two.size()), 0); // a queue per register
+    ASSERT_EQ(ulvex_sim_queue_reads(1, 9, two.data(), 1), 0);
+    for (size_t i = 0; i + 1 < ULVEX_SIM_QUEUED_READS_MAX; ++i) {
+        ASSERT_EQ(_kov_inp(Address(1, 9)), 7u);
+    }
+    EXPECT_EQ(_kov_inp(Address(1, 9)), 8u); // the refused call queued nothing
+    EXPECT_EQ(ulvex_sim_queue_reads(1, 9, two.data(), two.size()), 0);
+}
+
 TEST_F(BackplaneModelTest, PwmReadBackMirrorsTheSelectionUnlessFailed) {
     ulvex_sim_place_module(0, ULVEX_SIM_PWM);
     _kov_outp(Address(0, 7), 0x104);

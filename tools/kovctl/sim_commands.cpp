@@ -536,13 +536,19 @@ int QueueReads(Context &context, const Command &command, Args &args) {
     std::vector<uint32_t> values;
     do {
         values.push_back(args.Uint("value"));
-    } while (args.Ok() && args.HasMore());
+    } while (args.Ok() && args.HasMore() && values.size() <= ULVEX_SIM_QUEUED_READS_MAX);
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    return Done(
-        context, command,
-        Sim<QueueReadsFn>("ulvex_sim_queue_reads")(slot, reg, values.data(), values.size()));
+    const int result =
+        Sim<QueueReadsFn>("ulvex_sim_queue_reads")(slot, reg, values.data(), values.size());
+    static_assert(ULVEX_SIM_QUEUED_READS_MAX == 4096, "the message names the capacity");
+    Report report(context, command);
+    if (result != 0) {
+        report.Status(result, {"REFUSED", "the simulator refused: a register queues at most 4096 "
+                                          "reads, or the slot or register is out of range"});
+    }
+    return report.Finish();
 }
 
 int ClearRegister(Context &context, const Command &command, Args &args) {

@@ -71,6 +71,12 @@ int ULVEX_SIM_CALL ulvex_sim_queue_reads(int32_t slot, uint32_t reg, const uint3
     if (!ValidRegister(slot, reg) || (values == nullptr && count != 0)) {
         return CONTROL_BAD_ARGUMENT;
     }
+    const auto &scripts = Backplane::Instance().At(slot).scripted;
+    const auto found = scripts.find(reg);
+    const size_t before = found == scripts.end() ? 0 : found->second.queued.size();
+    if (count > ULVEX_SIM_QUEUED_READS_MAX - before) {
+        return CONTROL_BAD_ARGUMENT;
+    }
     auto &queued = Backplane::Instance().At(slot).scripted[reg].queued;
     queued.insert(queued.end(), values, values + count);
     return CONTROL_OK;
