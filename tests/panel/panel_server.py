@@ -103,7 +103,8 @@ class PanelServer:
     def host(self):
         return "127.0.0.1:%d" % self.port
 
-    def request(self, method, path, body=None, headers=None, token=True):
+    def request(self, method, path, body=None, headers=None, token=True,
+                timeout=REQUEST_SECONDS):
         """(status, headers, parsed JSON or text) of one request. token: True
         sends the server's token as a bearer token, a string sends that."""
         send = {}
@@ -113,7 +114,7 @@ class PanelServer:
             body = json.dumps(body)
             send["Content-Type"] = "application/json"
         send.update(headers or {})
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=REQUEST_SECONDS)
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         try:
             connection.request(method, path, body=body, headers=send)
             response = connection.getresponse()

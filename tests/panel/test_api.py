@@ -2,11 +2,11 @@
 what each action calls and answers, the live values, the scope's record,
 and the refusals. Run: test_api.py [unittest options] -- KOVCTL..."""
 
-import http.client
 import json
 import os
 import socket
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -14,6 +14,14 @@ from panel_server import PanelServer, kovctl_command
 
 KOVCTL = kovctl_command()
 PLAIN_SDK = os.environ.get("KOV_PLAIN_SDK_DIR")  # an SDK without the simulator's API
+WINE = KOVCTL[-1].endswith(".exe")
+
+
+def free_port():
+    """A loopback port nothing listens on (as far as can be told)."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def latched(server, slot, channel):
@@ -33,8 +41,14 @@ class Served(unittest.TestCase):
         cls.server.stop()
 
 
+def exchange(server, code):
+    """POST /api/session with a link's code: (status, answer)."""
+    status, _, answer = server.request("POST", "/api/session", {"code": code}, token=False)
+    return status, answer
+
+
 class Access(Served):
-    """Token, cookie, Host and Origin: a refused request changes nothing."""
+    """Token, one-time codes, Host and Origin: a refused request changes nothing."""
 
 
     def test_refused_requests_change_nothing(self):
@@ -51,6 +65,12 @@ class Access(Served):
              "headers": {**json_type, "Origin": "http://%s.evil.example" % s.host()}, "status": 403},
             {"why": "another site by fetch metadata", "token": True,
              "headers": {**json_type, "Sec-Fetch-Site": "cross-site"}, "status": 403},
+            {"why": "another site, the value in capitals", "token": True,
+             "headers": {**json_type, "Sec-Fetch-Site": "Cross-Site"}, "status": 403},
+            {"why": "another origin in capitals", "token": True,
+             "headers": {**json_type, "Origin": "HTTP://EVIL.EXAMPLE"}, "status": 403},
+            {"why": "a spent or unknown code as a bearer token", "token": s.code,
+             "headers": json_type, "status": 401},
             {"why": "a name that is not this server (DNS rebinding)", "token": True,
              "headers": {**json_type, "Host": "evil.example:%d" % s.port}, "status": 421},
             {"why": "a form post", "token": True,
@@ -65,34 +85,89 @@ class Access(Served):
                 self.assertTrue(answer["message"])
         self.assertEqual(latched(s, 2, 1), before)
 
-    def test_every_path_needs_the_token(self):
-        for path in ["/", "/panel.js", "/api/state", "/api/live", "/api/events", "/api/scope"]:
+    def test_every_api_path_needs_a_credential_the_page_none(self):
+        for path, status in [("/api/state", 401), ("/api/live", 401), ("/api/events", 401),
+                             ("/api/scope", 401), ("/api/link", 401), ("/", 200),
+                             ("/panel.js", 200)]:
             with self.subTest(path):
-                status, _, _ = self.server.request("GET", path, token=False)
-                self.assertEqual(status, 401)
+                method = "POST" if path == "/api/link" else "GET"
+                body = {} if method == "POST" else None
+                self.assertEqual(self.server.request(method, path, body, token=False)[0], status)
 
-    def test_token_in_the_url_becomes_a_cookie(self):
+    def test_a_link_opens_one_tab_once(self):
         s = self.server
-        status, response, _ = s.request("GET", "/?token=" + s.token, token=False)
-        self.assertEqual(status, 303)
-        self.assertEqual(response.getheader("Location"), "/")
-        cookie = response.getheader("Set-Cookie")
-        for attribute in ["HttpOnly", "SameSite=Strict", "Path=/"]:
-            self.assertIn(attribute, cookie)
-        pair = cookie.split(";")[0]
-        status, response, page = s.request("GET", "/", headers={"Cookie": "a=b; " + pair},
-                                           token=False)
+        status, response, page = s.request("GET", "/?code=" + s.code, token=False)
         self.assertEqual(status, 200)
         self.assertIn("kovctl test panel", page)
         self.assertIn("default-src 'self'", response.getheader("Content-Security-Policy"))
-        status, _, state = s.request("GET", "/api/state", headers={"Cookie": pair}, token=False)
+        status, answer = exchange(s, s.code)
+        self.assertEqual(status, 200, answer)
+        credential = answer["credential"]
+        self.assertRegex(credential, "^[0-9a-f]{32}$")
+        self.assertNotIn(credential, (s.token, s.code))
+        status, _, state = s.request("GET", "/api/state", token=credential)
         self.assertEqual(status, 200)
         self.assertTrue(state["simulated"])
+        # Spent: the code opens nothing again, and its page says how to get a new link.
+        self.assertEqual(exchange(s, s.code)[0], 410)
+        status, response, page = s.request("GET", "/?code=" + s.code, token=False)
+        self.assertEqual(status, 410)
+        self.assertIn("kovctl serve --link", page)
+        self.assertIsNone(response.getheader("Set-Cookie"))
+        self.assertEqual(exchange(s, "0" * 32)[0], 410)
+
+    def test_new_links_from_a_token_holder_and_from_serve_link(self):
+        s = self.server
+        status, _, answer = s.request("POST", "/api/link", {})
+        self.assertEqual(status, 200, answer)
+        [link] = answer["links"]
+        self.assertTrue(link.startswith("http://127.0.0.1:%d/?code=" % s.port), link)
+        result = subprocess.run(KOVCTL + ["serve", "--link", "--port", str(s.port),
+                                          "--token-file", s.token_file],
+                                capture_output=True, text=True, timeout=60,
+                                stdin=subprocess.DEVNULL)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, r"^open http://127\.0\.0\.1:%d/\?code=[0-9a-f]{32}\n$"
+                         % s.port)
+        for url in [link, result.stdout.split()[1]]:
+            with self.subTest(url):
+                self.assertEqual(exchange(s, url.split("code=")[1])[0], 200)
+        # Each credential a tab gets stays good while newer tabs open, up to their number.
+        credentials = []
+        for _ in range(65):
+            code = s.request("POST", "/api/link", {})[2]["links"][0].split("code=")[1]
+            credentials.append(exchange(s, code)[1]["credential"])
+        self.assertEqual(s.request("GET", "/api/live", token=credentials[0])[0], 401)
+        self.assertEqual(s.request("GET", "/api/live", token=credentials[1])[0], 200)
+
+    def test_serve_link_refusals(self):
+        with tempfile.TemporaryDirectory() as folder:
+            empty = os.path.join(folder, "empty")
+            open(empty, "w").close()
+            for options, code, message in [
+                    (["--link"], 2, "--token-file"),
+                    (["--link", "--token-file", empty], 2, "no token"),
+                    (["--link", "--token-file", self.server.token_file, "--port",
+                      str(free_port())], 3, "no link")]:
+                with self.subTest(options):
+                    result = subprocess.run(KOVCTL + ["serve"] + options, capture_output=True,
+                                            text=True, timeout=60, stdin=subprocess.DEVNULL)
+                    self.assertEqual(result.returncode, code, result.stderr)
+                    self.assertIn(message, result.stderr)
+
+    @unittest.skipIf(os.name != "posix" or WINE, "file modes are POSIX's")
+    def test_token_file_is_the_users_alone(self):
+        self.assertEqual(os.stat(self.server.token_file).st_mode & 0o777, 0o600)
 
     def test_same_origin_and_localhost_are_served(self):
         s = self.server
+        # Header names, the scheme's name, host names and media types are case-insensitive.
         for headers in [{"Origin": "http://" + s.host()},
-                        {"Host": "localhost:%d" % s.port, "Origin": "http://localhost:%d" % s.port}]:
+                        {"Host": "localhost:%d" % s.port, "Origin": "http://localhost:%d" % s.port},
+                        {"Host": "LocalHost:%d" % s.port, "Origin": "http://LOCALHOST:%d" % s.port},
+                        {"authorization": "bearer " + s.token},
+                        {"Content-Type": "Application/JSON; charset=utf-8"},
+                        {"Sec-Fetch-Site": "Same-Origin"}]:
             with self.subTest(headers):
                 status, _, answer = s.request("POST", "/api/run", {"command": "pwm get-sync 2"},
                                               headers)
@@ -114,7 +189,7 @@ class Actions(Served):
         self.assertEqual(modules[2], ("pwm", 1))
         self.assertEqual(modules[4], ("enc", 1))
         self.assertEqual(modules[0], ("empty", None))
-        self.assertEqual(state["clock"], {"running": False, "speed": 1})
+        self.assertEqual((state["clock"]["running"], state["clock"]["speed"]), (False, 1))
         self.assertFalse(state["read_only"])
 
     def test_channel_timing_start_and_latched_counts(self):
