@@ -1,8 +1,11 @@
-// The panel in headless Chromium: open it with its token, set channel 0 of
-// the PWM module in slot 2 to 1 kHz at 25 % from the keyboard and start it,
-// then check what the simulated module latched and the scope's trace. A
-// request without the token and one from a page of another origin in the
-// same browser change nothing. Saves a screenshot of the panel.
+// The panel in headless Chromium: open its link, set channel 0 of the PWM
+// module in slot 2 to 1 kHz at 25 % from the keyboard and start it, then
+// check what the simulated module latched and the scope's trace. A request
+// without a credential and one from a page of another origin in the same
+// browser change nothing; that page's server, on another loopback port,
+// receives no credential; the spent link opens a page that says how to get
+// a new one; the browser's history holds no credential that works. Saves a
+// screenshot of the panel.
 //
 // node browser_test.js SCREENSHOT.png KOVCTL...
 'use strict';
@@ -20,18 +23,21 @@ const CHROMIUM = process.env.KOV_CHROMIUM || '/usr/bin/chromium';
 const START_MS = 90000;
 
 function startServer() {
-  const log = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'kov-panel-')), 'serve.log');
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kov-panel-'));
+  const log = path.join(folder, 'serve.log');
+  const tokenFile = path.join(folder, 'token');
   const out = fs.openSync(log, 'w');
-  const child = spawn(kovctl[0], [...kovctl.slice(1), 'serve', '--port', '0'],
+  const child = spawn(kovctl[0], [...kovctl.slice(1), 'serve', '--port', '0', '--token-file', tokenFile],
     { stdio: ['ignore', out, out] });
   return new Promise((resolve, reject) => {
     const deadline = Date.now() + START_MS;
     const poll = setInterval(() => {
       const text = fs.readFileSync(log, 'utf8');
-      const found = /open (http:\/\/127\.0\.0\.1:(\d+)\/\?token=([0-9a-f]{32}))/.exec(text);
+      const found = /open (http:\/\/127\.0\.0\.1:(\d+)\/\?code=([0-9a-f]{32}))\n/.exec(text);
       if (found) {
         clearInterval(poll);
-        resolve({ child, url: found[1], port: Number(found[2]), token: found[3] });
+        const token = fs.readFileSync(tokenFile, 'utf8').trim();
+        resolve({ child, url: found[1], port: Number(found[2]), code: found[3], token, folder });
       } else if (child.exitCode !== null || Date.now() > deadline) {
         clearInterval(poll);
         child.kill();
@@ -41,11 +47,12 @@ function startServer() {
   });
 }
 
-// One API call from outside the browser; token false sends none.
+// One API call from outside the browser; token false sends none, a string
+// sends that.
 function call(server, method, urlPath, body, token = true) {
   return new Promise((resolve, reject) => {
     const headers = { 'Content-Type': 'application/json' };
-    if (token) headers.Authorization = 'Bearer ' + server.token;
+    if (token) headers.Authorization = 'Bearer ' + (token === true ? server.token : token);
     const request = http.request({ host: '127.0.0.1', port: server.port, method, path: urlPath, headers,
       timeout: 20000 }, (response) => {
       let data = '';
@@ -64,9 +71,10 @@ async function latched(server, channel) {
   return answer.body.result;
 }
 
-// A page of another origin (another port of the same host: same site, so
-// the browser sends the panel's cookie along) that tries to drive channel 1.
-function startAttacker(panelPort) {
+// A page of another origin (another port of the same host: the same site,
+// and the same cookie jar) that tries to drive channel 1. Its server keeps
+// the headers of every request it gets.
+function startAttacker(panelPort, seen) {
   const page = `<!doctype html><body><form id="f" method="POST" enctype="text/plain"
     action="http://127.0.0.1:${panelPort}/api/run"><input name='{"command":"pwm start 2 1","x":"' value='"}'></form>
     <script>
@@ -75,6 +83,7 @@ function startAttacker(panelPort) {
         .finally(() => { document.title = 'sent'; document.getElementById('f').submit(); });
     </script></body>`;
   const server = http.createServer((request, response) => {
+    seen.push(request.rawHeaders.join('\n'));
     response.writeHead(200, { 'Content-Type': 'text/html' });
     response.end(page);
   });
@@ -83,18 +92,27 @@ function startAttacker(panelPort) {
 
 async function main() {
   const server = await startServer();
+  const profile = path.join(server.folder, 'profile');
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
+    userDataDir: profile,
     args: ['--headless=new', '--no-sandbox', '--disable-gpu'],
   });
+  let closed = false;
   try {
     const page = await browser.newPage();
     await page.setViewport({ width: 1280, height: 1000 });
     const errors = [];
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(server.url, { waitUntil: 'networkidle2', timeout: 30000 });
-    assert.equal(new URL(page.url()).search, '', 'the token leaves the address bar');
+    assert.equal(new URL(page.url()).search, '', 'the code leaves the address bar');
     await page.waitForSelector('#pwm-2-0 input[name=a]');
+    await page.waitForFunction(() => document.getElementById('link').textContent === 'live');
+    const credential = await page.evaluate(() => sessionStorage.getItem('kov-credential'));
+    assert.match(credential, /^[0-9a-f]{32}$/);
+    assert.deepEqual(await page.cookies(), [], 'no cookie');
+    // A reload of the tab keeps it open: the credential is the tab's.
+    await page.reload({ waitUntil: 'networkidle2' });
     await page.waitForFunction(() => document.getElementById('link').textContent === 'live');
 
     // Timing from the keyboard: type into the card's fields, Enter submits.
@@ -164,7 +182,8 @@ async function main() {
     const before = await latched(server, 1);
     const bare = await call(server, 'POST', '/api/run', { command: 'pwm duty 2 1 500 50' }, false);
     assert.equal(bare.status, 401);
-    const attacker = await startAttacker(server.port);
+    const seen = [];
+    const attacker = await startAttacker(server.port, seen);
     const evil = await browser.newPage();
     await evil.goto('http://127.0.0.1:' + attacker.address().port + '/', { waitUntil: 'networkidle0' });
     await evil.waitForFunction(() => document.readyState === 'complete');
@@ -172,11 +191,19 @@ async function main() {
     attacker.close();
     await evil.close();
     assert.deepEqual(await latched(server, 1), before, 'another origin changed nothing');
-    const stranger = await browser.createBrowserContext();
-    const strangerPage = await stranger.newPage();
-    const refused = await strangerPage.goto('http://127.0.0.1:' + server.port + '/');
-    assert.equal(refused.status(), 401);
-    await stranger.close();
+    assert.ok(seen.length > 0, 'the other server was visited');
+    for (const headers of seen) {
+      for (const secret of [server.token, credential, server.code]) {
+        assert.ok(!headers.includes(secret), 'another server received a credential:\n' + headers);
+      }
+      assert.doesNotMatch(headers, /^cookie$/im, 'another server received a cookie');
+    }
+    // The spent link, in another tab: a page that says how to get a new one.
+    const later = await browser.newPage();
+    const spent = await later.goto(server.url);
+    assert.equal(spent.status(), 410);
+    assert.match(await later.$eval('main', (node) => node.textContent), /kovctl serve --link/);
+    await later.close();
 
     // The screenshot for the guide: a moving axis and a running clock.
     await call(server, 'POST', '/api/run', { command: 'enc mode 4 0 ab' });
@@ -187,9 +214,22 @@ async function main() {
     await new Promise((resolve) => setTimeout(resolve, 3500));
     await page.screenshot({ path: screenshot, fullPage: true });
     assert.deepEqual(errors, [], 'no script errors on the page');
+
+    // What the history keeps: links whose codes are spent, and nothing else
+    // that opens the panel.
+    await browser.close();
+    closed = true;
+    const history = fs.readFileSync(path.join(profile, 'Default', 'History')).toString('latin1');
+    assert.ok(history.includes(server.code), 'the history holds the visited link');
+    const secrets = new Set(history.match(/[0-9a-f]{32}/g));
+    assert.ok(!secrets.has(server.token) && !secrets.has(credential), 'no credential in the history');
+    for (const secret of secrets) {
+      assert.equal((await call(server, 'GET', '/api/live', undefined, secret)).status, 401);
+      assert.equal((await call(server, 'POST', '/api/session', { code: secret }, false)).status, 410);
+    }
     console.log('browser test passed; screenshot in ' + screenshot);
   } finally {
-    await browser.close();
+    if (!closed) await browser.close();
     server.child.kill();
   }
 }
