@@ -364,7 +364,8 @@ int ServeCommand(Context &context, const Command &command, Args &args) {
     }
     if (options.allowRemote) {
         settings.notes.push_back("served on " + options.bind +
-                                 ": the token travels in clear over the network");
+                                 ": the links, the token and the credentials travel in clear "
+                                 "over the network");
         if (!options.allowRemoteWrites) {
             settings.readOnly = true;
         }
