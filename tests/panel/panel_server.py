@@ -40,6 +40,7 @@ class PanelServer:
         self.port = None
         self.token = None
         self.code = None
+        self.address = None
         self.output = None
         self.token_file = None
 
@@ -62,10 +63,12 @@ class PanelServer:
         deadline = time.monotonic() + START_SECONDS
         while time.monotonic() < deadline:
             text = self.log()
-            found = re.search(r"open http://127\.0\.0\.1:(\d+)/\?code=([0-9a-f]{32})\n", text)
+            found = re.search(r"open http://(127\.0\.0\.1|\[::1\]):(\d+)/\?code=([0-9a-f]{32})\n",
+                              text)
             if found:
-                self.port = int(found.group(1))
-                self.code = found.group(2)
+                self.address = found.group(1).strip("[]")
+                self.port = int(found.group(2))
+                self.code = found.group(3)
                 with open(self.token_file, encoding="ascii") as f:
                     self.token = f.read().strip()
                 return
@@ -101,7 +104,7 @@ class PanelServer:
             self.token_file = None
 
     def host(self):
-        return "127.0.0.1:%d" % self.port
+        return "%s:%d" % ("[::1]" if self.address == "::1" else self.address, self.port)
 
     def request(self, method, path, body=None, headers=None, token=True,
                 timeout=REQUEST_SECONDS):
@@ -114,7 +117,7 @@ class PanelServer:
             body = json.dumps(body)
             send["Content-Type"] = "application/json"
         send.update(headers or {})
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        connection = http.client.HTTPConnection(self.address, self.port, timeout=timeout)
         try:
             connection.request(method, path, body=body, headers=send)
             response = connection.getresponse()

@@ -323,6 +323,26 @@ class Modes(unittest.TestCase):
             self.assertEqual(s.ok("enc count 4 0")["status"], 0)
             self.assertEqual(s.request("POST", "/api/clock", {"running": False})[0], 403)
 
+    @unittest.skipIf(WINE, "wine's IPv6 loopback is not the host's to count on")
+    def test_the_ipv6_loopback_either_way(self):
+        for bind in ["::1", "[::1]"]:
+            with self.subTest(bind), PanelServer(KOVCTL, ["--bind", bind]) as s:
+                self.assertEqual(s.host(), "[::1]:%d" % s.port)
+                self.assertEqual(s.request("GET", "/api/live")[0], 200)
+
+    def test_remote_links_name_this_machine(self):
+        process = subprocess.Popen(KOVCTL + ["serve", "--port", "0", "--bind", "0.0.0.0",
+                                             "--allow-remote"], stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            lines = [process.stdout.readline() for _ in range(2)]
+        finally:
+            process.terminate()
+            process.wait(timeout=30)
+        self.assertIn("test panel", lines[0])
+        self.assertRegex(lines[1], r"^open http://[^/]+:\d+/\?code=[0-9a-f]{32}\n$")
+        self.assertNotIn("0.0.0.0", lines[1])
+
     def test_addresses_refused_at_start(self):
         for options, message in [(["--bind", "0.0.0.0"], "not a loopback address"),
                                  (["--allow-remote-writes"], "needs --allow-remote"),

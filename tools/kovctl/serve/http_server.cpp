@@ -11,7 +11,10 @@
 #include <list>
 #include <optional>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <boost/asio/post.hpp>
+#include <windows.h>
+#else
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <unistd.h>
 #endif
@@ -424,7 +427,36 @@ void PrintLinks(std::ostream &out, const std::vector<std::string> &links) {
     out << std::flush;
 }
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// A line "n" at the console: a new link, for another tab or browser. The
+// console is read by a thread of its own (a console handle cannot be
+// waited on with the sockets), which hands each line to the server's loop;
+// the end of the process ends it.
+DWORD WINAPI ReadKeys(void *context) {
+    auto &state = *static_cast<HttpServer::State *>(context);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    std::string line;
+    std::array<char, 64> chunk{};
+    DWORD got = 0;
+    while (ReadFile(input, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) != FALSE &&
+           got > 0) {
+        for (DWORD i = 0; i < got; ++i) {
+            const char c = chunk.at(i);
+            if (c != '\n') {
+                line += c == '\r' ? std::string{} : std::string{c};
+                line = line.substr(0, 16);
+                continue;
+            }
+            if (line == "n") {
+                asio::post(state.io,
+                           [&state] { PrintLinks(*state.out, state.policy->NewLinks()); });
+            }
+            line.clear();
+        }
+    }
+    return 0;
+}
+#else
 // A line "n" at the terminal: a new link, for another tab or browser.
 void ReadKeys(HttpServer::State &state, asio::posix::stream_descriptor &input,
               asio::streambuf &buffer) {
@@ -514,7 +546,12 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
         ReadKeys(*state_, input, buffer);
     }
 #else
-    static_cast<void>(keys);
+    if (keys) {
+        const HANDLE reader = CreateThread(nullptr, 0, &ReadKeys, state_.get(), 0, nullptr);
+        if (reader != nullptr) {
+            CloseHandle(reader);
+        }
+    }
 #endif
     state_->io.run();
 }

@@ -316,7 +316,8 @@ int PrintNewLink(Context &context, const Options &options) {
 
 bool StandardInputIsTerminal() {
 #if defined(_WIN32)
-    return false; // keys are read on Linux only
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
 #else
     return ::isatty(STDIN_FILENO) == 1;
 #endif
