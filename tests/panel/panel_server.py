@@ -63,8 +63,7 @@ class PanelServer:
         deadline = time.monotonic() + START_SECONDS
         while time.monotonic() < deadline:
             text = self.log()
-            found = re.search(r"open http://(127\.0\.0\.1|\[::1\]):(\d+)/\?code=([0-9a-f]{32})\n",
-                              text)
+            found = re.search(r"open http://([^/\s]+):(\d+)/\?code=([0-9a-f]{32})\n", text)
             if found:
                 self.address = found.group(1).strip("[]")
                 self.port = int(found.group(2))

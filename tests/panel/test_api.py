@@ -4,6 +4,7 @@ and the refusals. Run: test_api.py [unittest options] -- KOVCTL..."""
 
 import json
 import os
+import re
 import socket
 import subprocess
 import tempfile
@@ -331,17 +332,12 @@ class Modes(unittest.TestCase):
                 self.assertEqual(s.request("GET", "/api/live")[0], 200)
 
     def test_remote_links_name_this_machine(self):
-        process = subprocess.Popen(KOVCTL + ["serve", "--port", "0", "--bind", "0.0.0.0",
-                                             "--allow-remote"], stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        try:
-            lines = [process.stdout.readline() for _ in range(2)]
-        finally:
-            process.terminate()
-            process.wait(timeout=30)
-        self.assertIn("test panel", lines[0])
-        self.assertRegex(lines[1], r"^open http://[^/]+:\d+/\?code=[0-9a-f]{32}\n$")
-        self.assertNotIn("0.0.0.0", lines[1])
+        with PanelServer(KOVCTL, ["--bind", "0.0.0.0", "--allow-remote"]) as s:
+            links = re.findall(r"^open (.*)$", s.log(), re.MULTILINE)
+        self.assertTrue(links)
+        for link in links:
+            self.assertRegex(link, r"^http://[^/]+:%d/\?code=%s$" % (s.port, s.code))
+            self.assertNotIn("0.0.0.0", link)
 
     def test_addresses_refused_at_start(self):
         for options, message in [(["--bind", "0.0.0.0"], "not a loopback address"),
