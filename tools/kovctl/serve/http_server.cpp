@@ -189,9 +189,8 @@ class Session : public std::enable_shared_from_this<Session> {
         parser_.emplace();
         parser_->header_limit(static_cast<uint32_t>(state_.limits->headerBytes));
         parser_->body_limit(state_.limits->bodyBytes);
-        stream_.expires_after(std::chrono::seconds(authenticated_
-                                                       ? state_.limits->readSeconds
-                                                       : state_.limits->unauthenticatedSeconds));
+        stream_.expires_after(std::chrono::seconds(
+            authenticated_ ? state_.limits->readSeconds : state_.limits->unauthenticatedSeconds));
         http::async_read(
             stream_, buffer_, *parser_,
             [self = shared_from_this()](beast::error_code error, size_t) { self->OnRead(error); });
@@ -243,8 +242,8 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         if (verdict.authenticated && !Authenticate()) {
-            Send(MakeResponse(version, ErrorReply(503, "busy", "too many connections; try again "
-                                                               "shortly")),
+            Send(MakeResponse(version,
+                              ErrorReply(503, "busy", "too many connections; try again shortly")),
                  false);
             return;
         }
@@ -277,8 +276,8 @@ class Session : public std::enable_shared_from_this<Session> {
         if (asset == FindAsset("/") && !code.empty() &&
             state_.policy->Code(code) == CodeState::SPENT) {
             const Asset *spent = FindAsset("/spent.html");
-            Send(MakeResponse(version, {410, std::string{spent->contentType},
-                                        std::string{spent->data}}),
+            Send(MakeResponse(version,
+                              {410, std::string{spent->contentType}, std::string{spent->data}}),
                  keepAlive);
             return;
         }
@@ -438,7 +437,8 @@ DWORD WINAPI ReadKeys(void *context) {
     std::string line;
     std::array<char, 64> chunk{};
     DWORD got = 0;
-    while (ReadFile(input, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) != FALSE &&
+    while (ReadFile(input, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) !=
+               FALSE &&
            got > 0) {
         for (DWORD i = 0; i < got; ++i) {
             const char c = chunk.at(i);
@@ -498,7 +498,8 @@ bool HttpServer::Bind(const std::string &address, uint16_t port, std::string &er
     // Without it another program may bind the same port and take over
     // connections meant for this one.
     if (!code) {
-        using ExclusiveAddress = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+        using ExclusiveAddress =
+            asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
         state_->acceptor.set_option(ExclusiveAddress(true), code);
     }
 #else

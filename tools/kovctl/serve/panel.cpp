@@ -282,8 +282,8 @@ std::string Panel::ClockJson() const {
         pending += job.leftUs;
     }
     return "{\"running\":" + std::string{running_ ? "true" : "false"} +
-           ",\"speed\":" + Decimal(speed_) + ",\"achieved_speed\":" +
-           Decimal(std::round(achieved_ * 1000.0) / 1000.0) +
+           ",\"speed\":" + Decimal(speed_) +
+           ",\"achieved_speed\":" + Decimal(std::round(achieved_ * 1000.0) / 1000.0) +
            ",\"behind\":" + (running_ && behind_ ? "true" : "false") +
            ",\"pending_us\":" + std::to_string(pending) + "}";
 }
@@ -509,16 +509,16 @@ Reply CommandReply(const std::vector<std::string> &words, const Outcome &outcome
         status = 501;
     }
     return {status, "application/json",
-            "{\"command\":" + JsonString(Join(words)) +
-                ",\"exit_code\":" + std::to_string(outcome.exitCode) +
-                ",\"result\":" + outcome.result +
+            "{\"command\":" + JsonString(Join(words)) + ",\"exit_code\":" +
+                std::to_string(outcome.exitCode) + ",\"result\":" + outcome.result +
                 ",\"messages\":" + JsonString(outcome.messages) + "}"};
 }
 
 Reply Busy() {
-    return ErrorReply(503, "busy",
-                      std::to_string(MAX_JOBS) +
-                          " steps or pulses are waiting for the clock; try again when they are made");
+    return ErrorReply(
+        503, "busy",
+        std::to_string(MAX_JOBS) +
+            " steps or pulses are waiting for the clock; try again when they are made");
 }
 
 } // namespace

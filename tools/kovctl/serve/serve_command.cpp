@@ -166,13 +166,14 @@ std::vector<std::string> MachineAddresses(bool ipv6) {
     }
     for (const ifaddrs *at = list; at != nullptr; at = at->ifa_next) {
         const sockaddr *address = at->ifa_addr;
-        if (address == nullptr || (address->sa_family != AF_INET && address->sa_family != AF_INET6) ||
+        if (address == nullptr ||
+            (address->sa_family != AF_INET && address->sa_family != AF_INET6) ||
             (address->sa_family == AF_INET6 && !ipv6)) {
             continue;
         }
         std::array<char, NI_MAXHOST> text{};
-        const socklen_t size = address->sa_family == AF_INET ? sizeof(sockaddr_in)
-                                                             : sizeof(sockaddr_in6);
+        const socklen_t size =
+            address->sa_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
         if (getnameinfo(address, size, text.data(), text.size(), nullptr, 0, NI_NUMERICHOST) == 0 &&
             !IsLoopbackAddress(text.data())) {
             found.emplace_back(text.data());
@@ -241,8 +242,8 @@ bool WriteTokenFile(const std::string &path, const std::string &token) {
     }
     const std::string text = token + "\n";
     DWORD written = 0;
-    const BOOL wrote = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-                                 nullptr);
+    const BOOL wrote =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     CloseHandle(file);
     return wrote != FALSE && written == text.size();
 #else
