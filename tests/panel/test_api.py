@@ -141,6 +141,33 @@ class Access(Served):
         self.assertEqual(s.request("GET", "/api/live", token=credentials[0])[0], 401)
         self.assertEqual(s.request("GET", "/api/live", token=credentials[1])[0], 200)
 
+    @unittest.skipIf(os.name != "posix" or WINE, "a terminal of the host's")
+    def test_a_key_at_the_terminal_prints_a_new_link(self):
+        import pty
+        controller, terminal = pty.openpty()
+        try:
+            with tempfile.TemporaryFile("w+") as log:
+                process = subprocess.Popen(KOVCTL + ["serve", "--port", "0"], stdin=terminal,
+                                           stdout=log, stderr=subprocess.STDOUT)
+                try:
+                    codes = []
+                    deadline = time.monotonic() + 60
+                    for key in [b"", b"x\n", b"n\n"]:
+                        os.write(controller, key)
+                        while time.monotonic() < deadline:
+                            log.seek(0)
+                            codes = re.findall(r"\?code=([0-9a-f]{32})\n", log.read())
+                            if len(codes) >= 1 + (key == b"n\n"):
+                                break
+                            time.sleep(0.05)
+                    self.assertEqual(len(set(codes)), 2, codes)
+                finally:
+                    process.terminate()
+                    process.wait(timeout=10)
+        finally:
+            os.close(controller)
+            os.close(terminal)
+
     def test_serve_link_refusals(self):
         with tempfile.TemporaryDirectory() as folder:
             empty = os.path.join(folder, "empty")
