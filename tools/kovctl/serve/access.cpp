@@ -200,7 +200,10 @@ std::vector<std::string> AccessPolicy::NewLinks() {
     }
     codes_.push_back({code, now + CODE_LIFETIME});
     for (const std::string &link : links_) {
-        links.push_back(link + "?code=" + code);
+        std::string url = link;
+        url += "?code=";
+        url += code;
+        links.push_back(std::move(url));
     }
     return links;
 }

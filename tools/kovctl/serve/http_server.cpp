@@ -261,10 +261,11 @@ class Session : public std::enable_shared_from_this<Session> {
             return;
         }
         if (path.substr(0, 5) == "/api/") {
-            state_.panel->Handle(method, target, request.body(),
-                                 [self = shared_from_this(), version, keepAlive](Reply reply) {
-                                     self->Send(MakeResponse(version, reply), keepAlive);
-                                 });
+            state_.panel->Handle(
+                method, target, request.body(),
+                [self = shared_from_this(), version, keepAlive](const Reply &reply) {
+                    self->Send(MakeResponse(version, reply), keepAlive);
+                });
             return;
         }
         const Asset *asset = method == "GET" ? FindAsset(path) : nullptr;

@@ -29,7 +29,7 @@ struct Reply {
 
 // Where the answer to a request goes: at once for most, once the clock has
 // moved for a step of the clock or a trigger pulse.
-using Answer = std::function<void(Reply)>;
+using Answer = std::function<void(const Reply &)>;
 
 // A refusal as the API gives it: {"error": ..., "message": ...}.
 Reply ErrorReply(unsigned status, std::string_view error, std::string_view message);
