@@ -444,8 +444,9 @@ DWORD WINAPI ReadKeys(void *context) {
         for (DWORD i = 0; i < got; ++i) {
             const char c = chunk.at(i);
             if (c != '\n') {
-                line += c == '\r' ? std::string{} : std::string{c};
-                line = line.substr(0, 16);
+                if (c != '\r' && line.size() < 16) {
+                    line += c;
+                }
                 continue;
             }
             if (line == "n") {

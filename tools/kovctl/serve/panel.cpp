@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -277,10 +278,9 @@ std::string Panel::ClockJson() const {
     if (!settings_.simulated) {
         return "null";
     }
-    uint64_t pending = 0;
-    for (const Job &job : jobs_) {
-        pending += job.leftUs;
-    }
+    const uint64_t pending =
+        std::accumulate(jobs_.begin(), jobs_.end(), uint64_t{0},
+                        [](uint64_t sum, const Job &job) { return sum + job.leftUs; });
     return "{\"running\":" + std::string{running_ ? "true" : "false"} +
            ",\"speed\":" + Decimal(speed_) +
            ",\"achieved_speed\":" + Decimal(std::round(achieved_ * 1000.0) / 1000.0) +
