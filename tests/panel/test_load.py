@@ -50,13 +50,13 @@ def answers_quickly(test, server, seconds):
 
 
 def send_and_leave(server, path, body):
-    """A request whose answer nobody waits for."""
-    data = json.dumps(body).encode()
+    """A request whose answer nobody waits for; a GET without a body."""
+    data = b"" if body is None else json.dumps(body).encode()
     connection = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-    connection.sendall(b"POST %s HTTP/1.1\r\nHost: %s\r\nAuthorization: Bearer %s\r\n"
+    connection.sendall(b"%s %s HTTP/1.1\r\nHost: %s\r\nAuthorization: Bearer %s\r\n"
                        b"Content-Type: application/json\r\nContent-Length: %d\r\n\r\n%s"
-                       % (path.encode(), server.host().encode(), server.token.encode(),
-                          len(data), data))
+                       % (b"GET" if body is None else b"POST", path.encode(),
+                          server.host().encode(), server.token.encode(), len(data), data))
     return connection
 
 
@@ -103,10 +103,13 @@ class ClockLoad(unittest.TestCase):
                     self.assertGreater(live["clock"]["pending_us"], 0)
                     if WINE:
                         continue  # wine turns no POSIX signal into a console event
+                    # Connections open at the end, with and without a credential.
+                    idle = socket.create_connection(("127.0.0.1", s.port), timeout=10)
+                    stream = send_and_leave(s, "/api/events", None)
                     s.process.send_signal(case["signal"])
                     self.assertEqual(s.process.wait(timeout=END_SECONDS), 0, s.log())
-                    pulse.close()
-                    step.close()
+                    for connection in [pulse, step, idle, stream]:
+                        connection.close()
                     reached = live["time_us"]
                 self.assertEqual(session_value(session, "sim channel 2 7")["enable"], 1)
                 self.assertEqual(session_value(session, "enc get-mode 4 2")["mode"], 3)

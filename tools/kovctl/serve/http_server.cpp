@@ -45,6 +45,9 @@ class Session;
 } // namespace
 
 struct HttpServer::State {
+    // Set as the server is destroyed: the sessions that the loop's pending
+    // work still holds end then, after the lists below are gone.
+    bool closing = false;
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
     asio::steady_timer timer{io};
@@ -119,6 +122,9 @@ class Session : public std::enable_shared_from_this<Session> {
     Session(tcp::socket socket, HttpServer::State &state)
         : stream_(std::move(socket)), state_(state) {}
     ~Session() {
+        if (state_.closing) {
+            return;
+        }
         Unlist();
         if (authenticated_) {
             --state_.authenticated;
@@ -481,7 +487,9 @@ void ReadKeys(HttpServer::State &state, asio::posix::stream_descriptor &input,
 } // namespace
 
 HttpServer::HttpServer() : state_(std::make_unique<State>()) {}
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    state_->closing = true;
+}
 
 bool HttpServer::Bind(const std::string &address, uint16_t port, std::string &error) {
     beast::error_code code;
