@@ -303,6 +303,22 @@ class Actions(Served):
         self.assertGreaterEqual(len(events), 3)
         self.assertEqual(events[0]["pwm"][0]["slot"], 2)
 
+    def test_a_pulse_is_made_as_kovctl_makes_it(self):
+        s = self.server
+        s.ok("pwm trigger 2 3 mode2")
+        before = s.ok("sim now")["time_us"]
+        pulse = s.ok("sim trigger 2 pulse 1500")
+        self.assertEqual((pulse["command"], pulse["time_us"]), ("sim trigger", before + 1500))
+        self.assertNotIn("status", pulse)  # as kovctl answers a pulse that went through
+        status, _, scope = s.request("GET", "/api/scope?window_us=1600")
+        edges = [(t, v) for t, name, v in scope["changes"] if name == "slot2_pwm.trigger"]
+        self.assertEqual(edges, [(before, 1), (before + 1500, 0)])
+        for command, exit_code in [("sim trigger 9 pulse 5", 2), ("sim trigger 2 pulse 0", 2),
+                                   ("sim trigger 2 pulse 3600000001", 2)]:
+            with self.subTest(command):
+                self.assertEqual(s.run(command)[1]["exit_code"], exit_code)
+        self.assertEqual(s.ok("sim now")["time_us"], before + 1500)
+
     def test_clock_refuses_bad_values(self):
         for body in [{"speed": 0}, {"speed": 1000}, {"step_us": 10**9}, {"running": "maybe"}]:
             with self.subTest(body):
