@@ -20,11 +20,14 @@ REPLY_SECONDS = 15  # a request answered (or the connection closed) within this
 METHODS = [b"GET", b"POST", b"PUT", b"HEAD", b"DELETE", b"OPTIONS", b"G\x00T", b"", b"POST POST"]
 PATHS = [b"/", b"/index.html", b"/panel.js", b"/api/state", b"/api/live", b"/api/run",
          b"/api/clock", b"/api/scope?since=18446744073709551615&window_us=-1", b"/api/events",
-         b"/api/scope?since=abc", b"/%00", b"/../../etc/passwd", b"*", b"http://x/", b"/?token=%zz"]
+         b"/api/scope?since=abc", b"/%00", b"/../../etc/passwd", b"*", b"http://x/", b"/?token=%zz",
+         b"/api/session", b"/api/link", b"/?code=%zz", b"/index.html?code=0&code=1"]
 BODIES = [b'{"command":"pwm duty 2 0 1000 25"}', b'{"command":["sim","move","4","0","5","9"]}',
           b'{"command":"enc count 4 0"}', b'{"running":true,"speed":1e308}', b'{"step_us":1}',
           b'{"command":"\\ud800"}', b'{"command":[{"a":1}]}', b'[', b'{"command":"' + b"a " * 4000 + b'"}',
-          b'{"speed":"NaN"}', b'{"command":"sim place 3 pwm"}', b'{"command":"pwm init 2"}']
+          b'{"speed":"NaN"}', b'{"command":"sim place 3 pwm"}', b'{"command":"pwm init 2"}',
+          b'{"code":"', b'{"code":"' + b"0" * 32 + b'"}', b'{"code":""}', b'"code":{"code":1}',
+          b'{"command":"sim trigger 2 pulse 5000"}']
 
 
 def mutate(rng, data):
