@@ -547,7 +547,7 @@ namespace Kov
         public ulong Now { get { return SimNative.ulvex_sim_now(); } }
 
         public void SetRegister(int slot, uint reg, uint value) { Check("ulvex_sim_set_register", SimNative.ulvex_sim_set_register(slot, reg, value), "slot or register out of range"); }
-        public void QueueReads(int slot, uint reg, params uint[] values) { Check("ulvex_sim_queue_reads", SimNative.ulvex_sim_queue_reads(slot, reg, values, (UIntPtr)values.Length), "slot or register out of range"); }
+        public void QueueReads(int slot, uint reg, params uint[] values) { Check("ulvex_sim_queue_reads", SimNative.ulvex_sim_queue_reads(slot, reg, values, (UIntPtr)values.Length), "slot or register out of range, or more than 4096 reads queued for it"); }
         public void ClearRegister(int slot, uint reg) { Check("ulvex_sim_clear_register", SimNative.ulvex_sim_clear_register(slot, reg), "slot or register out of range"); }
 
         public void SetInputs(int slot, byte lines) { Check("ulvex_sim_pwm_set_inputs", SimNative.ulvex_sim_pwm_set_inputs(slot, lines), "no PWM module in the slot"); }

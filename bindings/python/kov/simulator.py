@@ -11,7 +11,7 @@ from typing import Iterator, Mapping, NamedTuple, Optional, Sequence, Union
 
 from . import _arguments as arg
 from ._constants import (SIM_CHANGE_INITIAL, SIM_ENCODER_LINE_FIRST, SIM_ENCODER_LINE_INDEX,
-                         SIM_ENCODER_LINE_SECOND, SIM_OUTPUT_VCD_FAILED,
+                         SIM_ENCODER_LINE_SECOND, SIM_OUTPUT_VCD_FAILED, SIM_QUEUED_READS_MAX,
                          SIM_RECORD_DEFAULT_CAPACITY, AccessKind, Module, Signal)
 from ._native import (SimAccess, SimChange, SimPwmChannel, SimPwmMasks, SimRecordInfo,
                       SimTraceSettings, natives, pending_config_error)
@@ -307,14 +307,16 @@ class Simulator:
                f"slot {slot} or register {reg} out of range")
 
     def queue_reads(self, slot: int, reg: int, values: Sequence[int]) -> None:
-        """The next reads of register reg of slot return values in order."""
+        """The next reads of register reg of slot return values in order; a
+        register queues at most SIM_QUEUED_READS_MAX reads."""
         raw = (ctypes.c_uint32 * len(values))(
             *(arg.integer("value", v, "uint32") for v in values))
         _check("ulvex_sim_queue_reads",
                self._lib.ulvex_sim_queue_reads(arg.integer("slot", slot, "int32"),
                                                arg.integer("reg", reg, "uint32"), raw,
                                                len(values)),
-               f"slot {slot} or register {reg} out of range")
+               f"slot {slot} or register {reg} out of range, or more than "
+               f"{SIM_QUEUED_READS_MAX} reads queued for it")
 
     def clear_register(self, slot: int, reg: int) -> None:
         """Drops the fixed value and queued reads of one register."""
