@@ -164,6 +164,9 @@ class Access(Served):
                 finally:
                     process.terminate()
                     process.wait(timeout=10)
+                # The terminal is the shell's again as it was: blocking.
+                import fcntl
+                self.assertFalse(fcntl.fcntl(terminal, fcntl.F_GETFL) & os.O_NONBLOCK)
         finally:
             os.close(controller)
             os.close(terminal)

@@ -16,6 +16,8 @@
 #include <windows.h>
 #else
 #include <boost/asio/posix/stream_descriptor.hpp>
+#include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -552,7 +554,12 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
 #if !defined(_WIN32)
     asio::posix::stream_descriptor input{state_->io};
     asio::streambuf buffer{1024};
+    // The terminal's flags are the shell's too: Asio makes the descriptor
+    // non-blocking, and they are put back at the end. In the background a
+    // read of the terminal fails instead of stopping the server.
+    const int terminalFlags = keys ? ::fcntl(STDIN_FILENO, F_GETFL) : -1;
     if (keys) {
+        static_cast<void>(std::signal(SIGTTIN, SIG_IGN));
         input.assign(::dup(STDIN_FILENO));
         ReadKeys(*state_, input, buffer);
     }
@@ -565,6 +572,11 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
     }
 #endif
     state_->io.run();
+#if !defined(_WIN32)
+    if (terminalFlags != -1) {
+        static_cast<void>(::fcntl(STDIN_FILENO, F_SETFL, terminalFlags));
+    }
+#endif
 }
 
 } // namespace kovctl::serve
