@@ -32,10 +32,11 @@ class PanelServer:
     """One `kovctl serve --port 0` process, the link it printed (with a
     one-time code) and the API token of its --token-file."""
 
-    def __init__(self, command, options=(), env=None):
+    def __init__(self, command, options=(), env=None, token_file=None):
         self.command = list(command)
         self.options = list(options)
         self.env = env
+        self.given_token_file = token_file
         self.process = None
         self.port = None
         self.token = None
@@ -53,8 +54,8 @@ class PanelServer:
 
     def start(self):
         self.output = tempfile.NamedTemporaryFile("w+", suffix=".log", delete=False)
-        folder = tempfile.mkdtemp(prefix="kov-panel-")
-        self.token_file = os.path.join(folder, "token")
+        self.token_file = self.given_token_file or os.path.join(
+            tempfile.mkdtemp(prefix="kov-panel-"), "token")
         self.process = subprocess.Popen(
             self.command + ["serve", "--port", "0", "--token-file", self.token_file]
             + self.options,
@@ -96,11 +97,11 @@ class PanelServer:
             self.output.close()
             os.unlink(self.output.name)
             self.output = None
-        if self.token_file is not None:
+        if self.token_file is not None and self.given_token_file is None:
             if os.path.exists(self.token_file):
                 os.unlink(self.token_file)
             os.rmdir(os.path.dirname(self.token_file))
-            self.token_file = None
+        self.token_file = None
 
     def host(self):
         return "%s:%d" % ("[::1]" if self.address == "::1" else self.address, self.port)

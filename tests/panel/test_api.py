@@ -189,6 +189,23 @@ class Access(Served):
     @unittest.skipIf(os.name != "posix" or WINE, "file modes are POSIX's")
     def test_token_file_is_the_users_alone(self):
         self.assertEqual(os.stat(self.server.token_file).st_mode & 0o777, 0o600)
+        # A file or link already at the path is replaced, never written through.
+        with tempfile.TemporaryDirectory() as folder:
+            target = os.path.join(folder, "target")
+            with open(target, "w") as f:
+                f.write("theirs\n")
+            os.chmod(target, 0o644)
+            link = os.path.join(folder, "token")
+            os.symlink(target, link)
+            with PanelServer(KOVCTL, token_file=link) as s:
+                self.assertFalse(os.path.islink(link))
+                with open(link) as f:
+                    token = f.read().strip()
+                self.assertEqual(s.request("GET", "/api/live", token=token)[0], 200)
+                self.assertEqual(os.stat(link).st_mode & 0o777, 0o600)
+            with open(target) as f:
+                self.assertEqual(f.read(), "theirs\n")
+            self.assertFalse(os.path.exists(link), "removed at the end")
 
     def test_same_origin_and_localhost_are_served(self):
         s = self.server
