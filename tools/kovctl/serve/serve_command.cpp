@@ -198,7 +198,11 @@ std::vector<std::string> Links(const std::string &bind, uint16_t port) {
         links.push_back("http://" + std::string{name.data()} + suffix);
     }
     for (const std::string &address : MachineAddresses(bind != "0.0.0.0")) {
-        const std::string link = "http://" + UrlHost(address.substr(0, address.find('%'))) + suffix;
+        // A link-local address needs its interface's name, which a URL cannot carry.
+        if (address.rfind("fe80:", 0) == 0) {
+            continue;
+        }
+        const std::string link = "http://" + UrlHost(address) + suffix;
         if (std::find(links.begin(), links.end(), link) == links.end()) {
             links.push_back(link);
         }
