@@ -11,15 +11,13 @@
 #include <string>
 
 #include "module.h"
+#include "slot_addresses.h"
 #include "timeline.h"
 #include "trace.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
-inline constexpr int32_t SLOT_COUNT = 8;
-inline constexpr uint32_t FIRST_SLOT_ADDRESS = ULVEX_SIM_SLOT_BASE;
-inline constexpr uint32_t SLOT_WINDOW = ULVEX_SIM_SLOT_SPAN;
 inline constexpr int32_t DEFAULT_SLOT_LIMIT = 7;
 static_assert(SLOT_COUNT == static_cast<int32_t>(EventQueue::SLOTS));
 
@@ -76,11 +74,6 @@ class Backplane {
   private:
     static Backplane &Startup();
 
-    struct Location {
-        int32_t slot;
-        uint32_t reg;
-    };
-    static std::optional<Location> Decode(uint32_t address);
     // A scripted value for a read of reg, taken from its queue if one is left.
     static std::optional<uint32_t> TakeScripted(Slot &slot, uint32_t reg);
     [[noreturn]] void StopForPendingConfig() const;

@@ -6,7 +6,7 @@
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "file_identity.h"
-#include "trace_decoder.h"
+#include "trace_text.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
@@ -51,7 +51,9 @@ int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path) {
     if (path == nullptr || IsOpenOutput(path, true, true)) {
         return CONTROL_BAD_ARGUMENT;
     }
-    return ulvex::sim::WriteDecodedTrace(path) ? CONTROL_OK : CONTROL_BAD_ARGUMENT;
+    return ulvex::sim::WriteDecodedTrace(Backplane::Instance().GetTrace(), path)
+               ? CONTROL_OK
+               : CONTROL_BAD_ARGUMENT;
 }
 
 int32_t ULVEX_SIM_CALL ulvex_sim_output_state(char *buffer, size_t size) {

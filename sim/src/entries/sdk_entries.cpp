@@ -1,9 +1,14 @@
 // The platform SDK's port entries, answered by the simulated backplane.
 #include <cstdint>
 
+#include "ulvex_sim.h"
+
+// Declared where the drivers import them, with this library's linkage.
+#define KOV_SDK_ENTRY ULVEX_SIM_API
+#include "sdk_imports.h"
+
 #include "backplane.h"
 #include "backplane_lock.h"
-#include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
 using ulvex::sim::BackplaneGuard;

@@ -5,7 +5,7 @@
 #include "backplane.h"
 #include "backplane_lock.h"
 #include "control_status.h"
-#include "trace_decoder.h"
+#include "trace_text.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
@@ -76,7 +76,8 @@ void ULVEX_SIM_CALL ulvex_sim_trace_enable(int32_t on) {
 
 size_t ULVEX_SIM_CALL ulvex_sim_trace_format(size_t index, char *buffer, size_t size) {
     const BackplaneGuard guard;
-    return ulvex::sim::CopyText(ulvex::sim::DescribeTraceEntry(index), buffer, size);
+    return ulvex::sim::CopyText(
+        ulvex::sim::DescribeTraceEntry(Backplane::Instance().GetTrace(), index), buffer, size);
 }
 
 } // extern "C"
