@@ -3,19 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim_config.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
 namespace {
 constexpr uint32_t EMPTY_READ = 0xFF;
-}
-
-Backplane &Backplane::Startup() {
-    static Backplane instance;
-    (void)ApplyStartupConfig(instance);
-    return instance;
 }
 
 void Backplane::StopForPendingConfig() const {
