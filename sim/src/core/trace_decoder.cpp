@@ -107,8 +107,8 @@ void DescribeAccess(decode::Text &text, const ulvex_sim_access &access, int32_t 
     }
     const bool write = access.kind == ULVEX_SIM_WRITE;
     const char direction = write ? 'W' : 'R';
-    const std::optional<SlotLocation> where = LocateAddress(access.address);
-    if (!where) {
+    if (access.address < FIRST_SLOT_ADDRESS ||
+        (access.address - FIRST_SLOT_ADDRESS) / SLOT_WINDOW >= static_cast<uint32_t>(SLOT_COUNT)) {
         text.Put("address ")
             .Hex(access.address)
             .Put(' ')
@@ -117,9 +117,10 @@ void DescribeAccess(decode::Text &text, const ulvex_sim_access &access, int32_t 
             .Hex(access.value);
         return;
     }
-    text.Put("slot ").Number(static_cast<uint32_t>(where->slot)).Put(' ').Put(ModuleName(module));
-    text.Put(' ').Put(direction).Put(' ');
-    DescribeRegister(text, module, where->reg, write, access.value);
+    const uint32_t offset = access.address - FIRST_SLOT_ADDRESS;
+    text.Put("slot ").Number(offset / SLOT_WINDOW).Put(' ').Put(ModuleName(module)).Put(' ');
+    text.Put(direction).Put(' ');
+    DescribeRegister(text, module, offset % SLOT_WINDOW, write, access.value);
 }
 
 std::string DescribeAccess(const ulvex_sim_access &access, int32_t module) {
