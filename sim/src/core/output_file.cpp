@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "whole_line.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -84,7 +86,7 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::strin
 }
 
 bool OutputFile::MapWindow(uint64_t offset) {
-    const uint64_t end = offset + WINDOW_BYTES;
+    const uint64_t end = offset + WINDOW_BYTES + SLACK_BYTES;
     // Sizing the mapping extends the file and takes its disk space now.
     native_->mapping =
         CreateFileMappingA(native_->file, nullptr, PAGE_READWRITE, High(end), Low(end), nullptr);
@@ -92,8 +94,8 @@ bool OutputFile::MapWindow(uint64_t offset) {
         Fail(LastErrorText());
         return false;
     }
-    void *view =
-        MapViewOfFile(native_->mapping, FILE_MAP_WRITE, High(offset), Low(offset), WINDOW_BYTES);
+    void *view = MapViewOfFile(native_->mapping, FILE_MAP_WRITE, High(offset), Low(offset),
+                               WINDOW_BYTES + SLACK_BYTES);
     if (view == nullptr) {
         Fail(LastErrorText()); // closes the mapping too
         return false;
@@ -252,12 +254,12 @@ bool OutputFile::MapWindow(uint64_t offset) {
     // Reserved first, so that a full disk fails here and not as a fault on
     // a page of the mapping.
     const int reserved = ::posix_fallocate(native_->fd, static_cast<off_t>(offset),
-                                           static_cast<off_t>(WINDOW_BYTES));
+                                           static_cast<off_t>(WINDOW_BYTES + SLACK_BYTES));
     if (reserved != 0) {
         Fail(std::strerror(reserved));
         return false;
     }
-    void *view = ::mmap(nullptr, WINDOW_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, native_->fd,
+    void *view = ::mmap(nullptr, WINDOW_BYTES + SLACK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, native_->fd,
                         static_cast<off_t>(offset));
     if (view == MAP_FAILED) {
         Fail(std::strerror(errno));
@@ -271,7 +273,7 @@ bool OutputFile::MapWindow(uint64_t offset) {
 
 void OutputFile::UnmapWindow() {
     if (window_ != nullptr) {
-        ::munmap(window_, WINDOW_BYTES);
+        ::munmap(window_, WINDOW_BYTES + SLACK_BYTES);
         window_ = nullptr;
     }
 }
@@ -389,58 +391,53 @@ void OutputFile::Fail(std::string reason) {
     UnmapWindow();
 }
 
-void OutputFile::Append(std::string_view bytes) {
+void OutputFile::Append(std::string_view lines) {
     if (failed_ || !open_ || Inherited()) {
         return;
     }
     if (mapped_) {
-        AppendMapped(bytes);
+        AppendMapped(lines);
     } else {
-        AppendBuffered(bytes);
+        AppendBuffered(lines);
     }
 }
 
-void OutputFile::AppendMapped(std::string_view bytes) {
-    while (!bytes.empty() && window_ != nullptr) {
-        const std::size_t room = WINDOW_BYTES - used_;
-        const std::size_t n = std::min(room, bytes.size());
-        std::memcpy(window_ + used_, bytes.data(), n);
+void OutputFile::AppendMapped(std::string_view lines) {
+    while (!lines.empty() && window_ != nullptr) {
+        const std::size_t end = lines.find('\n');
+        const std::size_t n =
+            std::min(end == std::string_view::npos ? lines.size() : end + 1, SLACK_BYTES);
+        // Begun below WINDOW_BYTES, the line ends inside the mapping.
+        line::StoreWhole(window_ + used_, lines.data(), n);
         used_ += n;
-        bytes.remove_prefix(n);
-        if (used_ == WINDOW_BYTES) {
+        lines.remove_prefix(n);
+        if (used_ >= WINDOW_BYTES) {
+            // The next window starts WINDOW_BYTES on, so the end of this
+            // line is in it already.
             const uint64_t next = windowOffset_ + WINDOW_BYTES;
+            const std::size_t carried = used_ - WINDOW_BYTES;
             UnmapWindow();
             if (!MapWindow(next)) {
                 return;
             }
+            used_ = carried;
         }
     }
 }
 
 void OutputFile::AppendBuffered(std::string_view bytes) {
     while (!bytes.empty() && !failed_) {
-        char *room = BufferRoom(1);
+        if (buffered_ == BUFFER_BYTES) {
+            Flush();
+        }
+        if (!buffer_) {
+            buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
+        }
         const std::size_t n = std::min(BUFFER_BYTES - buffered_, bytes.size());
-        std::memcpy(room, bytes.data(), n);
+        std::memcpy(buffer_.get() + buffered_, bytes.data(), n);
         buffered_ += n;
         bytes.remove_prefix(n);
     }
-}
-
-char *OutputFile::BufferRoom(std::size_t max) {
-    if (buffered_ + max > BUFFER_BYTES) {
-        Flush();
-    }
-    if (!buffer_) {
-        buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
-    }
-    return buffer_.get() + buffered_;
-}
-
-void OutputFile::NextWindow() {
-    const uint64_t next = windowOffset_ + WINDOW_BYTES;
-    UnmapWindow();
-    (void)MapWindow(next);
 }
 
 } // namespace ulvex::sim

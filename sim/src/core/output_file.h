@@ -5,12 +5,15 @@
 //
 // A regular file is written through a shared mapping of the file, so the
 // bytes reach the system's page cache as they are copied in, and the system
-// writes them out whatever becomes of the process. The file grows in
-// windows of WINDOW_BYTES, whose disk space is reserved before the window is
-// mapped: a full disk is then a failed write, never a fault on a page. A
-// normal close cuts the file to the bytes written; after an abnormal end it
-// may run on in zero bytes to the end of the last window, which readers pass
-// over.
+// writes them out whatever becomes of the process. Each line goes in whole
+// or not at all (whole_line.h), so after an abnormal end, at whatever
+// instant, the file holds whole lines up to its first zero byte. The file
+// grows in windows of WINDOW_BYTES, each mapped with SLACK_BYTES more of the
+// next, so that a line begun in a window ends in the same mapping; their
+// disk space is reserved before the window is mapped: a full disk is then a
+// failed write, never a fault on a page. A normal close cuts the file to the
+// bytes written; after an abnormal end it may run on in zero bytes to the
+// end of the last mapping, which readers pass over.
 //
 // Anything else (a pipe, a terminal, /dev/null, /dev/full) is written through
 // a buffer of BUFFER_BYTES; what the buffer holds at an abnormal end is lost.
@@ -32,6 +35,7 @@ namespace ulvex::sim {
 class OutputFile {
   public:
     static constexpr std::size_t WINDOW_BYTES = std::size_t{4} << 20U;
+    static constexpr std::size_t SLACK_BYTES = std::size_t{64} << 10U;
     static constexpr std::size_t BUFFER_BYTES = std::size_t{64} << 10U;
 
     // Opens path for writing, creating it if it is not there, without
@@ -52,29 +56,11 @@ class OutputFile {
     // Closes the file and removes it again if Open() created it.
     void Discard();
 
-    // Appends bytes; after the first failure nothing more is written.
-    void Append(std::string_view bytes);
-    // Room for up to max bytes (at most BUFFER_BYTES) at the end of the
-    // file, to be written in place and then taken with Commit(n), n <= max;
-    // null when there is none just now (Append then). Inline: the waveform
-    // formats every change straight into the file this way.
-    char *Room(std::size_t max) {
-        if (failed_ || !open_ || Inherited()) {
-            return nullptr;
-        }
-        if (mapped_) {
-            return window_ != nullptr && WINDOW_BYTES - used_ >= max ? window_ + used_ : nullptr;
-        }
-        return buffer_ && buffered_ + max <= BUFFER_BYTES ? buffer_.get() + buffered_
-                                                          : BufferRoom(max);
-    }
-    void Commit(std::size_t n) {
-        if (!mapped_) {
-            buffered_ += n;
-        } else if ((used_ += n) == WINDOW_BYTES) {
-            NextWindow();
-        }
-    }
+    // Appends whole lines, each ending in '\n' and holding no zero byte;
+    // after the first failure nothing more is written. A line longer than
+    // SLACK_BYTES (none of the simulator's) may show in part after an
+    // abnormal end.
+    void Append(std::string_view lines);
     // Hands buffered bytes (of a file that is not mapped) to the system now.
     void Flush();
     // Writes out what is buffered, cuts a mapped file to its length, closes.
@@ -102,11 +88,8 @@ class OutputFile {
     void Fail(std::string reason);
     bool MapWindow(uint64_t offset);
     void UnmapWindow();
-    void AppendMapped(std::string_view bytes);
+    void AppendMapped(std::string_view lines);
     void AppendBuffered(std::string_view bytes);
-    // Room for max bytes in the buffer, flushing it first if need be.
-    char *BufferRoom(std::size_t max);
-    void NextWindow();
 
     std::string path_;
     std::string what_;
@@ -119,7 +102,8 @@ class OutputFile {
     bool reported_ = false;
     std::string reason_;
 
-    // Mapped: the window at windowOffset_, filled up to used_.
+    // Mapped: the window at windowOffset_ (WINDOW_BYTES + SLACK_BYTES),
+    // filled up to used_, which stays below WINDOW_BYTES between lines.
     char *window_ = nullptr;
     uint64_t windowOffset_ = 0;
     std::size_t used_ = 0;
