@@ -147,11 +147,13 @@ TEST_P(AbnormalEndTest, KeepsEveryAccessAndEveryChange) {
     ASSERT_GE(trace.size(), lastLine.size());
     EXPECT_EQ(trace.substr(trace.size() - lastLine.size()), lastLine) << "the last line, whole";
 
+    // Every instant the clock has left; the last one, where the program
+    // ended, was still open to more changes.
     const VcdFile vcd = ReadVcd(vcd_);
     ASSERT_EQ(vcd.error, "");
     const VcdSignal &di0 = vcd.signals.at("backplane.slot2_pwm.di0");
-    ASSERT_EQ(di0.changes.size(), 1u + static_cast<std::size_t>(c.count)); // with $dumpvars
-    EXPECT_EQ(di0.changes.back().first, static_cast<uint64_t>(c.count));
+    ASSERT_EQ(di0.changes.size(), static_cast<std::size_t>(c.count)); // with $dumpvars
+    EXPECT_EQ(di0.changes.back().first, static_cast<uint64_t>(c.count - 1));
 }
 
 const AbnormalEnd ABNORMAL_ENDS[] = {
@@ -221,7 +223,9 @@ TEST_F(OutputFilesTest, TwoProgramsNeverWriteOneFile) {
     ulvex_sim_vcd_close();
     const VcdFile vcd = ReadVcd(trace_);
     ASSERT_EQ(vcd.error, "") << "the first writer's file is whole";
-    EXPECT_EQ(vcd.signals.at("backplane.slot2_pwm.di0").changes.size(), 2u);
+    // Its value at the end of the instant the file opened in.
+    EXPECT_EQ(vcd.signals.at("backplane.slot2_pwm.di0").changes,
+              (std::vector<std::pair<uint64_t, uint64_t>>{{0, 1}}));
 }
 
 #if !defined(_WIN32)
@@ -251,8 +255,12 @@ TEST_F(OutputFilesTest, AFullDiskIsReportedNeverACrash) {
     EXPECT_EXIT(
         FillTheDisk(trace_, false), ::testing::ExitedWithCode(0),
         "^ulvex_sim: writing the trace file .*abnormal_end.trace failed: File too large\n$");
+    // The first window and the line that runs past its end, whole; nothing
+    // after them.
     const std::string trace = ReadFile(trace_);
-    EXPECT_EQ(trace.size(), 4u << 20U) << "the first window, whole; nothing after it";
+    EXPECT_GE(trace.size(), 4u << 20U);
+    EXPECT_LT(trace.size(), (4u << 20U) + 64);
+    EXPECT_EQ(trace.back(), '\n');
     EXPECT_EQ(trace.find('\0'), std::string::npos);
 }
 #endif

@@ -24,10 +24,9 @@ std::string IdentifierCode(std::size_t index) {
 
 } // namespace
 
-// One change's lines, formatted in place (in the file's own memory where it
-// has room): no allocation and no copy per change. Characters go through a
-// local pointer, so that the compiler need not reload the length after
-// every one.
+// One change's lines, formatted on the stack and then handed to the file
+// in one piece: no allocation per change. Characters go through a local
+// pointer, so that the compiler need not reload the length after every one.
 class VcdWriter::Line {
   public:
     // Room for a time line, the widest value and the longest code (10
@@ -156,15 +155,6 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         Put({"$upscope $end\n"});
     }
     Put({"$upscope $end\n$enddefinitions $end\n"});
-    Put({"#", std::to_string(time), "\n$dumpvars\n"});
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
-        Line line(text.data());
-        AddValue(line, i, variables[i].value);
-        file_->Append(line.View());
-    }
-    Put({"$end\n"});
-    lastTime_ = time;
     // A device that takes nothing (/dev/full) shows it now, not at the end.
     file_->Flush();
     if (file_->Failed()) {
@@ -175,17 +165,51 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         closedFailure_ = error;
         return false;
     }
+    lastTime_ = time;
+    dumpPending_ = true;
+    startValues_.clear();
+    for (const Variable &variable : variables) {
+        startValues_.push_back(variable.value);
+    }
     return true;
 }
 
-void VcdWriter::Put(std::initializer_list<std::string_view> pieces) {
-    for (const std::string_view piece : pieces) {
-        file_->Append(piece);
+void VcdWriter::Dump(const std::vector<Variable> &variables) {
+    if (!dumpPending_) {
+        return;
     }
+    for (std::size_t i = 0; i < startValues_.size() && i < variables.size(); ++i) {
+        startValues_[i] = variables[i].value;
+    }
+    WriteDump(startValues_);
+}
+
+void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
+    dumpPending_ = false;
+    Put({"#", std::to_string(lastTime_), "\n$dumpvars\n"});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        Line line(text.data());
+        AddValue(line, i, values[i]);
+        file_->Append(line.View());
+    }
+    Put({"$end\n"});
+}
+
+void VcdWriter::Put(std::initializer_list<std::string_view> pieces) {
+    // Joined first: the file takes whole lines.
+    std::string lines;
+    for (const std::string_view piece : pieces) {
+        lines += piece;
+    }
+    file_->Append(lines);
 }
 
 void VcdWriter::Close() {
     if (file_ != nullptr) {
+        if (dumpPending_) {
+            WriteDump(startValues_);
+        }
         file_->Close();
         closedFailure_ = file_->FailureText();
         file_.reset();
@@ -207,9 +231,11 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (file_ == nullptr) {
         return;
     }
-    std::array<char, Line::MAX> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
-    char *room = file_->Room(Line::MAX);
-    Line line(room != nullptr ? room : spare.data());
+    if (dumpPending_) {
+        WriteDump(startValues_);
+    }
+    std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    Line line(text.data());
     if (time != lastTime_) {
         line.Put('#');
         line.Decimal(time);
@@ -217,11 +243,7 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         lastTime_ = time;
     }
     AddValue(line, id, value);
-    if (room != nullptr) {
-        file_->Commit(line.Size());
-    } else {
-        file_->Append(line.View());
-    }
+    file_->Append(line.View());
 }
 
 void VcdWriter::AddValue(Line &line, std::size_t id, uint64_t value) const {
