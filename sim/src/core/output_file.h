@@ -41,8 +41,11 @@ class OutputFile {
     // Opens path for writing, creating it if it is not there, without
     // changing what it holds. what names the file in messages ("waveform",
     // "trace"). Null when it cannot be opened, with the reason in error.
+    // windowBytes, a multiple of 64 KiB, is smaller only in tests that
+    // cross many windows.
     static std::unique_ptr<OutputFile> Open(const std::string &path, std::string_view what,
-                                            std::string &error);
+                                            std::string &error,
+                                            std::size_t windowBytes = WINDOW_BYTES);
 
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -81,7 +84,7 @@ class OutputFile {
     struct Native;
 
     OutputFile(std::string path, std::string_view what, std::unique_ptr<Native> native,
-               bool created, bool regular);
+               bool created, bool regular, std::size_t windowBytes);
     bool CloseNative();
     // Whether this process got the file by fork from the one that opened it.
     bool Inherited() const;
@@ -102,8 +105,9 @@ class OutputFile {
     bool reported_ = false;
     std::string reason_;
 
-    // Mapped: the window at windowOffset_ (WINDOW_BYTES + SLACK_BYTES),
-    // filled up to used_, which stays below WINDOW_BYTES between lines.
+    // Mapped: the window at windowOffset_ (windowBytes_ + SLACK_BYTES),
+    // filled up to used_, which stays below windowBytes_ between lines.
+    std::size_t windowBytes_;
     char *window_ = nullptr;
     uint64_t windowOffset_ = 0;
     std::size_t used_ = 0;

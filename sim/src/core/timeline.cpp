@@ -13,7 +13,7 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     }
     signals_.push_back({scope, name, width, initial});
     tags_.push_back(tag);
-    touched_.push_back(false);
+    touched_.push_back(0);
     RecordStartValue(signals_.size() - 1);
     return signals_.size() - 1;
 }
@@ -34,7 +34,7 @@ void Timeline::RecordStartValue(SignalId id) {
 
 void Timeline::Change(SignalId id, uint64_t value) {
     if (!touched_[id]) {
-        touched_[id] = true;
+        touched_[id] = 1;
         pending_.push_back({id, signals_[id].value, signals_[id].value});
     }
     signals_[id].value = value;
@@ -73,7 +73,7 @@ void Timeline::EndInstant() {
     SettleWaveform();
     SettleRecord();
     for (const Pending &pending : pending_) {
-        touched_[pending.id] = false;
+        touched_[pending.id] = 0;
     }
     pending_.clear();
 }

@@ -128,7 +128,7 @@ class Timeline {
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
     std::vector<Pending> pending_;
-    std::vector<bool> touched_; // one per signal: in pending_
+    std::vector<uint8_t> touched_; // one per signal: in pending_
     VcdWriter vcd_;
     Recorder recorder_;
 };
