@@ -3,6 +3,8 @@
 // dropped entries.
 #include <cstdint>
 #include <ostream>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,10 @@
 #include "kov_Varnel.h"
 #include "sim_trace.h"
 #include "ulvex_sim.h"
+
+extern "C" {
+#include "kov_demo.h"
+}
 
 namespace kov::test {
 namespace {
@@ -131,6 +137,43 @@ TEST_F(RecordTest, StartGivesEveryModuleSignalsValueThenEachEdgeInOrder) {
     all.push_back({22, 17, PWM_SLOT, out, 0, 0, 0});
     EXPECT_EQ(Changes(Read()), all);
     EXPECT_EQ(Info().next, 23u);
+}
+
+// The example program, recorded from its start: every signal changes at
+// most once an instant, so its stops on period boundaries (channel 0 at
+// 6 ms, the sync group at 8 ms) leave no pulse of 0 us.
+TEST(ExampleRecordTest, HoldsOneChangeASignalAnInstant) {
+    ulvex_sim_reset();
+    place_pwm_module();
+    place_encoder_module();
+    ASSERT_EQ(ulvex_sim_record_start(0), 0);
+    ::testing::internal::CaptureStdout();
+    const int failed = run_pwm_demo() | run_encoder_demo();
+    (void)::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(failed, 0);
+    ulvex_sim_record_stop();
+    ASSERT_EQ(Info().dropped, 0u);
+
+    std::set<std::tuple<uint64_t, int32_t, int32_t, int32_t>> seen;
+    std::vector<Change> out0;
+    for (const Change &c : Changes(Read())) {
+        EXPECT_TRUE(seen.emplace(c.time, c.slot, c.signal, c.index).second)
+            << "a second change at one instant: " << c;
+        if (c.slot == PWM_SLOT && c.signal == ULVEX_SIM_SIGNAL_PWM_OUTPUT && c.index == 0) {
+            out0.push_back(c);
+        }
+    }
+    std::vector<uint64_t> rises;
+    for (const Change &c : out0) {
+        if (c.value == 1) {
+            rises.push_back(c.time);
+        }
+    }
+    EXPECT_EQ(rises, (std::vector<uint64_t>{0, 1000, 2000, 3000, 4000, 5000}));
+    ASSERT_FALSE(out0.empty());
+    EXPECT_EQ(out0.back().time, 5250u);
+    EXPECT_EQ(out0.back().value, 0u);
+    ulvex_sim_reset();
 }
 
 TEST_F(RecordTest, EncoderLinesAndCountsAndAModulePlacedWhileRecording) {
