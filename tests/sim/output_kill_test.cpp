@@ -120,8 +120,8 @@ void RunWriter(const std::string &dir, std::chrono::microseconds delay, bool kil
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_NE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             nullptr, &startup, &process),
+    ASSERT_NE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process),
               0);
     if (kill) {
         Sleep(static_cast<DWORD>(delay.count() / 1000));
@@ -207,8 +207,9 @@ TEST(OutputKillTest, EachFileHoldsWholeLinesOfItsUncutSelfWheneverTheProgramIsKi
     ASSERT_EQ(TimeGoingBack(files[0].whole), "");
 
     const char *seedText = std::getenv("KOV_KILL_SEED");
-    const auto seed = seedText != nullptr ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10))
-                                          : std::random_device{}();
+    const auto seed = seedText != nullptr
+                          ? static_cast<uint32_t>(std::strtoul(seedText, nullptr, 10))
+                          : std::random_device{}();
     std::printf("uncut run %lld us; KOV_KILL_SEED=%u\n", static_cast<long long>(took.count()),
                 static_cast<unsigned>(seed));
 #if defined(_WIN32)
