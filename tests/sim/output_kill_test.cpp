@@ -116,7 +116,10 @@ std::string SelfPath() {
 // Runs the writer into dir; kills it after delay unless it has ended.
 void RunWriter(const std::string &dir, std::chrono::microseconds delay, bool kill) {
 #if defined(_WIN32)
-    std::string command = "\"" + SelfPath() + "\" --write \"" + dir + "\"";
+    // Appended piece by piece: GCC 12 warns of an overlap that is not there
+    // in "..." + std::string.
+    std::string command = "\"";
+    command.append(SelfPath()).append("\" --write \"").append(dir).append("\"");
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -213,7 +216,7 @@ TEST(OutputKillTest, EachFileHoldsWholeLinesOfItsUncutSelfWheneverTheProgramIsKi
     std::printf("uncut run %lld us; KOV_KILL_SEED=%u\n", static_cast<long long>(took.count()),
                 static_cast<unsigned>(seed));
 #if defined(_WIN32)
-    constexpr int KILLS = 60; // a process start under wine takes long
+    constexpr int KILLS = 200; // fewer: a process start under wine takes long
 #else
     constexpr int KILLS = 300;
 #endif
