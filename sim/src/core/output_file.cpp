@@ -6,8 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "whole_line.h"
-
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -404,24 +402,30 @@ void OutputFile::Append(std::string_view lines) {
 
 void OutputFile::AppendMapped(std::string_view lines) {
     while (!lines.empty() && window_ != nullptr) {
-        const std::size_t end = lines.find('\n');
-        const std::size_t n =
-            std::min(end == std::string_view::npos ? lines.size() : end + 1, SLACK_BYTES);
-        // Begun inside the window, the line ends inside the mapping.
+        // Whole lines at once, up to SLACK_BYTES: begun inside the window,
+        // they end inside the mapping.
+        std::size_t n = lines.size();
+        if (n > SLACK_BYTES) {
+            const std::size_t end = lines.rfind('\n', SLACK_BYTES - 1);
+            n = end == std::string_view::npos ? SLACK_BYTES : end + 1;
+        }
         line::StoreWhole(window_ + used_, lines.data(), n);
         used_ += n;
         lines.remove_prefix(n);
         if (used_ >= windowBytes_) {
-            // The next window starts where this one ends, so the end of
-            // this line is in it already.
-            const uint64_t next = windowOffset_ + windowBytes_;
-            const std::size_t carried = used_ - windowBytes_;
-            UnmapWindow();
-            if (!MapWindow(next)) {
-                return;
-            }
-            used_ = carried;
+            NextWindow();
         }
+    }
+}
+
+void OutputFile::NextWindow() {
+    // The next window starts where this one ends, so the end of the lines
+    // that ran past it is in it already.
+    const uint64_t next = windowOffset_ + windowBytes_;
+    const std::size_t carried = used_ - windowBytes_;
+    UnmapWindow();
+    if (MapWindow(next)) {
+        used_ = carried;
     }
 }
 

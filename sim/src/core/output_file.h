@@ -30,6 +30,8 @@
 #include <string>
 #include <string_view>
 
+#include "whole_line.h"
+
 namespace ulvex::sim {
 
 class OutputFile {
@@ -60,10 +62,27 @@ class OutputFile {
     void Discard();
 
     // Appends whole lines, each ending in '\n' and holding no zero byte;
-    // after the first failure nothing more is written. A line longer than
-    // SLACK_BYTES (none of the simulator's) may show in part after an
-    // abnormal end.
+    // they appear in the file together, or not at all. After the first
+    // failure nothing more is written. More than SLACK_BYTES go in as
+    // several pieces of whole lines; a line longer than that (none of the
+    // simulator's) may show in part after an abnormal end.
     void Append(std::string_view lines);
+    // Room for one line of up to max bytes (max at most SLACK_BYTES) in the
+    // file's own memory, for a writer that formats in place: it stores the
+    // line's bytes after the first from LineRoom(max) + 1 on and hands the
+    // first to CommitLine, which stores it last (whole_line.h). Null when
+    // the file is not mapped (Append then). Inline: the waveform formats
+    // every change this way.
+    char *LineRoom(std::size_t max) {
+        (void)max; // a window's slack holds any line begun inside it
+        return mapped_ && window_ != nullptr && open_ && !Inherited() ? window_ + used_ : nullptr;
+    }
+    void CommitLine(char first, std::size_t size) {
+        line::StoreFirst(window_ + used_, first);
+        if ((used_ += size) >= windowBytes_) {
+            NextWindow();
+        }
+    }
     // Hands buffered bytes (of a file that is not mapped) to the system now.
     void Flush();
     // Writes out what is buffered, cuts a mapped file to its length, closes.
@@ -93,6 +112,9 @@ class OutputFile {
     void UnmapWindow();
     void AppendMapped(std::string_view lines);
     void AppendBuffered(std::string_view bytes);
+    // Past the end of the window: maps the next one, which holds the end of
+    // the last lines already.
+    void NextWindow();
 
     std::string path_;
     std::string what_;

@@ -33,7 +33,9 @@ void Timeline::RecordStartValue(SignalId id) {
 }
 
 void Timeline::Change(SignalId id, uint64_t value) {
-    if (!touched_[id]) {
+    // With neither a file nor a record the instant needs no keeping: each
+    // starts from the values as they are when it opens.
+    if ((vcd_.IsOpen() || recorder_.Recording()) && touched_[id] == 0) {
         touched_[id] = 1;
         pending_.push_back({id, signals_[id].value, signals_[id].value});
     }
@@ -70,6 +72,9 @@ void Timeline::SettleRecord() {
 }
 
 void Timeline::EndInstant() {
+    if (pending_.empty() && !vcd_.DumpPending()) {
+        return;
+    }
     SettleWaveform();
     SettleRecord();
     for (const Pending &pending : pending_) {

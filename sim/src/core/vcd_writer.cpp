@@ -24,9 +24,10 @@ std::string IdentifierCode(std::size_t index) {
 
 } // namespace
 
-// One change's lines, formatted on the stack and then handed to the file
-// in one piece: no allocation per change. Characters go through a local
-// pointer, so that the compiler need not reload the length after every one.
+// One change's lines, formatted in place (in the file's own memory where it
+// is mapped): no allocation and no copy per change. Characters go through a
+// local pointer, so that the compiler need not reload the length after
+// every one.
 class VcdWriter::Line {
   public:
     // Room for a time line, the widest value and the longest code (10
@@ -234,23 +235,44 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (dumpPending_) {
         WriteDump(startValues_);
     }
-    std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
-    Line line(text.data());
+    // In the file's own memory where it is mapped. The first character goes
+    // in last (output_file.h), so the line is formatted from its second on.
+    std::array<char, Line::MAX> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
+    char *room = file_->LineRoom(Line::MAX);
+    char *out = room != nullptr ? room : spare.data();
+    Line line(out + 1);
+    char first = '#';
     if (time != lastTime_) {
-        line.Put('#');
         line.Decimal(time);
         line.Put('\n');
         lastTime_ = time;
+        AddValue(line, id, value);
+    } else {
+        first = FirstOfValue(id, value);
+        AddValueAfterFirst(line, id, value);
     }
-    AddValue(line, id, value);
-    file_->Append(line.View());
+    if (room != nullptr) {
+        file_->CommitLine(first, line.Size() + 1);
+    } else {
+        spare[0] = first;
+        file_->Append(std::string_view(spare.data(), line.Size() + 1));
+    }
 }
 
 void VcdWriter::AddValue(Line &line, std::size_t id, uint64_t value) const {
-    if (widths_[id] == 1) {
-        line.Put((value & 1u) != 0 ? '1' : '0');
-    } else {
-        line.Put('b');
+    line.Put(FirstOfValue(id, value));
+    AddValueAfterFirst(line, id, value);
+}
+
+char VcdWriter::FirstOfValue(std::size_t id, uint64_t value) const {
+    if (widths_[id] != 1) {
+        return 'b';
+    }
+    return (value & 1u) != 0 ? '1' : '0';
+}
+
+void VcdWriter::AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const {
+    if (widths_[id] != 1) {
         line.Binary(value);
         line.Put(' ');
     }

@@ -66,6 +66,9 @@ class VcdWriter {
     class Line;
     // value's line: the value and the identifier code.
     void AddValue(Line &line, std::size_t id, uint64_t value) const;
+    // The same line's first character, and the rest.
+    char FirstOfValue(std::size_t id, uint64_t value) const;
+    void AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const;
     // Appends the pieces of one or more whole lines.
     void Put(std::initializer_list<std::string_view> pieces);
     // The values at the start, one a variable.

@@ -9,7 +9,8 @@
 // short copy first); the release fence keeps all of them before the first
 // byte, for the compiler and for a reader on another processor.
 //
-// Self-contained, for any writer of such a file.
+// Self-contained, for any writer of such a file: StoreWhole copies a line
+// in; a writer that formats in place uses StoreFirst.
 #pragma once
 
 #include <atomic>
@@ -18,12 +19,18 @@
 
 namespace ulvex::line {
 
+// A line formatted in place: dest[0] still reads as zero and the line's
+// other bytes are stored from dest[1] on; stores its first byte, last.
+inline void StoreFirst(char *dest, char first) noexcept {
+    std::atomic_thread_fence(std::memory_order_release);
+    std::atomic_ref<char>(*dest).store(first, std::memory_order_relaxed);
+}
+
 // dest: size bytes that read as zero. line: size bytes, none of them zero
-// (a text line and its '\n'), size at least 1.
+// (one or more text lines, each with its '\n'), size at least 1.
 inline void StoreWhole(char *dest, const char *line, std::size_t size) noexcept {
     std::memcpy(dest + 1, line + 1, size - 1);
-    std::atomic_thread_fence(std::memory_order_release);
-    std::atomic_ref<char>(*dest).store(line[0], std::memory_order_relaxed);
+    StoreFirst(dest, line[0]);
 }
 
 } // namespace ulvex::line
