@@ -431,17 +431,22 @@ void OutputFile::NextWindow() {
 
 void OutputFile::AppendBuffered(std::string_view bytes) {
     while (!bytes.empty() && !failed_) {
-        if (buffered_ == BUFFER_BYTES) {
-            Flush();
-        }
-        if (!buffer_) {
-            buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
-        }
+        char *room = BufferRoom(1);
         const std::size_t n = std::min(BUFFER_BYTES - buffered_, bytes.size());
-        std::memcpy(buffer_.get() + buffered_, bytes.data(), n);
+        std::memcpy(room, bytes.data(), n);
         buffered_ += n;
         bytes.remove_prefix(n);
     }
+}
+
+char *OutputFile::BufferRoom(std::size_t max) {
+    if (buffered_ + max > BUFFER_BYTES) {
+        Flush();
+    }
+    if (!buffer_) {
+        buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
+    }
+    return buffer_.get() + buffered_;
 }
 
 } // namespace ulvex::sim

@@ -68,19 +68,31 @@ class OutputFile {
     // simulator's) may show in part after an abnormal end.
     void Append(std::string_view lines);
     // Room for one line of up to max bytes (max at most SLACK_BYTES) in the
-    // file's own memory, for a writer that formats in place: it stores the
-    // line's bytes after the first from LineRoom(max) + 1 on and hands the
-    // first to CommitLine, which stores it last (whole_line.h). Null when
-    // the file is not mapped (Append then). Inline: the waveform formats
-    // every change this way.
+    // file's own memory or its buffer, for a writer that formats in place:
+    // it stores the line's bytes after the first from LineRoom(max) + 1 on
+    // and hands the first to CommitLine, which stores it last
+    // (whole_line.h). Null when there is none just now (Append then).
+    // Inline: the waveform formats every change this way.
     char *LineRoom(std::size_t max) {
-        (void)max; // a window's slack holds any line begun inside it
-        return mapped_ && window_ != nullptr && open_ && !Inherited() ? window_ + used_ : nullptr;
+        if (failed_ || !open_ || Inherited()) {
+            return nullptr;
+        }
+        if (mapped_) {
+            // A window's slack holds any line begun inside it.
+            return window_ != nullptr ? window_ + used_ : nullptr;
+        }
+        return buffer_ && buffered_ + max <= BUFFER_BYTES ? buffer_.get() + buffered_
+                                                          : BufferRoom(max);
     }
     void CommitLine(char first, std::size_t size) {
-        line::StoreFirst(window_ + used_, first);
-        if ((used_ += size) >= windowBytes_) {
-            NextWindow();
+        if (!mapped_) {
+            buffer_[buffered_] = first;
+            buffered_ += size;
+        } else {
+            line::StoreFirst(window_ + used_, first);
+            if ((used_ += size) >= windowBytes_) {
+                NextWindow();
+            }
         }
     }
     // Hands buffered bytes (of a file that is not mapped) to the system now.
@@ -112,6 +124,8 @@ class OutputFile {
     void UnmapWindow();
     void AppendMapped(std::string_view lines);
     void AppendBuffered(std::string_view bytes);
+    // Room for max bytes in the buffer, flushing it first if need be.
+    char *BufferRoom(std::size_t max);
     // Past the end of the window: maps the next one, which holds the end of
     // the last lines already.
     void NextWindow();

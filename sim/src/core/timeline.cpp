@@ -23,7 +23,7 @@ void Timeline::RecordStartValue(SignalId id) {
         return;
     }
     recorder_.Add(now_, tags_[id], signals_[id].value, ULVEX_SIM_CHANGE_INITIAL);
-    if (touched_[id]) {
+    if (touched_[id] != 0) {
         for (Pending &pending : pending_) {
             if (pending.id == id) {
                 pending.recordBefore = signals_[id].value;
@@ -71,10 +71,7 @@ void Timeline::SettleRecord() {
     }
 }
 
-void Timeline::EndInstant() {
-    if (pending_.empty() && !vcd_.DumpPending()) {
-        return;
-    }
+void Timeline::SettleInstant() {
     SettleWaveform();
     SettleRecord();
     for (const Pending &pending : pending_) {

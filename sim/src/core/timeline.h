@@ -120,8 +120,14 @@ class Timeline {
     // The instant's changes so far into the waveform file, or the record.
     void SettleWaveform();
     void SettleRecord();
-    // Both, and a new instant begins.
-    void EndInstant();
+    // Both, and a new instant begins. Inline: the clock moves at every
+    // change a module makes, mostly with nothing to settle.
+    void EndInstant() {
+        if (!pending_.empty() || vcd_.DumpPending()) {
+            SettleInstant();
+        }
+    }
+    void SettleInstant();
 
     uint64_t now_ = 0;
     EventQueue events_;

@@ -1,5 +1,6 @@
 #include "vcd_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -168,10 +169,9 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
     }
     lastTime_ = time;
     dumpPending_ = true;
-    startValues_.clear();
-    for (const Variable &variable : variables) {
-        startValues_.push_back(variable.value);
-    }
+    startValues_.resize(variables.size());
+    std::transform(variables.begin(), variables.end(), startValues_.begin(),
+                   [](const Variable &variable) { return variable.value; });
     return true;
 }
 
