@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "output_file.h"
 #include "trace_sink.h"
 #include "ulvex_sim.h"
@@ -63,10 +63,11 @@ std::string TracePath(const std::string &dir) {
 int Write(const std::string &dir) {
     using ulvex::sim::Backplane;
     using ulvex::sim::OutputFile;
+    using ulvex::sim::TheBackplane;
     if (ulvex_sim_load_config(nullptr) != 0) { // the default layout
         return 1;
     }
-    Backplane &backplane = Backplane::Instance();
+    Backplane &backplane = TheBackplane();
     std::string error;
     auto trace = OutputFile::Open(TracePath(dir), "trace", error, WINDOW_BYTES);
     auto vcd = OutputFile::Open(VcdPath(dir), "waveform", error, WINDOW_BYTES);
