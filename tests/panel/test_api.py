@@ -330,6 +330,8 @@ class Actions(Served):
         pulse = s.ok("sim trigger 2 pulse 1500")
         self.assertEqual((pulse["command"], pulse["time_us"]), ("sim trigger", before + 1500))
         self.assertNotIn("status", pulse)  # as kovctl answers a pulse that went through
+        # The record holds a signal's value at the end of an instant: one more on.
+        s.request("POST", "/api/clock", {"step_us": 1})
         status, _, scope = s.request("GET", "/api/scope?window_us=1600")
         edges = [(t, v) for t, name, v in scope["changes"] if name == "slot2_pwm.trigger"]
         self.assertEqual(edges, [(before, 1), (before + 1500, 0)])
@@ -337,7 +339,7 @@ class Actions(Served):
                                    ("sim trigger 2 pulse 3600000001", 2)]:
             with self.subTest(command):
                 self.assertEqual(s.run(command)[1]["exit_code"], exit_code)
-        self.assertEqual(s.ok("sim now")["time_us"], before + 1500)
+        self.assertEqual(s.ok("sim now")["time_us"], before + 1501)
 
     def test_clock_refuses_bad_values(self):
         for body in [{"speed": 0}, {"speed": 1000}, {"step_us": 10**9}, {"running": "maybe"}]:
