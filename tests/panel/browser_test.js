@@ -152,11 +152,16 @@ async function main() {
       scope.draw();
       const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
       let count = 0;
-      for (let i = 0; i < data.length; i += 4) if (data[i + 1] > 180 && data[i] < 120) count++;
+      // Green by hue, not brightness: Chromium may move a canvas that is
+      // read back to another rasterizer, whose 1.5 px lines cover 3/4 of a
+      // pixel row (48,170,107 for the trace's 61,220,132).
+      for (let i = 0; i < data.length; i += 4) {
+        if (data[i + 1] > 140 && data[i + 1] > 2 * data[i] && data[i + 1] > data[i + 2]) count++;
+      }
       return count;
     });
     // A loaded machine has shown a canvas read back almost blank once in a
-    // while; a second look after a pause has always found the trace.
+    // while; a second look after a pause has found the trace.
     let green = await tracePixels();
     for (let attempt = 0; attempt < 3 && green < 200; attempt++) {
       await new Promise((resolve) => setTimeout(resolve, 500));
