@@ -1,4 +1,4 @@
-#include "assets.h"
+#include "serve/assets.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "command_policy.h"
+#include "serve/command_policy.h"
 
 #include <algorithm>
 #include <iterator>

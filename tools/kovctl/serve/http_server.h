@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "access.h"
-#include "panel.h"
+#include "serve/access.h"
+#include "serve/panel.h"
 
 namespace kovctl::serve {
 

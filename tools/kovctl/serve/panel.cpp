@@ -1,4 +1,4 @@
-#include "panel.h"
+#include "serve/panel.h"
 
 #include <algorithm>
 #include <boost/property_tree/json_parser.hpp>
@@ -10,12 +10,12 @@
 #include <sstream>
 #include <utility>
 
-#include "../dispatch.h"
-#include "../output.h"
-#include "../scan.h"
-#include "../sim_library.h"
-#include "access.h"
-#include "command_policy.h"
+#include "frontends/dispatch.h"
+#include "results/output.h"
+#include "commands/scan.h"
+#include "commands/sim_library.h"
+#include "serve/access.h"
+#include "serve/command_policy.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
 #include "ulvex_sim.h"

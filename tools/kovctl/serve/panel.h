@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../scan.h"
+#include "commands/scan.h"
 #include "kov_helpers.h"
 
 namespace kovctl::serve {

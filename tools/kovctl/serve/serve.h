@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "../command.h"
+#include "table/command.h"
 
 namespace kovctl::serve {
 

@@ -3,11 +3,11 @@
 #include <string_view>
 #include <vector>
 
-#include "../sim_library.h"
-#include "access.h"
-#include "http_server.h"
-#include "panel.h"
-#include "serve.h"
+#include "commands/sim_library.h"
+#include "serve/access.h"
+#include "serve/http_server.h"
+#include "serve/panel.h"
+#include "serve/serve.h"
 
 namespace kovctl::serve {
 

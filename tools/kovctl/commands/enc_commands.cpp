@@ -1,0 +1,204 @@
+// kovctl enc ...: one command for each export of kov_Ostrin.
+#include <array>
+#include <string>
+
+#include "table/command.h"
+#include "kov_Ostrin.h"
+#include "kov_helpers.h"
+#include "commands/library_identity.h"
+#include "results/output.h"
+
+namespace kovctl {
+
+namespace {
+
+constexpr std::array<NamedValue, 4> MODES{{{"cw-ccw", KOV_OSTRIN_MODE_CW_CCW},
+                                           {"pulse-dir", KOV_OSTRIN_MODE_PULSE_DIR},
+                                           {"ab-phase", KOV_OSTRIN_MODE_AB_PHASE},
+                                           {"ab", KOV_OSTRIN_MODE_AB_PHASE}}};
+constexpr std::array<NamedValue, 2> ON_OFF{{{"on", 1}, {"off", 0}}};
+
+int Finish(Context &context, const Command &command, int32_t status) {
+    Report report(context, command);
+    report.Status(status);
+    return report.Finish();
+}
+
+struct SlotAxis {
+    int32_t slot;
+    int32_t axis;
+};
+
+SlotAxis TakeSlotAxis(Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t axis = args.Int("axis");
+    return {slot, axis};
+}
+
+int Init(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Finish(context, command, kov_Ostrin_Init(slot));
+}
+
+int Firmware(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    // No module check in this export: it reads whatever the slot answers.
+    Report report(context, command);
+    report.Number("firmware version", "firmware_version", kov_Ostrin_GetFirmwareVersion(slot));
+    return report.Finish();
+}
+
+int Version(Context &context, const Command &command, Args &args) {
+    return ReportLibraryVersion(context, command, args, [] { return kov_Ostrin_GetLibVersion(); });
+}
+
+int Date(Context &context, const Command &command, Args &args) {
+    return ReportLibraryDate(context, command, args,
+                             [](char *date) { kov_Ostrin_GetLibDate(date); });
+}
+
+int SetMode(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    const int32_t mode = args.Choice("mode", MODES, true);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Finish(context, command, kov_Ostrin_SetMode(at.slot, at.axis, mode));
+}
+
+int GetMode(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    int32_t mode = 0;
+    const int32_t status = kov_Ostrin_GetMode(at.slot, at.axis, &mode);
+    Report report(context, command);
+    if (status == 0) {
+        const char *name = kov_encoder_mode_name(mode);
+        report.Add("mode", "mode", std::to_string(mode) + " " + (name == nullptr ? "?" : name),
+                   std::to_string(mode));
+        report.Text("", "mode_name", name == nullptr ? "" : name);
+    }
+    report.Status(status);
+    return report.Finish();
+}
+
+int SetXor(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    const int32_t value = args.Choice("XOR value", ON_OFF, true);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Finish(context, command, kov_Ostrin_SetXOR(at.slot, at.axis, value));
+}
+
+int GetXor(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    int32_t value = 0;
+    const int32_t status = kov_Ostrin_GetXOR(at.slot, at.axis, &value);
+    Report report(context, command);
+    if (status == 0) {
+        report.Number("xor", "xor", value);
+    }
+    report.Status(status);
+    return report.Finish();
+}
+
+int Reset(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return Finish(context, command, kov_Ostrin_ResetEncoder(at.slot, at.axis));
+}
+
+int Count(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    uint32_t count = 0;
+    const int32_t status = kov_Ostrin_Read32BitEncoder(at.slot, at.axis, &count);
+    Report report(context, command);
+    if (status == 0) {
+        report.Add("count", "count",
+                   std::to_string(count) + " counts (0x" + Hex(count, 8) + ", signed " +
+                       std::to_string(static_cast<int32_t>(count)) + ")",
+                   std::to_string(count));
+    }
+    report.Status(status);
+    return report.Finish();
+}
+
+int Lines(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    int32_t first = 0;
+    int32_t second = 0;
+    int32_t index = 0;
+    const int32_t status = kov_Ostrin_GetLineStatus(at.slot, at.axis, &first, &second, &index);
+    Report report(context, command);
+    if (status == 0) {
+        report.Number("first line", "first", first);
+        report.Number("second line", "second", second);
+        report.Number("index line", "index", index);
+    }
+    report.Status(status);
+    return report.Finish();
+}
+
+int Index(Context &context, const Command &command, Args &args) {
+    const SlotAxis at = TakeSlotAxis(args);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    int32_t index = 0;
+    const int32_t status = kov_Ostrin_GetIndex(at.slot, at.axis, &index);
+    Report report(context, command);
+    if (status == 0) {
+        report.Number("index line", "index", index);
+    }
+    report.Status(status);
+    return report.Finish();
+}
+
+constexpr Command COMMANDS[] = {
+    {"enc", "init", "SLOT", "initialise the module", "kov_Ostrin_Init", &Init},
+    {"enc", "firmware", "SLOT", "the module's firmware version (no module check)",
+     "kov_Ostrin_GetFirmwareVersion", &Firmware},
+    {"enc", "version", "", "the library version", "kov_Ostrin_GetLibVersion", &Version},
+    {"enc", "date", "", "the library date", "kov_Ostrin_GetLibDate", &Date},
+    {"enc", "mode", "SLOT AXIS cw-ccw|pulse-dir|ab-phase|ab|N",
+     "set an axis's counting mode (resets its counter)", "kov_Ostrin_SetMode", &SetMode},
+    {"enc", "get-mode", "SLOT AXIS", "read an axis's counting mode", "kov_Ostrin_GetMode",
+     &GetMode},
+    {"enc", "xor", "SLOT AXIS on|off|N", "set an axis's XOR bit (resets its counter)",
+     "kov_Ostrin_SetXOR", &SetXor},
+    {"enc", "get-xor", "SLOT AXIS", "read an axis's XOR bit", "kov_Ostrin_GetXOR", &GetXor},
+    {"enc", "reset", "SLOT AXIS", "reset an axis's counter", "kov_Ostrin_ResetEncoder", &Reset},
+    {"enc", "count", "SLOT AXIS", "read an axis's 32-bit counter", "kov_Ostrin_Read32BitEncoder",
+     &Count},
+    {"enc", "lines", "SLOT AXIS", "read an axis's three input lines", "kov_Ostrin_GetLineStatus",
+     &Lines},
+    {"enc", "index", "SLOT AXIS", "read an axis's index line", "kov_Ostrin_GetIndex", &Index},
+};
+
+} // namespace
+
+std::span<const Command> EncoderCommands() {
+    return COMMANDS;
+}
+
+} // namespace kovctl

@@ -1,0 +1,344 @@
+// kovctl pwm ...: one command for each export of kov_Varnel.
+#include <array>
+#include <string>
+
+#include "table/command.h"
+#include "kov_Varnel.h"
+#include "kov_helpers.h"
+#include "commands/library_identity.h"
+#include "results/output.h"
+#include "results/plan_output.h"
+
+namespace kovctl {
+
+namespace {
+
+constexpr int CHANNEL_COUNT = 8;
+
+constexpr std::array<NamedValue, 2> ON_OFF{{{"on", 1}, {"off", 0}}};
+constexpr std::array<NamedValue, 2> COUNT_MODES{
+    {{"continuous", KOV_VARNEL_COUNT_MODE_CONTINUOUS}, {"burst", KOV_VARNEL_COUNT_MODE_BURST}}};
+constexpr std::array<NamedValue, 3> TRIGGER_MODES{{{"off", KOV_VARNEL_TRIGGER_OFF},
+                                                   {"mode1", KOV_VARNEL_TRIGGER_MODE1},
+                                                   {"mode2", KOV_VARNEL_TRIGGER_MODE2}}};
+
+std::string Bits(const std::array<int32_t, CHANNEL_COUNT> &bits) {
+    std::string text;
+    for (const int32_t bit : bits) {
+        text += text.empty() ? "" : " ";
+        text += std::to_string(bit);
+    }
+    return text;
+}
+
+std::string JsonArray(const std::array<int32_t, CHANNEL_COUNT> &bits) {
+    std::string text = "[";
+    for (const int32_t bit : bits) {
+        text += text.size() == 1 ? "" : ",";
+        text += std::to_string(bit);
+    }
+    return text + "]";
+}
+
+int ReportStatus(Context &context, const Command &command, int32_t status) {
+    Report report(context, command);
+    report.Status(status);
+    return report.Finish();
+}
+
+using SlotCall = int16_t(KOV_CALL *)(int32_t);
+using SlotChannelCall = int16_t(KOV_CALL *)(int32_t, int32_t);
+
+int RunSlot(Context &context, const Command &command, Args &args, SlotCall call) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return ReportStatus(context, command, call(slot));
+}
+
+// The channels this process gave a timing through a duty command: the
+// driver's table holds their prescaler, as it does for no other.
+std::array<uint8_t, 8> timedChannels{}; // channel n in bit n, per slot
+
+void MarkTimed(int32_t slot, int32_t channel) {
+    if (slot >= 0 && slot < 8 && channel >= 0 && channel < 8) {
+        timedChannels.at(static_cast<std::size_t>(slot)) |= static_cast<uint8_t>(1U << channel);
+    }
+}
+
+bool Timed(int32_t slot, int32_t channel) {
+    if (slot < 0 || slot >= 8 || channel < 0 || channel >= 8) {
+        return true; // the driver refuses the start: nothing to warn of
+    }
+    const unsigned bits = timedChannels.at(static_cast<std::size_t>(slot));
+    return ((bits >> static_cast<unsigned>(channel)) & 1U) != 0;
+}
+
+int RunSlotChannel(Context &context, const Command &command, Args &args, SlotChannelCall call) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return ReportStatus(context, command, call(slot, channel));
+}
+
+int Init(Context &context, const Command &command, Args &args) {
+    return RunSlot(context, command, args, &kov_Varnel_Init);
+}
+
+int Firmware(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    const int16_t result = kov_Varnel_GetFirmwareVersion(slot);
+    Report report(context, command);
+    if (result < 0) {
+        report.Status(result);
+    } else {
+        report.Number("firmware version", "firmware_version", result);
+    }
+    return report.Finish();
+}
+
+int Version(Context &context, const Command &command, Args &args) {
+    return ReportLibraryVersion(context, command, args, [] { return kov_Varnel_GetLibVersion(); });
+}
+
+int Date(Context &context, const Command &command, Args &args) {
+    return ReportLibraryDate(context, command, args,
+                             [](char *date) { (void)kov_Varnel_GetLibDate(date); });
+}
+
+int DigitalInputs(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    int32_t value = 0;
+    std::array<int32_t, CHANNEL_COUNT> inputs{};
+    const int16_t status = kov_Varnel_GetDI(slot, &value, inputs.data());
+    Report report(context, command);
+    if (status == 0) {
+        report.Add("inputs", "inputs", "0x" + Hex(static_cast<uint32_t>(value), 2),
+                   std::to_string(value));
+        report.Add("inputs 0..7", "input_states", Bits(inputs), JsonArray(inputs));
+    }
+    report.Status(status);
+    return report.Finish();
+}
+
+// The four period and duty forms share this: call the export, and on
+// success show the timing the channel was given.
+template <typename Value, typename Export, typename Plan>
+int RunDuty(Context &context, const Command &command, Value frequencyOrHigh, Value dutyOrLow,
+            int32_t slot, int32_t channel, Export call, Plan plan, DutyRequest::Form form) {
+    const int16_t status = call(slot, channel, frequencyOrHigh, dutyOrLow);
+    Report report(context, command);
+    if (status == 0) {
+        AddPlan(report, plan(frequencyOrHigh, dutyOrLow));
+        MarkTimed(slot, channel);
+    }
+    const DutyRequest request{form, static_cast<double>(frequencyOrHigh),
+                              static_cast<double>(dutyOrLow)};
+    if (status == KOV_VARNEL_ERR_HIGH_COUNT || status == KOV_VARNEL_ERR_LOW_COUNT) {
+        report.Status(status, DutyStatusText(request, status));
+    } else {
+        report.Status(status);
+    }
+    return report.Finish();
+}
+
+template <typename Export, typename Plan>
+int DutyIntegers(Context &context, const Command &command, Args &args, std::string_view first,
+                 std::string_view second, Export call, Plan plan, DutyRequest::Form form) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    const DutyUnits units = UnitsOf(form);
+    const uint32_t a = args.Uint(first, units.first);
+    const uint32_t b = args.Uint(second, units.second);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return RunDuty(context, command, a, b, slot, channel, call, plan, form);
+}
+
+int Duty(Context &context, const Command &command, Args &args) {
+    return DutyIntegers(context, command, args, "frequency", "duty", &kov_Varnel_SetPWMDuty,
+                        &kov_plan_duty, DutyRequest::Form::WHOLE);
+}
+
+int DutyDeci(Context &context, const Command &command, Args &args) {
+    return DutyIntegers(context, command, args, "frequency", "duty", &kov_Varnel_SetPWMDutyDeci,
+                        &kov_plan_duty_deci, DutyRequest::Form::TENTHS);
+}
+
+int DutyCount(Context &context, const Command &command, Args &args) {
+    return DutyIntegers(context, command, args, "high time", "low time",
+                        &kov_Varnel_SetPWMDutyCount, &kov_plan_duty_count,
+                        DutyRequest::Form::COUNT);
+}
+
+int DutyFloat(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    const float frequency = args.Float("frequency", HERTZ);
+    const float duty = args.Float("duty", PERCENT);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return RunDuty(context, command, frequency, duty, slot, channel, &kov_Varnel_SetPWMDutyFloat,
+                   &kov_plan_duty_float, DutyRequest::Form::DECIMAL);
+}
+
+int Burst(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    const uint32_t pulses = args.Uint("pulse count");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return ReportStatus(context, command, kov_Varnel_SetBurstCount(slot, channel, pulses));
+}
+
+int CountMode(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    const int32_t mode = args.Choice("count mode", COUNT_MODES, true);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return ReportStatus(context, command, kov_Varnel_SetPWMCountMode(slot, channel, mode));
+}
+
+int Start(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    Report report(context, command);
+    report.Status(kov_Varnel_PWMStart(slot, channel));
+    if (!Timed(slot, channel)) {
+        report.Warn("no timing was set for this channel in this process: the driver's table "
+                    "starts empty in each process, so the start sends prescaler 0 with the "
+                    "counts the module holds; set the timing in the same process first");
+    }
+    return report.Finish();
+}
+
+int Stop(Context &context, const Command &command, Args &args) {
+    return RunSlotChannel(context, command, args, &kov_Varnel_PWMStop);
+}
+
+int Sync(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    const int32_t flag = args.Choice("sync flag", ON_OFF, true);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return ReportStatus(context, command, kov_Varnel_SetSyncChannel(slot, channel, flag));
+}
+
+int GetSync(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    std::array<int32_t, CHANNEL_COUNT> flags{};
+    const int16_t status = kov_Varnel_GetSyncChannel(slot, flags.data());
+    Report report(context, command);
+    if (status == 0) {
+        report.Add("sync group 0..7", "sync_group", Bits(flags), JsonArray(flags));
+    }
+    report.Status(status);
+    return report.Finish();
+}
+
+int SyncStart(Context &context, const Command &command, Args &args) {
+    return RunSlot(context, command, args, &kov_Varnel_SyncStart);
+}
+
+int SyncStop(Context &context, const Command &command, Args &args) {
+    return RunSlot(context, command, args, &kov_Varnel_SyncStop);
+}
+
+int Trigger(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    const int32_t mode = args.Choice("trigger mode", TRIGGER_MODES, true);
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    return ReportStatus(context, command, kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
+}
+
+int GetTrigger(Context &context, const Command &command, Args &args) {
+    const int32_t slot = args.Slot();
+    const int32_t channel = args.Int("channel");
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    // The export stores -1 for the invalid pair; untouched, its -1 is the check's.
+    constexpr int32_t UNTOUCHED = INT32_MIN;
+    int32_t mode = UNTOUCHED;
+    const int16_t status = kov_Varnel_GetHardwareTrigChannel(slot, channel, &mode);
+    Report report(context, command);
+    if (mode != UNTOUCHED) {
+        const char *names[] = {"off", "mode1", "mode2"};
+        report.Add("trigger mode", "trigger_mode",
+                   std::to_string(mode) + (mode >= 0 && mode <= 2
+                                               ? std::string{" ("} + names[mode] + ")"
+                                               : std::string{" (invalid)"}),
+                   std::to_string(mode));
+        report.Status(status);
+    } else {
+        report.Status(status, kov_status_text_of(KOV_LIBRARY_VARNEL, status));
+    }
+    return report.Finish();
+}
+
+constexpr Command COMMANDS[] = {
+    {"pwm", "init", "SLOT", "initialise the module", "kov_Varnel_Init", &Init},
+    {"pwm", "firmware", "SLOT", "the module's firmware version", "kov_Varnel_GetFirmwareVersion",
+     &Firmware},
+    {"pwm", "version", "", "the library version", "kov_Varnel_GetLibVersion", &Version},
+    {"pwm", "date", "", "the library date", "kov_Varnel_GetLibDate", &Date},
+    {"pwm", "di", "SLOT", "read the 8 digital inputs", "kov_Varnel_GetDI", &DigitalInputs},
+    {"pwm", "duty", "SLOT CHANNEL HZ PERCENT", "set frequency (Hz) and duty (%)",
+     "kov_Varnel_SetPWMDuty", &Duty, "HZ and PERCENT are whole numbers."},
+    {"pwm", "duty-deci", "SLOT CHANNEL DECIHZ DECIPERCENT",
+     "set frequency and duty in tenths (of Hz, of %)", "kov_Varnel_SetPWMDutyDeci", &DutyDeci,
+     "10 is 1.0 Hz; 505 is 50.5 %."},
+    {"pwm", "duty-float", "SLOT CHANNEL HZ PERCENT",
+     "set frequency (Hz) and duty (%) as decimal numbers", "kov_Varnel_SetPWMDutyFloat", &DutyFloat,
+     "Both are truncated to tenths, as single-precision floats."},
+    {"pwm", "duty-count", "SLOT CHANNEL HIGH_US LOW_US", "set high and low time in microseconds",
+     "kov_Varnel_SetPWMDutyCount", &DutyCount},
+    {"pwm", "burst", "SLOT CHANNEL PULSES", "set the pulses of a burst", "kov_Varnel_SetBurstCount",
+     &Burst, "Choose burst mode first: it resets the count to 1."},
+    {"pwm", "count-mode", "SLOT CHANNEL continuous|burst|N", "continuous or burst output",
+     "kov_Varnel_SetPWMCountMode", &CountMode},
+    {"pwm", "start", "SLOT CHANNEL", "enable and start a channel", "kov_Varnel_PWMStart", &Start},
+    {"pwm", "stop", "SLOT CHANNEL", "stop a channel", "kov_Varnel_PWMStop", &Stop},
+    {"pwm", "sync", "SLOT CHANNEL on|off|N", "add a channel to the sync group or take it out",
+     "kov_Varnel_SetSyncChannel", &Sync},
+    {"pwm", "get-sync", "SLOT", "read the sync group", "kov_Varnel_GetSyncChannel", &GetSync},
+    {"pwm", "sync-start", "SLOT", "start the sync group", "kov_Varnel_SyncStart", &SyncStart},
+    {"pwm", "sync-stop", "SLOT", "stop the sync group", "kov_Varnel_SyncStop", &SyncStop},
+    {"pwm", "trigger", "SLOT CHANNEL off|mode1|mode2|N", "arm a channel for the hardware trigger",
+     "kov_Varnel_SetHardwareTrigChannel", &Trigger},
+    {"pwm", "get-trigger", "SLOT CHANNEL", "read a channel's hardware-trigger mode",
+     "kov_Varnel_GetHardwareTrigChannel", &GetTrigger},
+};
+
+} // namespace
+
+std::span<const Command> PwmCommands() {
+    return COMMANDS;
+}
+
+} // namespace kovctl

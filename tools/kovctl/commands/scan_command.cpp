@@ -1,0 +1,78 @@
+// kovctl scan: every slot's module and firmware, as ScanBackplane reads them.
+#include <string>
+
+#include "table/command.h"
+#include "results/output.h"
+#include "commands/scan.h"
+
+namespace kovctl {
+
+namespace {
+
+std::string Describe(const SlotScan &slot) {
+    const std::string firmware = ", firmware " + std::to_string(slot.firmware);
+    switch (slot.module) {
+    case SlotModule::PWM:
+        return "PWM module" + firmware;
+    case SlotModule::ENCODER:
+        return "encoder module" + firmware;
+    case SlotModule::ENCODER_ABOVE_LIMIT:
+        return "encoder module above the slot limit (the driver refuses it)" + firmware;
+    case SlotModule::NONE:
+        break;
+    }
+    return "empty, or a module neither driver knows";
+}
+
+std::string DescribeLimit(const BackplaneScan &scan) {
+    const bool low = scan.limitAtLeast >= 0;
+    const bool high = scan.limitBelow < BackplaneScan::SLOT_COUNT;
+    if (low && high) {
+        const int32_t top = scan.limitBelow - 1;
+        return top == scan.limitAtLeast
+                   ? std::to_string(top)
+                   : std::to_string(scan.limitAtLeast) + " to " + std::to_string(top);
+    }
+    if (low) {
+        return "at least " + std::to_string(scan.limitAtLeast);
+    }
+    if (high) {
+        return "below " + std::to_string(scan.limitBelow);
+    }
+    return "not told: no encoder module to ask";
+}
+
+std::string SlotJson(const SlotScan &slot) {
+    return "{\"slot\":" + std::to_string(slot.slot) +
+           ",\"module\":" + JsonString(SlotModuleKey(slot.module)) + ",\"firmware\":" +
+           (slot.firmware < 0 ? std::string{"null"} : std::to_string(slot.firmware)) + "}";
+}
+
+std::string LimitJson(const BackplaneScan &scan) {
+    const auto bound = [](bool known, int32_t value) {
+        return known ? std::to_string(value) : std::string{"null"};
+    };
+    return "{\"at_least\":" + bound(scan.limitAtLeast >= 0, scan.limitAtLeast) +
+           ",\"below\":" + bound(scan.limitBelow < BackplaneScan::SLOT_COUNT, scan.limitBelow) +
+           "}";
+}
+
+} // namespace
+
+int RunScan(Context &context, const Command &command, Args &args) {
+    if (!args.Done()) {
+        return UsageError(context, command, args.Error());
+    }
+    const BackplaneScan scan = ScanBackplane();
+    Report report(context, command);
+    std::string slots = "[";
+    for (const SlotScan &slot : scan.slots) {
+        report.Add("slot " + std::to_string(slot.slot), "", Describe(slot), "");
+        slots += (slot.slot == 0 ? "" : ",") + SlotJson(slot);
+    }
+    report.Add("", "slots", "", slots + "]");
+    report.Add("encoder slot limit", "slot_limit", DescribeLimit(scan), LimitJson(scan));
+    return report.Finish();
+}
+
+} // namespace kovctl

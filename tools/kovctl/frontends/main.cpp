@@ -1,0 +1,33 @@
+// kovctl: commissioning and diagnosis of the kov modules from the command
+// line. It calls the two driver libraries' exports and nothing below them;
+// the sim commands reach the simulated backplane's control API, looked up
+// at run time (sim_library.h).
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "frontends/dispatch.h"
+#include "commands/interrupt.h"
+#include "frontends/session_option.h"
+
+int main(int argc, char **argv) {
+    kovctl::Context context;
+    context.out = &std::cout;
+    context.err = &std::cerr;
+    std::vector<std::string> tokens(argv + 1, argv + argc);
+    // Before anything reaches the SDK: the session is chosen at its first use.
+    if (const int refused = kovctl::TakeSessionOption(context, tokens);
+        refused != kovctl::EXIT_OK) {
+        return refused;
+    }
+    kovctl::CatchInterrupts();
+    const int result = kovctl::RunCommandLine(context, std::move(tokens));
+    // Output that never arrived is a failure, as for any command-line tool;
+    // standard error is best effort.
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "kovctl: writing standard output failed\n";
+        return result == kovctl::EXIT_OK ? kovctl::EXIT_OUTPUT_FAILED : result;
+    }
+    return result;
+}

@@ -1,0 +1,56 @@
+#include "frontends/session_option.h"
+
+#include "frontends/dispatch.h"
+#include "commands/sim_library.h"
+#include "ulvex_sim.h"
+
+namespace kovctl {
+
+namespace {
+
+// Said before any command runs, so always in words on standard error.
+int Refuse(const Context &context, int code, const std::string &message) {
+    *context.err << "kovctl: " << message << "\n";
+    return code;
+}
+
+} // namespace
+
+int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) {
+    std::string path;
+    bool fresh = false;
+    int found = 0;
+    for (auto token = tokens.begin(); token != tokens.end();) {
+        const bool session = *token == SESSION_OPTION;
+        if (!session && *token != NEW_SESSION_OPTION) {
+            ++token;
+            continue;
+        }
+        if (token + 1 == tokens.end() || token[1].empty()) {
+            return Refuse(context, EXIT_USAGE, std::string{*token} + " needs a file");
+        }
+        path = token[1];
+        fresh = !session;
+        ++found;
+        token = tokens.erase(token, token + 2);
+    }
+    if (found == 0) {
+        return EXIT_OK;
+    }
+    if (found > 1) {
+        return Refuse(context, EXIT_USAGE,
+                      "one session at a time: --session or --new-session once");
+    }
+    const auto use =
+        SimCast<decltype(&ulvex_sim_session_use)>(FindSimFunction("ulvex_sim_session_use"));
+    if (use == nullptr) {
+        return Refuse(context, EXIT_UNAVAILABLE,
+                      "no simulated session: the loaded UlvexSDK has no session functions");
+    }
+    if (use(path.c_str(), fresh ? 1 : 0) != 0) {
+        return Refuse(context, EXIT_UNAVAILABLE, "the simulator refused the session " + path);
+    }
+    return EXIT_OK;
+}
+
+} // namespace kovctl
