@@ -3,6 +3,8 @@
 #include <string>
 
 #include "table/command.h"
+#include "commands/groups.h"
+#include "table/operands.h"
 #include "kov_Ostrin.h"
 #include "kov_helpers.h"
 #include "commands/library_identity.h"
@@ -12,11 +14,10 @@ namespace kovctl {
 
 namespace {
 
-constexpr std::array<NamedValue, 4> MODES{{{"cw-ccw", KOV_OSTRIN_MODE_CW_CCW},
-                                           {"pulse-dir", KOV_OSTRIN_MODE_PULSE_DIR},
-                                           {"ab-phase", KOV_OSTRIN_MODE_AB_PHASE},
-                                           {"ab", KOV_OSTRIN_MODE_AB_PHASE}}};
-constexpr std::array<NamedValue, 2> ON_OFF{{{"on", 1}, {"off", 0}}};
+constexpr NamedValue MODES[] = {{"cw-ccw", KOV_OSTRIN_MODE_CW_CCW},
+                                {"pulse-dir", KOV_OSTRIN_MODE_PULSE_DIR},
+                                {"ab-phase", KOV_OSTRIN_MODE_AB_PHASE},
+                                {"ab", KOV_OSTRIN_MODE_AB_PHASE}};
 
 int Finish(Context &context, const Command &command, int32_t status) {
     Report report(context, command);
@@ -29,54 +30,42 @@ struct SlotAxis {
     int32_t axis;
 };
 
-SlotAxis TakeSlotAxis(Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
+SlotAxis TakeSlotAxis(const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
     return {slot, axis};
 }
 
-int Init(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Init(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
     return Finish(context, command, kov_Ostrin_Init(slot));
 }
 
-int Firmware(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Firmware(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
     // No module check in this export: it reads whatever the slot answers.
     Report report(context, command);
     report.Number("firmware version", "firmware_version", kov_Ostrin_GetFirmwareVersion(slot));
     return report.Finish();
 }
 
-int Version(Context &context, const Command &command, Args &args) {
-    return ReportLibraryVersion(context, command, args, [] { return kov_Ostrin_GetLibVersion(); });
+int Version(Context &context, const Command &command, const Values & /*values*/) {
+    return ReportLibraryVersion(context, command, [] { return kov_Ostrin_GetLibVersion(); });
 }
 
-int Date(Context &context, const Command &command, Args &args) {
-    return ReportLibraryDate(context, command, args,
+int Date(Context &context, const Command &command, const Values & /*values*/) {
+    return ReportLibraryDate(context, command,
                              [](char *date) { kov_Ostrin_GetLibDate(date); });
 }
 
-int SetMode(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    const int32_t mode = args.Choice("mode", MODES, true);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int SetMode(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
+    const int32_t mode = values.Int(2);
     return Finish(context, command, kov_Ostrin_SetMode(at.slot, at.axis, mode));
 }
 
-int GetMode(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int GetMode(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
     int32_t mode = 0;
     const int32_t status = kov_Ostrin_GetMode(at.slot, at.axis, &mode);
     Report report(context, command);
@@ -90,20 +79,14 @@ int GetMode(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int SetXor(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    const int32_t value = args.Choice("XOR value", ON_OFF, true);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int SetXor(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
+    const int32_t value = values.Int(2);
     return Finish(context, command, kov_Ostrin_SetXOR(at.slot, at.axis, value));
 }
 
-int GetXor(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int GetXor(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
     int32_t value = 0;
     const int32_t status = kov_Ostrin_GetXOR(at.slot, at.axis, &value);
     Report report(context, command);
@@ -114,19 +97,13 @@ int GetXor(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int Reset(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Reset(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
     return Finish(context, command, kov_Ostrin_ResetEncoder(at.slot, at.axis));
 }
 
-int Count(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Count(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
     uint32_t count = 0;
     const int32_t status = kov_Ostrin_Read32BitEncoder(at.slot, at.axis, &count);
     Report report(context, command);
@@ -140,11 +117,8 @@ int Count(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int Lines(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Lines(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
     int32_t first = 0;
     int32_t second = 0;
     int32_t index = 0;
@@ -159,11 +133,8 @@ int Lines(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int Index(Context &context, const Command &command, Args &args) {
-    const SlotAxis at = TakeSlotAxis(args);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Index(Context &context, const Command &command, const Values &values) {
+    const SlotAxis at = TakeSlotAxis(values);
     int32_t index = 0;
     const int32_t status = kov_Ostrin_GetIndex(at.slot, at.axis, &index);
     Report report(context, command);
@@ -174,25 +145,33 @@ int Index(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
+constexpr Operand SET_MODE[] = {SLOT, AXIS, Choice("mode", MODES, true)};
+constexpr Operand SET_XOR[] = {SLOT, AXIS, Choice("XOR value", ON_OFF, true)};
+
+constexpr Kind READS = Kind::READS;
+constexpr Kind CHANGES = Kind::CHANGES;
+
 constexpr Command COMMANDS[] = {
-    {"enc", "init", "SLOT", "initialise the module", "kov_Ostrin_Init", &Init},
-    {"enc", "firmware", "SLOT", "the module's firmware version (no module check)",
-     "kov_Ostrin_GetFirmwareVersion", &Firmware},
-    {"enc", "version", "", "the library version", "kov_Ostrin_GetLibVersion", &Version},
-    {"enc", "date", "", "the library date", "kov_Ostrin_GetLibDate", &Date},
-    {"enc", "mode", "SLOT AXIS cw-ccw|pulse-dir|ab-phase|ab|N",
-     "set an axis's counting mode (resets its counter)", "kov_Ostrin_SetMode", &SetMode},
-    {"enc", "get-mode", "SLOT AXIS", "read an axis's counting mode", "kov_Ostrin_GetMode",
+    {"enc", "init", ONLY_SLOT, "initialise the module", "kov_Ostrin_Init", CHANGES, &Init},
+    {"enc", "firmware", ONLY_SLOT, "the module's firmware version (no module check)",
+     "kov_Ostrin_GetFirmwareVersion", READS, &Firmware},
+    {"enc", "version", {}, "the library version", "kov_Ostrin_GetLibVersion", READS, &Version},
+    {"enc", "date", {}, "the library date", "kov_Ostrin_GetLibDate", READS, &Date},
+    {"enc", "mode", SET_MODE, "set an axis's counting mode (resets its counter)",
+     "kov_Ostrin_SetMode", CHANGES, &SetMode},
+    {"enc", "get-mode", SLOT_AXIS, "read an axis's counting mode", "kov_Ostrin_GetMode", READS,
      &GetMode},
-    {"enc", "xor", "SLOT AXIS on|off|N", "set an axis's XOR bit (resets its counter)",
-     "kov_Ostrin_SetXOR", &SetXor},
-    {"enc", "get-xor", "SLOT AXIS", "read an axis's XOR bit", "kov_Ostrin_GetXOR", &GetXor},
-    {"enc", "reset", "SLOT AXIS", "reset an axis's counter", "kov_Ostrin_ResetEncoder", &Reset},
-    {"enc", "count", "SLOT AXIS", "read an axis's 32-bit counter", "kov_Ostrin_Read32BitEncoder",
-     &Count},
-    {"enc", "lines", "SLOT AXIS", "read an axis's three input lines", "kov_Ostrin_GetLineStatus",
-     &Lines},
-    {"enc", "index", "SLOT AXIS", "read an axis's index line", "kov_Ostrin_GetIndex", &Index},
+    {"enc", "xor", SET_XOR, "set an axis's XOR bit (resets its counter)", "kov_Ostrin_SetXOR",
+     CHANGES, &SetXor},
+    {"enc", "get-xor", SLOT_AXIS, "read an axis's XOR bit", "kov_Ostrin_GetXOR", READS, &GetXor},
+    {"enc", "reset", SLOT_AXIS, "reset an axis's counter", "kov_Ostrin_ResetEncoder", CHANGES,
+     &Reset},
+    {"enc", "count", SLOT_AXIS, "read an axis's 32-bit counter", "kov_Ostrin_Read32BitEncoder",
+     READS, &Count},
+    {"enc", "lines", SLOT_AXIS, "read an axis's three input lines", "kov_Ostrin_GetLineStatus",
+     READS, &Lines},
+    {"enc", "index", SLOT_AXIS, "read an axis's index line", "kov_Ostrin_GetIndex", READS,
+     &Index},
 };
 
 } // namespace

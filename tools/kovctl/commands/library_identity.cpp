@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "table/args.h"
 #include "results/output.h"
 
 namespace kovctl {
@@ -12,11 +11,7 @@ namespace {
 constexpr std::size_t LIB_DATE_SIZE = 12; // the text and its NUL
 }
 
-int ReportLibraryVersion(Context &context, const Command &command, Args &args,
-                         int16_t (*getVersion)()) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int ReportLibraryVersion(Context &context, const Command &command, int16_t (*getVersion)()) {
     const auto version = static_cast<uint16_t>(getVersion());
     Report report(context, command);
     report.Add("library version", "library_version",
@@ -25,11 +20,8 @@ int ReportLibraryVersion(Context &context, const Command &command, Args &args,
     return report.Finish();
 }
 
-int ReportLibraryDate(Context &context, const Command &command, Args &args,
+int ReportLibraryDate(Context &context, const Command &command,
                       void (*getDate)(char *date)) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
     std::array<char, LIB_DATE_SIZE + 1> date{}; // one more: always terminated
     getDate(date.data());
     Report report(context, command);

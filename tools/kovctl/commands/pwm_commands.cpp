@@ -3,6 +3,8 @@
 #include <string>
 
 #include "table/command.h"
+#include "commands/groups.h"
+#include "table/operands.h"
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
 #include "commands/library_identity.h"
@@ -15,12 +17,11 @@ namespace {
 
 constexpr int CHANNEL_COUNT = 8;
 
-constexpr std::array<NamedValue, 2> ON_OFF{{{"on", 1}, {"off", 0}}};
-constexpr std::array<NamedValue, 2> COUNT_MODES{
-    {{"continuous", KOV_VARNEL_COUNT_MODE_CONTINUOUS}, {"burst", KOV_VARNEL_COUNT_MODE_BURST}}};
-constexpr std::array<NamedValue, 3> TRIGGER_MODES{{{"off", KOV_VARNEL_TRIGGER_OFF},
-                                                   {"mode1", KOV_VARNEL_TRIGGER_MODE1},
-                                                   {"mode2", KOV_VARNEL_TRIGGER_MODE2}}};
+constexpr NamedValue COUNT_MODES[] = {{"continuous", KOV_VARNEL_COUNT_MODE_CONTINUOUS},
+                                      {"burst", KOV_VARNEL_COUNT_MODE_BURST}};
+constexpr NamedValue TRIGGER_MODES[] = {{"off", KOV_VARNEL_TRIGGER_OFF},
+                                        {"mode1", KOV_VARNEL_TRIGGER_MODE1},
+                                        {"mode2", KOV_VARNEL_TRIGGER_MODE2}};
 
 std::string Bits(const std::array<int32_t, CHANNEL_COUNT> &bits) {
     std::string text;
@@ -49,11 +50,8 @@ int ReportStatus(Context &context, const Command &command, int32_t status) {
 using SlotCall = int16_t(KOV_CALL *)(int32_t);
 using SlotChannelCall = int16_t(KOV_CALL *)(int32_t, int32_t);
 
-int RunSlot(Context &context, const Command &command, Args &args, SlotCall call) {
-    const int32_t slot = args.Slot();
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int RunSlot(Context &context, const Command &command, const Values &values, SlotCall call) {
+    const int32_t slot = values.Int(0);
     return ReportStatus(context, command, call(slot));
 }
 
@@ -75,24 +73,18 @@ bool Timed(int32_t slot, int32_t channel) {
     return ((bits >> static_cast<unsigned>(channel)) & 1U) != 0;
 }
 
-int RunSlotChannel(Context &context, const Command &command, Args &args, SlotChannelCall call) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int RunSlotChannel(Context &context, const Command &command, const Values &values, SlotChannelCall call) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
     return ReportStatus(context, command, call(slot, channel));
 }
 
-int Init(Context &context, const Command &command, Args &args) {
-    return RunSlot(context, command, args, &kov_Varnel_Init);
+int Init(Context &context, const Command &command, const Values &values) {
+    return RunSlot(context, command, values, &kov_Varnel_Init);
 }
 
-int Firmware(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Firmware(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
     const int16_t result = kov_Varnel_GetFirmwareVersion(slot);
     Report report(context, command);
     if (result < 0) {
@@ -103,20 +95,17 @@ int Firmware(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int Version(Context &context, const Command &command, Args &args) {
-    return ReportLibraryVersion(context, command, args, [] { return kov_Varnel_GetLibVersion(); });
+int Version(Context &context, const Command &command, const Values & /*values*/) {
+    return ReportLibraryVersion(context, command, [] { return kov_Varnel_GetLibVersion(); });
 }
 
-int Date(Context &context, const Command &command, Args &args) {
-    return ReportLibraryDate(context, command, args,
+int Date(Context &context, const Command &command, const Values & /*values*/) {
+    return ReportLibraryDate(context, command,
                              [](char *date) { (void)kov_Varnel_GetLibDate(date); });
 }
 
-int DigitalInputs(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int DigitalInputs(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
     int32_t value = 0;
     std::array<int32_t, CHANNEL_COUNT> inputs{};
     const int16_t status = kov_Varnel_GetDI(slot, &value, inputs.data());
@@ -152,73 +141,56 @@ int RunDuty(Context &context, const Command &command, Value frequencyOrHigh, Val
 }
 
 template <typename Export, typename Plan>
-int DutyIntegers(Context &context, const Command &command, Args &args, std::string_view first,
-                 std::string_view second, Export call, Plan plan, DutyRequest::Form form) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    const DutyUnits units = UnitsOf(form);
-    const uint32_t a = args.Uint(first, units.first);
-    const uint32_t b = args.Uint(second, units.second);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int DutyIntegers(Context &context, const Command &command, const Values &values, Export call,
+                 Plan plan, DutyRequest::Form form) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
+    const uint32_t a = values.Uint(2);
+    const uint32_t b = values.Uint(3);
     return RunDuty(context, command, a, b, slot, channel, call, plan, form);
 }
 
-int Duty(Context &context, const Command &command, Args &args) {
-    return DutyIntegers(context, command, args, "frequency", "duty", &kov_Varnel_SetPWMDuty,
+int Duty(Context &context, const Command &command, const Values &values) {
+    return DutyIntegers(context, command, values, &kov_Varnel_SetPWMDuty,
                         &kov_plan_duty, DutyRequest::Form::WHOLE);
 }
 
-int DutyDeci(Context &context, const Command &command, Args &args) {
-    return DutyIntegers(context, command, args, "frequency", "duty", &kov_Varnel_SetPWMDutyDeci,
+int DutyDeci(Context &context, const Command &command, const Values &values) {
+    return DutyIntegers(context, command, values, &kov_Varnel_SetPWMDutyDeci,
                         &kov_plan_duty_deci, DutyRequest::Form::TENTHS);
 }
 
-int DutyCount(Context &context, const Command &command, Args &args) {
-    return DutyIntegers(context, command, args, "high time", "low time",
-                        &kov_Varnel_SetPWMDutyCount, &kov_plan_duty_count,
+int DutyCount(Context &context, const Command &command, const Values &values) {
+    return DutyIntegers(context, command, values, &kov_Varnel_SetPWMDutyCount, &kov_plan_duty_count,
                         DutyRequest::Form::COUNT);
 }
 
-int DutyFloat(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    const float frequency = args.Float("frequency", HERTZ);
-    const float duty = args.Float("duty", PERCENT);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int DutyFloat(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
+    const float frequency = values.Float(2);
+    const float duty = values.Float(3);
     return RunDuty(context, command, frequency, duty, slot, channel, &kov_Varnel_SetPWMDutyFloat,
                    &kov_plan_duty_float, DutyRequest::Form::DECIMAL);
 }
 
-int Burst(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    const uint32_t pulses = args.Uint("pulse count");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Burst(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
+    const uint32_t pulses = values.Uint(2);
     return ReportStatus(context, command, kov_Varnel_SetBurstCount(slot, channel, pulses));
 }
 
-int CountMode(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    const int32_t mode = args.Choice("count mode", COUNT_MODES, true);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int CountMode(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
+    const int32_t mode = values.Int(2);
     return ReportStatus(context, command, kov_Varnel_SetPWMCountMode(slot, channel, mode));
 }
 
-int Start(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Start(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
     Report report(context, command);
     report.Status(kov_Varnel_PWMStart(slot, channel));
     if (!Timed(slot, channel)) {
@@ -229,25 +201,19 @@ int Start(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int Stop(Context &context, const Command &command, Args &args) {
-    return RunSlotChannel(context, command, args, &kov_Varnel_PWMStop);
+int Stop(Context &context, const Command &command, const Values &values) {
+    return RunSlotChannel(context, command, values, &kov_Varnel_PWMStop);
 }
 
-int Sync(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    const int32_t flag = args.Choice("sync flag", ON_OFF, true);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Sync(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
+    const int32_t flag = values.Int(2);
     return ReportStatus(context, command, kov_Varnel_SetSyncChannel(slot, channel, flag));
 }
 
-int GetSync(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int GetSync(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
     std::array<int32_t, CHANNEL_COUNT> flags{};
     const int16_t status = kov_Varnel_GetSyncChannel(slot, flags.data());
     Report report(context, command);
@@ -258,30 +224,24 @@ int GetSync(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int SyncStart(Context &context, const Command &command, Args &args) {
-    return RunSlot(context, command, args, &kov_Varnel_SyncStart);
+int SyncStart(Context &context, const Command &command, const Values &values) {
+    return RunSlot(context, command, values, &kov_Varnel_SyncStart);
 }
 
-int SyncStop(Context &context, const Command &command, Args &args) {
-    return RunSlot(context, command, args, &kov_Varnel_SyncStop);
+int SyncStop(Context &context, const Command &command, const Values &values) {
+    return RunSlot(context, command, values, &kov_Varnel_SyncStop);
 }
 
-int Trigger(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    const int32_t mode = args.Choice("trigger mode", TRIGGER_MODES, true);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Trigger(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
+    const int32_t mode = values.Int(2);
     return ReportStatus(context, command, kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
 }
 
-int GetTrigger(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int GetTrigger(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
     // The export stores -1 for the invalid pair; untouched, its -1 is the check's.
     constexpr int32_t UNTOUCHED = INT32_MIN;
     int32_t mode = UNTOUCHED;
@@ -301,38 +261,60 @@ int GetTrigger(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
+constexpr Operand DUTY_WHOLE[] = {SLOT, CHANNEL, Uint32("HZ", "frequency", &HERTZ),
+                                  Uint32("PERCENT", "duty", &PERCENT)};
+constexpr Operand DUTY_TENTHS[] = {SLOT, CHANNEL, Uint32("DECIHZ", "frequency", &TENTHS_HERTZ),
+                                   Uint32("DECIPERCENT", "duty", &TENTHS_PERCENT)};
+constexpr Operand DUTY_DECIMAL[] = {
+    SLOT, CHANNEL,
+    {.placeholder = "HZ", .what = "frequency", .type = OperandType::FLOAT, .unit = &HERTZ},
+    {.placeholder = "PERCENT", .what = "duty", .type = OperandType::FLOAT, .unit = &PERCENT}};
+constexpr Operand DUTY_COUNT[] = {SLOT, CHANNEL, Uint32("HIGH_US", "high time", &MICROSECONDS),
+                                  Uint32("LOW_US", "low time", &MICROSECONDS)};
+constexpr Operand BURST[] = {SLOT, CHANNEL, Uint32("PULSES", "pulse count")};
+constexpr Operand COUNT_MODE[] = {SLOT, CHANNEL, Choice("count mode", COUNT_MODES, true)};
+constexpr Operand SYNC[] = {SLOT, CHANNEL, Choice("sync flag", ON_OFF, true)};
+constexpr Operand TRIGGER[] = {SLOT, CHANNEL, Choice("trigger mode", TRIGGER_MODES, true)};
+
+constexpr Kind READS = Kind::READS;
+constexpr Kind CHANGES = Kind::CHANGES;
+
 constexpr Command COMMANDS[] = {
-    {"pwm", "init", "SLOT", "initialise the module", "kov_Varnel_Init", &Init},
-    {"pwm", "firmware", "SLOT", "the module's firmware version", "kov_Varnel_GetFirmwareVersion",
-     &Firmware},
-    {"pwm", "version", "", "the library version", "kov_Varnel_GetLibVersion", &Version},
-    {"pwm", "date", "", "the library date", "kov_Varnel_GetLibDate", &Date},
-    {"pwm", "di", "SLOT", "read the 8 digital inputs", "kov_Varnel_GetDI", &DigitalInputs},
-    {"pwm", "duty", "SLOT CHANNEL HZ PERCENT", "set frequency (Hz) and duty (%)",
-     "kov_Varnel_SetPWMDuty", &Duty, "HZ and PERCENT are whole numbers."},
-    {"pwm", "duty-deci", "SLOT CHANNEL DECIHZ DECIPERCENT",
-     "set frequency and duty in tenths (of Hz, of %)", "kov_Varnel_SetPWMDutyDeci", &DutyDeci,
-     "10 is 1.0 Hz; 505 is 50.5 %."},
-    {"pwm", "duty-float", "SLOT CHANNEL HZ PERCENT",
-     "set frequency (Hz) and duty (%) as decimal numbers", "kov_Varnel_SetPWMDutyFloat", &DutyFloat,
+    {"pwm", "init", ONLY_SLOT, "initialise the module", "kov_Varnel_Init", CHANGES, &Init},
+    {"pwm", "firmware", ONLY_SLOT, "the module's firmware version",
+     "kov_Varnel_GetFirmwareVersion", READS, &Firmware},
+    {"pwm", "version", {}, "the library version", "kov_Varnel_GetLibVersion", READS, &Version},
+    {"pwm", "date", {}, "the library date", "kov_Varnel_GetLibDate", READS, &Date},
+    {"pwm", "di", ONLY_SLOT, "read the 8 digital inputs", "kov_Varnel_GetDI", READS,
+     &DigitalInputs},
+    {"pwm", "duty", DUTY_WHOLE, "set frequency (Hz) and duty (%)", "kov_Varnel_SetPWMDuty",
+     CHANGES, &Duty, "HZ and PERCENT are whole numbers."},
+    {"pwm", "duty-deci", DUTY_TENTHS, "set frequency and duty in tenths (of Hz, of %)",
+     "kov_Varnel_SetPWMDutyDeci", CHANGES, &DutyDeci, "10 is 1.0 Hz; 505 is 50.5 %."},
+    {"pwm", "duty-float", DUTY_DECIMAL, "set frequency (Hz) and duty (%) as decimal numbers",
+     "kov_Varnel_SetPWMDutyFloat", CHANGES, &DutyFloat,
      "Both are truncated to tenths, as single-precision floats."},
-    {"pwm", "duty-count", "SLOT CHANNEL HIGH_US LOW_US", "set high and low time in microseconds",
-     "kov_Varnel_SetPWMDutyCount", &DutyCount},
-    {"pwm", "burst", "SLOT CHANNEL PULSES", "set the pulses of a burst", "kov_Varnel_SetBurstCount",
+    {"pwm", "duty-count", DUTY_COUNT, "set high and low time in microseconds",
+     "kov_Varnel_SetPWMDutyCount", CHANGES, &DutyCount},
+    {"pwm", "burst", BURST, "set the pulses of a burst", "kov_Varnel_SetBurstCount", CHANGES,
      &Burst, "Choose burst mode first: it resets the count to 1."},
-    {"pwm", "count-mode", "SLOT CHANNEL continuous|burst|N", "continuous or burst output",
-     "kov_Varnel_SetPWMCountMode", &CountMode},
-    {"pwm", "start", "SLOT CHANNEL", "enable and start a channel", "kov_Varnel_PWMStart", &Start},
-    {"pwm", "stop", "SLOT CHANNEL", "stop a channel", "kov_Varnel_PWMStop", &Stop},
-    {"pwm", "sync", "SLOT CHANNEL on|off|N", "add a channel to the sync group or take it out",
-     "kov_Varnel_SetSyncChannel", &Sync},
-    {"pwm", "get-sync", "SLOT", "read the sync group", "kov_Varnel_GetSyncChannel", &GetSync},
-    {"pwm", "sync-start", "SLOT", "start the sync group", "kov_Varnel_SyncStart", &SyncStart},
-    {"pwm", "sync-stop", "SLOT", "stop the sync group", "kov_Varnel_SyncStop", &SyncStop},
-    {"pwm", "trigger", "SLOT CHANNEL off|mode1|mode2|N", "arm a channel for the hardware trigger",
-     "kov_Varnel_SetHardwareTrigChannel", &Trigger},
-    {"pwm", "get-trigger", "SLOT CHANNEL", "read a channel's hardware-trigger mode",
-     "kov_Varnel_GetHardwareTrigChannel", &GetTrigger},
+    {"pwm", "count-mode", COUNT_MODE, "continuous or burst output", "kov_Varnel_SetPWMCountMode",
+     CHANGES, &CountMode},
+    {"pwm", "start", SLOT_CHANNEL, "enable and start a channel", "kov_Varnel_PWMStart", CHANGES,
+     &Start},
+    {"pwm", "stop", SLOT_CHANNEL, "stop a channel", "kov_Varnel_PWMStop", CHANGES, &Stop},
+    {"pwm", "sync", SYNC, "add a channel to the sync group or take it out",
+     "kov_Varnel_SetSyncChannel", CHANGES, &Sync},
+    {"pwm", "get-sync", ONLY_SLOT, "read the sync group", "kov_Varnel_GetSyncChannel", READS,
+     &GetSync},
+    {"pwm", "sync-start", ONLY_SLOT, "start the sync group", "kov_Varnel_SyncStart", CHANGES,
+     &SyncStart},
+    {"pwm", "sync-stop", ONLY_SLOT, "stop the sync group", "kov_Varnel_SyncStop", CHANGES,
+     &SyncStop},
+    {"pwm", "trigger", TRIGGER, "arm a channel for the hardware trigger",
+     "kov_Varnel_SetHardwareTrigChannel", CHANGES, &Trigger},
+    {"pwm", "get-trigger", SLOT_CHANNEL, "read a channel's hardware-trigger mode",
+     "kov_Varnel_GetHardwareTrigChannel", READS, &GetTrigger},
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "table/command.h"
+#include "commands/groups.h"
 #include "results/output.h"
 #include "commands/scan.h"
 
@@ -57,12 +58,7 @@ std::string LimitJson(const BackplaneScan &scan) {
            "}";
 }
 
-} // namespace
-
-int RunScan(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int RunScan(Context &context, const Command &command, const Values & /*values*/) {
     const BackplaneScan scan = ScanBackplane();
     Report report(context, command);
     std::string slots = "[";
@@ -73,6 +69,21 @@ int RunScan(Context &context, const Command &command, Args &args) {
     report.Add("", "slots", "", slots + "]");
     report.Add("encoder slot limit", "slot_limit", DescribeLimit(scan), LimitJson(scan));
     return report.Finish();
+}
+
+} // namespace
+
+const Command &ScanCommand() {
+    static constexpr Command SCAN{
+        "scan", "", {}, "every slot's module and firmware, and what is known of the slot limit",
+        "kov_Varnel_GetFirmwareVersion kov_Ostrin_GetIndex kov_Ostrin_GetFirmwareVersion",
+        Kind::READS, &RunScan,
+        "Writes no register and changes neither driver's table (Init is not called:\n"
+        "it stops every channel). Per slot: kov_Varnel_GetFirmwareVersion; where it\n"
+        "finds no PWM module, kov_Ostrin_GetIndex on axis 0; for an encoder module\n"
+        "kov_Ostrin_GetFirmwareVersion. Only slots holding an encoder module tell\n"
+        "anything of the encoder's slot limit."};
+    return SCAN;
 }
 
 } // namespace kovctl

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "table/command.h"
+#include "table/operands.h"
+#include "commands/groups.h"
 #include "commands/interrupt.h"
 #include "table/numbers.h"
 #include "results/output.h"
@@ -24,36 +26,21 @@ namespace {
 
 // The control functions' types come from the simulator's header; kovctl
 // takes only the types from it and never calls its declarations directly.
-using SimAccess = ulvex_sim_access;
-using VoidFn = decltype(&ulvex_sim_reset);
-using PlaceFn = decltype(&ulvex_sim_place_module);
-using FirmwareFn = decltype(&ulvex_sim_set_firmware_version);
-using LimitFn = decltype(&ulvex_sim_set_slot_limit);
-using InputsFn = decltype(&ulvex_sim_pwm_set_inputs);
-using FailSelectFn = decltype(&ulvex_sim_pwm_fail_select);
-using GetChannelFn = decltype(&ulvex_sim_pwm_get_channel);
-using GetMasksFn = decltype(&ulvex_sim_pwm_get_masks);
-using SetCounterFn = decltype(&ulvex_sim_encoder_set_counter);
-using GetCounterFn = decltype(&ulvex_sim_encoder_get_counter);
-using SetLinesFn = decltype(&ulvex_sim_encoder_set_lines);
-using AdvanceFn = decltype(&ulvex_sim_advance);
-using NowFn = decltype(&ulvex_sim_now);
-using VcdOpenFn = decltype(&ulvex_sim_vcd_open);
-using TraceSizeFn = decltype(&ulvex_sim_trace_size);
-using TraceGetFn = decltype(&ulvex_sim_trace_get);
-using MoveFn = decltype(&ulvex_sim_encoder_move);
-using IndexFn = decltype(&ulvex_sim_encoder_set_index);
-using TriggerFn = decltype(&ulvex_sim_pwm_set_trigger);
-using TraceFormatFn = decltype(&ulvex_sim_trace_format);
-using ZeroPairFn = decltype(&ulvex_sim_pwm_set_zero_pair);
-using OutputFn = decltype(&ulvex_sim_pwm_output);
-using StickFn = decltype(&ulvex_sim_encoder_stick_lines);
-using SetRegisterFn = decltype(&ulvex_sim_set_register);
-using QueueReadsFn = decltype(&ulvex_sim_queue_reads);
-using ClearRegisterFn = decltype(&ulvex_sim_clear_register);
-using TraceSettingsFn = decltype(&ulvex_sim_trace_get_settings);
-using CapacityFn = decltype(&ulvex_sim_trace_set_capacity);
-using EnableFn = decltype(&ulvex_sim_trace_enable);
+// A handler names a function once, by SIM(name); only the functions its row
+// lists are looked up, and those the dispatcher checked are there.
+template <typename Function> Function SimFor(const Command &command, std::string_view name) {
+    std::string_view calls = command.calls;
+    while (!calls.empty()) {
+        const std::size_t space = calls.find(' ');
+        if (calls.substr(0, space) == name) {
+            return SimCast<Function>(FindSimFunction(std::string{name}.c_str()));
+        }
+        calls = space == std::string_view::npos ? std::string_view{} : calls.substr(space + 1);
+    }
+    return nullptr;
+}
+// cppcheck-suppress [misra-c2012-20.10]
+#define SIM(name) SimFor<decltype(&name)>(command, #name)
 
 constexpr std::array<NamedValue, 4> MODULES{{{"empty", ULVEX_SIM_EMPTY},
                                              {"pwm", ULVEX_SIM_PWM},
@@ -63,15 +50,10 @@ constexpr std::array<NamedValue, 4> LINES{{{"first", ULVEX_SIM_ENCODER_LINE_FIRS
                                            {"second", ULVEX_SIM_ENCODER_LINE_SECOND},
                                            {"index", ULVEX_SIM_ENCODER_LINE_INDEX},
                                            {"none", 0}}};
-constexpr std::array<NamedValue, 2> ON_OFF{{{"on", 1}, {"off", 0}}};
 // A pulse as short as the clock's step: one microsecond, still one a viewer shows.
 constexpr uint64_t DEFAULT_PULSE_US = 1;
 // Far longer than a trigger pulse, and far from the clock's end.
 constexpr uint64_t MAX_PULSE_US = 3'600'000'000;
-
-template <typename Function> Function Sim(const char *name) {
-    return SimCast<Function>(FindSimFunction(name));
-}
 
 // The control functions answer 0, or -1 for an argument out of range.
 int FinishControl(Report &report, int result) {
@@ -86,89 +68,59 @@ int Done(Context &context, const Command &command, int result) {
     return FinishControl(report, result);
 }
 
-int Reset(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    Sim<VoidFn>("ulvex_sim_reset")();
+int Reset(Context &context, const Command &command, const Values & /*values*/) {
+    SIM(ulvex_sim_reset)();
     return Done(context, command, 0);
 }
 
-int Place(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t module = args.Choice("module", MODULES, false);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return Done(context, command, Sim<PlaceFn>("ulvex_sim_place_module")(slot, module));
+int Place(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t module = values.Int(1);
+    return Done(context, command, SIM(ulvex_sim_place_module)(slot, module));
 }
 
-int Firmware(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const uint32_t version = args.Uint("version");
-    if (args.Ok() && version > UINT8_MAX) {
-        return UsageError(context, command, "version must be 0 to 255");
-    }
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Firmware(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const uint32_t version = values.Uint(1);
     return Done(
         context, command,
-        Sim<FirmwareFn>("ulvex_sim_set_firmware_version")(slot, static_cast<uint8_t>(version)));
+        SIM(ulvex_sim_set_firmware_version)(slot, static_cast<uint8_t>(version)));
 }
 
-int SlotLimit(Context &context, const Command &command, Args &args) {
-    const int32_t limit = args.Int("limit");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    Sim<LimitFn>("ulvex_sim_set_slot_limit")(limit);
+int SlotLimit(Context &context, const Command &command, const Values &values) {
+    const int32_t limit = values.Int(0);
+    SIM(ulvex_sim_set_slot_limit)(limit);
     return Done(context, command, 0);
 }
 
-int Inputs(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const uint32_t lines = args.Uint("input lines");
-    if (args.Ok() && lines > UINT8_MAX) {
-        return UsageError(context, command, "input lines must be 0 to 255 (line n in bit n)");
-    }
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Inputs(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const uint32_t lines = values.Uint(1);
     return Done(context, command,
-                Sim<InputsFn>("ulvex_sim_pwm_set_inputs")(slot, static_cast<uint8_t>(lines)));
+                SIM(ulvex_sim_pwm_set_inputs)(slot, static_cast<uint8_t>(lines)));
 }
 
 // What a count pair of 0 lasts, by the count it stands for.
 constexpr std::array<NamedValue, 2> ZERO_PAIRS{
     {{"0", ULVEX_SIM_ZERO_PAIR_EMPTY}, {"65536", ULVEX_SIM_ZERO_PAIR_FULL}}};
 
-int ZeroPair(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t reading = args.Choice("reading", ZERO_PAIRS, false);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return Done(context, command, Sim<ZeroPairFn>("ulvex_sim_pwm_set_zero_pair")(slot, reading));
+int ZeroPair(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t reading = values.Int(1);
+    return Done(context, command, SIM(ulvex_sim_pwm_set_zero_pair)(slot, reading));
 }
 
-int FailSelect(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t count = args.Int("count");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return Done(context, command, Sim<FailSelectFn>("ulvex_sim_pwm_fail_select")(slot, count));
+int FailSelect(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t count = values.Int(1);
+    return Done(context, command, SIM(ulvex_sim_pwm_fail_select)(slot, count));
 }
 
-int Channel(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Channel(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
     ulvex_sim_pwm_channel latched{};
-    const int result = Sim<GetChannelFn>("ulvex_sim_pwm_get_channel")(slot, channel, &latched);
+    const int result = SIM(ulvex_sim_pwm_get_channel)(slot, channel, &latched);
     Report report(context, command);
     if (result == 0) {
         const uint32_t countUs = uint32_t{1} << (latched.prescaler & 7U);
@@ -190,13 +142,10 @@ int Channel(Context &context, const Command &command, Args &args) {
     return FinishControl(report, result);
 }
 
-int Masks(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Masks(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
     ulvex_sim_pwm_masks masks{};
-    const int result = Sim<GetMasksFn>("ulvex_sim_pwm_get_masks")(slot, &masks);
+    const int result = SIM(ulvex_sim_pwm_get_masks)(slot, &masks);
     Report report(context, command);
     if (result == 0) {
         const auto byte = [&](std::string_view label, std::string_view key, uint8_t value) {
@@ -212,25 +161,19 @@ int Masks(Context &context, const Command &command, Args &args) {
     return FinishControl(report, result);
 }
 
-int Counter(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
-    const uint32_t count = args.Uint("count");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Counter(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
+    const uint32_t count = values.Uint(2);
     return Done(context, command,
-                Sim<SetCounterFn>("ulvex_sim_encoder_set_counter")(slot, axis, count));
+                SIM(ulvex_sim_encoder_set_counter)(slot, axis, count));
 }
 
-int GetCounter(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int GetCounter(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
     uint32_t count = 0;
-    const int result = Sim<GetCounterFn>("ulvex_sim_encoder_get_counter")(slot, axis, &count);
+    const int result = SIM(ulvex_sim_encoder_get_counter)(slot, axis, &count);
     Report report(context, command);
     if (result == 0) {
         report.Number("counter", "counter", count, "counts");
@@ -238,76 +181,59 @@ int GetCounter(Context &context, const Command &command, Args &args) {
     return FinishControl(report, result);
 }
 
-int Lines(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
+int Lines(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
     uint32_t lines = 0;
-    do {
-        lines |= static_cast<uint32_t>(args.Choice("line", LINES, false));
-    } while (args.Ok() && args.HasMore());
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
+    for (const Values::Item &line : values.Items(2)) {
+        lines |= static_cast<uint32_t>(line.whole);
     }
     return Done(
         context, command,
-        Sim<SetLinesFn>("ulvex_sim_encoder_set_lines")(slot, axis, static_cast<uint8_t>(lines)));
+        SIM(ulvex_sim_encoder_set_lines)(slot, axis, static_cast<uint8_t>(lines)));
 }
 
-int Move(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
-    const int32_t steps = args.Int("steps");
-    const uint32_t rate = args.Uint("steps per second");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return Done(context, command, Sim<MoveFn>("ulvex_sim_encoder_move")(slot, axis, steps, rate));
+int Move(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
+    const int32_t steps = values.Int(2);
+    const uint32_t rate = values.Uint(3);
+    return Done(context, command, SIM(ulvex_sim_encoder_move)(slot, axis, steps, rate));
 }
 
-int Index(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
-    const uint32_t level = args.Uint("level");
-    if (args.Ok() && level > 1) {
-        return UsageError(context, command, "level must be 0 or 1");
-    }
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int Index(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
+    const uint32_t level = values.Uint(2);
     return Done(
         context, command,
-        Sim<IndexFn>("ulvex_sim_encoder_set_index")(slot, axis, static_cast<uint8_t>(level)));
+        SIM(ulvex_sim_encoder_set_index)(slot, axis, static_cast<uint8_t>(level)));
 }
 
 // Mode-1 channels start on the trigger line's rising edge, mode-2 channels
 // on its falling edge; a pulse makes both.
-constexpr std::array<NamedValue, 3> TRIGGER_LEVELS{{{"low", 0}, {"high", 1}, {"pulse", 2}}};
+constexpr int32_t PULSE = 2;
+constexpr NamedValue TRIGGER_LEVELS[] = {{"low", 0}, {"high", 1}, {"pulse", PULSE}};
 
-int Trigger(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t level = args.Choice("level", TRIGGER_LEVELS, false);
+int Trigger(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t level = values.Int(1);
     uint64_t width = DEFAULT_PULSE_US;
-    if (args.Ok() && level == 2 && args.HasMore()) {
-        width = args.Uint64("pulse width", MICROSECONDS, MAX_PULSE_US);
-        if (args.Ok() && (width == 0 || width > MAX_PULSE_US)) {
-            return UsageError(context, command, "a pulse lasts 1 to 3600000000 us");
-        }
+    if (values.Has(2)) {
+        width = values.Uint64(2);
     }
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const auto setTrigger = Sim<TriggerFn>("ulvex_sim_pwm_set_trigger");
-    if (level != 2) {
+    const auto setTrigger = SIM(ulvex_sim_pwm_set_trigger);
+    if (level != PULSE) {
         return Done(context, command, setTrigger(slot, static_cast<uint8_t>(level)));
     }
     const int rose = setTrigger(slot, 1);
     if (rose != 0) {
         return Done(context, command, rose);
     }
-    Sim<AdvanceFn>("ulvex_sim_advance")(width);
+    SIM(ulvex_sim_advance)(width);
     const int fell = setTrigger(slot, 0);
     Report report(context, command);
-    const uint64_t now = Sim<NowFn>("ulvex_sim_now")();
+    const uint64_t now = SIM(ulvex_sim_now)();
     report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
     return FinishControl(report, fell);
 }
@@ -320,21 +246,18 @@ constexpr uint64_t FIRST_STEP_US = 10000;
 constexpr auto QUICK_STEP = std::chrono::milliseconds(20);
 constexpr auto SLOW_STEP = std::chrono::milliseconds(100);
 
-int Advance(Context &context, const Command &command, Args &args) {
-    const auto now = Sim<NowFn>("ulvex_sim_now");
+int Advance(Context &context, const Command &command, const Values &values) {
+    const auto now = SIM(ulvex_sim_now);
     const uint64_t start = now();
     const uint64_t room = ULVEX_SIM_CLOCK_END - start;
-    const uint64_t microseconds = args.Uint64("microseconds", MICROSECONDS, UINT64_MAX);
-    if (args.Ok() && microseconds > room) {
+    const uint64_t microseconds = values.Uint64(0);
+    if (microseconds > room) {
         return UsageError(context, command,
                           "microseconds must be at most " + std::to_string(room) +
                               ": the clock stands at " + std::to_string(start) +
                               " us and ends at " + std::to_string(ULVEX_SIM_CLOCK_END) + " us");
     }
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const auto advance = Sim<AdvanceFn>("ulvex_sim_advance");
+    const auto advance = SIM(ulvex_sim_advance);
     uint64_t left = microseconds;
     uint64_t step = FIRST_STEP_US;
     while (left > 0 && !Interrupted()) {
@@ -364,26 +287,20 @@ int Advance(Context &context, const Command &command, Args &args) {
     return EXIT_INTERRUPTED;
 }
 
-int Now(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const uint64_t now = Sim<NowFn>("ulvex_sim_now")();
+int Now(Context &context, const Command &command, const Values & /*values*/) {
+    const uint64_t now = SIM(ulvex_sim_now)();
     Report report(context, command);
     report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
     return report.Finish();
 }
 
-int VcdOpen(Context &context, const Command &command, Args &args) {
-    const std::string path = args.Text("path");
+int VcdOpen(Context &context, const Command &command, const Values &values) {
+    const std::string path = values.Text(0);
     // Outlives the report, which keeps a pointer to it.
     // cppcheck-suppress variableScope
     std::string reason;
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
     Report report(context, command);
-    if (Sim<VcdOpenFn>("ulvex_sim_vcd_open")(path.c_str()) != 0) {
+    if (SIM(ulvex_sim_vcd_open)(path.c_str()) != 0) {
         // The simulator says why where writing failed; shown here, once.
         reason = NewOutputFailure();
         if (reason.empty()) {
@@ -396,15 +313,12 @@ int VcdOpen(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int VcdClose(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    Sim<VoidFn>("ulvex_sim_vcd_close")();
+int VcdClose(Context &context, const Command &command, const Values & /*values*/) {
+    SIM(ulvex_sim_vcd_close)();
     return Done(context, command, 0);
 }
 
-std::string Describe(const SimAccess &access, std::string &json) {
+std::string Describe(const ulvex_sim_access &access, std::string &json) {
     const std::string kind = access.kind == ULVEX_SIM_READ    ? "R"
                              : access.kind == ULVEX_SIM_WRITE ? "W"
                                                               : "L";
@@ -423,16 +337,13 @@ std::string Describe(const SimAccess &access, std::string &json) {
     return kind + " " + where + (kind == "R" ? " -> 0x" : " <- 0x") + Hex(access.value, 2);
 }
 
-int Trace(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const size_t size = Sim<TraceSizeFn>("ulvex_sim_trace_size")();
-    const auto get = Sim<TraceGetFn>("ulvex_sim_trace_get");
+int Trace(Context &context, const Command &command, const Values & /*values*/) {
+    const size_t size = SIM(ulvex_sim_trace_size)();
+    const auto get = SIM(ulvex_sim_trace_get);
     std::string text = size == 0 ? "empty" : std::to_string(size) + " accesses";
     std::string json = "[";
     for (size_t i = 0; i < size; ++i) {
-        SimAccess access{};
+        ulvex_sim_access access{};
         get(i, &access);
         std::string entry;
         text += "\n  " + Describe(access, entry);
@@ -443,20 +354,14 @@ int Trace(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int TraceClear(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    Sim<VoidFn>("ulvex_sim_trace_clear")();
+int TraceClear(Context &context, const Command &command, const Values & /*values*/) {
+    SIM(ulvex_sim_trace_clear)();
     return Done(context, command, 0);
 }
 
-int Decode(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const size_t size = Sim<TraceSizeFn>("ulvex_sim_trace_size")();
-    const auto format = Sim<TraceFormatFn>("ulvex_sim_trace_format");
+int Decode(Context &context, const Command &command, const Values & /*values*/) {
+    const size_t size = SIM(ulvex_sim_trace_size)();
+    const auto format = SIM(ulvex_sim_trace_format);
     std::string text = size == 0 ? "empty" : std::to_string(size) + " accesses";
     std::string json = "[";
     for (size_t i = 0; i < size; ++i) {
@@ -470,13 +375,10 @@ int Decode(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
-int Output(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t channel = args.Int("channel");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    const int32_t level = Sim<OutputFn>("ulvex_sim_pwm_output")(slot, channel);
+int Output(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t channel = values.Int(1);
+    const int32_t level = SIM(ulvex_sim_pwm_output)(slot, channel);
     Report report(context, command);
     if (level >= 0) {
         report.Add("output", "output", level != 0 ? "1 (high)" : "0 (low)", std::to_string(level));
@@ -485,16 +387,13 @@ int Output(Context &context, const Command &command, Args &args) {
 }
 
 // LINE=0|1 for each line held, or none to free them all.
-int Stick(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
+int Stick(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
     uint32_t mask = 0;
     uint32_t levels = 0;
-    do {
-        const std::string word = args.Text("line=level");
-        if (!args.Ok()) {
-            break;
-        }
+    for (const Values::Item &item : values.Items(2)) {
+        const std::string &word = item.text;
         if (word == "none") {
             continue;
         }
@@ -511,55 +410,39 @@ int Stick(Context &context, const Command &command, Args &args) {
         }
         mask |= static_cast<uint32_t>(line->value);
         levels |= level == "1" ? static_cast<uint32_t>(line->value) : 0U;
-    } while (args.HasMore());
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
     }
     return Done(context, command,
-                Sim<StickFn>("ulvex_sim_encoder_stick_lines")(
+                SIM(ulvex_sim_encoder_stick_lines)(
                     slot, axis, static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
 }
 
-int SetRegister(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const uint32_t reg = args.Uint("register");
-    const uint32_t value = args.Uint("value");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return Done(context, command, Sim<SetRegisterFn>("ulvex_sim_set_register")(slot, reg, value));
+int SetRegister(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const uint32_t reg = values.Uint(1);
+    const uint32_t value = values.Uint(2);
+    return Done(context, command, SIM(ulvex_sim_set_register)(slot, reg, value));
 }
 
-int QueueReads(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const uint32_t reg = args.Uint("register");
-    std::vector<uint32_t> values;
-    do {
-        values.push_back(args.Uint("value"));
-    } while (args.Ok() && args.HasMore());
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
+int QueueReads(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const uint32_t reg = values.Uint(1);
+    std::vector<uint32_t> reads;
+    for (const Values::Item &item : values.Items(2)) {
+        reads.push_back(static_cast<uint32_t>(item.wide));
     }
-    return Done(
-        context, command,
-        Sim<QueueReadsFn>("ulvex_sim_queue_reads")(slot, reg, values.data(), values.size()));
+    return Done(context, command,
+                SIM(ulvex_sim_queue_reads)(slot, reg, reads.data(), reads.size()));
 }
 
-int ClearRegister(Context &context, const Command &command, Args &args) {
-    const int32_t slot = args.Slot();
-    const uint32_t reg = args.Uint("register");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return Done(context, command, Sim<ClearRegisterFn>("ulvex_sim_clear_register")(slot, reg));
+int ClearRegister(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const uint32_t reg = values.Uint(1);
+    return Done(context, command, SIM(ulvex_sim_clear_register)(slot, reg));
 }
 
-int TraceSettings(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int TraceSettings(Context &context, const Command &command, const Values & /*values*/) {
     ulvex_sim_trace_settings settings{};
-    const int result = Sim<TraceSettingsFn>("ulvex_sim_trace_get_settings")(&settings);
+    const int result = SIM(ulvex_sim_trace_get_settings)(&settings);
     Report report(context, command);
     if (result == 0) {
         report.Add("recording", "enabled", settings.enabled != 0 ? "on" : "off",
@@ -571,101 +454,180 @@ int TraceSettings(Context &context, const Command &command, Args &args) {
     return FinishControl(report, result);
 }
 
-int TraceCapacity(Context &context, const Command &command, Args &args) {
-    const uint64_t capacity = args.Uint64("capacity");
-    if (args.Ok() && (capacity == 0 || capacity > SIZE_MAX)) {
-        return UsageError(context, command, "capacity must be 1 or more");
-    }
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    Sim<CapacityFn>("ulvex_sim_trace_set_capacity")(static_cast<size_t>(capacity));
+int TraceCapacity(Context &context, const Command &command, const Values &values) {
+    const uint64_t capacity = values.Uint64(0);
+    SIM(ulvex_sim_trace_set_capacity)(static_cast<size_t>(capacity));
     return Done(context, command, 0);
 }
 
-int TraceEnable(Context &context, const Command &command, Args &args) {
-    const int32_t on = args.Choice("on or off", ON_OFF, false);
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    Sim<EnableFn>("ulvex_sim_trace_enable")(on);
+int TraceEnable(Context &context, const Command &command, const Values &values) {
+    const int32_t on = values.Int(0);
+    SIM(ulvex_sim_trace_enable)(on);
     return Done(context, command, 0);
 }
 
-// exportName lists the control functions a command calls, separated by spaces.
+constexpr Operand PLACE[] = {SLOT, {.placeholder = "pwm|enc|empty",
+                                     .what = "module",
+                                     .type = OperandType::CHOICE,
+                                     .choices = MODULES}};
+constexpr Operand FIRMWARE[] = {SLOT, {.placeholder = "VERSION",
+                                       .what = "version",
+                                       .type = OperandType::UNSIGNED,
+                                       .max = UINT8_MAX,
+                                       .rangeMessage = "version must be 0 to 255"}};
+constexpr Operand LIMIT[] = {Int32("LIMIT", "limit")};
+constexpr Operand INPUTS[] = {
+    SLOT,
+    {.placeholder = "LINES",
+     .what = "input lines",
+     .type = OperandType::UNSIGNED,
+     .max = UINT8_MAX,
+     .rangeMessage = "input lines must be 0 to 255 (line n in bit n)"}};
+constexpr Operand ZERO_PAIR[] = {SLOT, Choice("reading", ZERO_PAIRS, false)};
+constexpr Operand FAIL_SELECT[] = {SLOT, Int32("COUNT", "count")};
+constexpr Operand COUNTER[] = {SLOT, AXIS, Uint32("COUNT", "count")};
+constexpr Operand SET_LINES[] = {SLOT, AXIS,
+                                 {.what = "line",
+                                  .type = OperandType::CHOICE,
+                                  .choices = LINES,
+                                  .repeat = Repeat::ONE_OR_MORE}};
+constexpr Operand MOVE[] = {SLOT, AXIS, Int32("STEPS", "steps"),
+                            Uint32("RATE", "steps per second")};
+constexpr Operand INDEX[] = {SLOT, AXIS,
+                             {.placeholder = "0|1",
+                              .what = "level",
+                              .type = OperandType::UNSIGNED,
+                              .max = 1,
+                              .rangeMessage = "level must be 0 or 1"}};
+constexpr Operand TRIGGER[] = {SLOT,
+                               {.placeholder = "high|low|pulse",
+                                .what = "level",
+                                .type = OperandType::CHOICE,
+                                .choices = TRIGGER_LEVELS},
+                               {.placeholder = "[WIDTH_US]",
+                                .what = "pulse width",
+                                .type = OperandType::UNSIGNED,
+                                .min = 1,
+                                .max = MAX_PULSE_US,
+                                .unit = &MICROSECONDS,
+                                .repeat = Repeat::OPTIONAL,
+                                .rangeMessage = "a pulse lasts 1 to 3600000000 us",
+                                .parseMax = MAX_PULSE_US,
+                                .onlyAfter = PULSE}};
+// What completion offers for sim stick; the handler reads the words.
+constexpr NamedValue STICK_WORDS[] = {{"first=0", 0},  {"first=1", 0}, {"second=0", 0},
+                                      {"second=1", 0}, {"index=0", 0}, {"index=1", 0},
+                                      {"none", 0}};
+constexpr Operand STICK[] = {SLOT, AXIS,
+                             {.placeholder = "LINE=0|1...|none",
+                              .what = "line=level",
+                              .type = OperandType::TEXT,
+                              .choices = STICK_WORDS,
+                              .repeat = Repeat::ONE_OR_MORE}};
+constexpr Operand SET_REGISTER[] = {SLOT, Uint32("REGISTER", "register"),
+                                    Uint32("VALUE", "value")};
+constexpr Operand QUEUE_READS[] = {SLOT, Uint32("REGISTER", "register"),
+                                   {.placeholder = "VALUE...",
+                                    .what = "value",
+                                    .type = OperandType::UNSIGNED,
+                                    .repeat = Repeat::ONE_OR_MORE}};
+constexpr Operand CLEAR_REGISTER[] = {SLOT, Uint32("REGISTER", "register")};
+constexpr Operand CAPACITY[] = {{.placeholder = "ENTRIES",
+                                 .what = "capacity",
+                                 .type = OperandType::UNSIGNED,
+                                 .min = 1,
+                                 .max = SIZE_MAX,
+                                 .rangeMessage = "capacity must be 1 or more",
+                                 .parseMax = UINT64_MAX}};
+constexpr Operand ENABLE[] = {Choice("on or off", ON_OFF, false)};
+constexpr Operand ADVANCE[] = {{.placeholder = "MICROSECONDS",
+                                .what = "microseconds",
+                                .type = OperandType::UNSIGNED,
+                                .max = UINT64_MAX,
+                                .unit = &MICROSECONDS}};
+constexpr Operand PATH[] = {{.placeholder = "PATH", .what = "path", .type = OperandType::TEXT}};
+
+constexpr Kind READS = Kind::READS;
+constexpr Kind CHANGES = Kind::CHANGES;
+constexpr Kind LAYOUT = Kind::CHANGES_LAYOUT;
+// Files on the server, the clock (the panel keeps its own), the trace.
+constexpr PanelOffer NOT_OFFERED = PanelOffer::NOT_OFFERED;
+
+// calls lists the control functions a command calls, separated by spaces.
 constexpr Command COMMANDS[] = {
-    {"sim", "reset", "", "empty every slot, clear the trace, time 0", "ulvex_sim_reset", &Reset},
-    {"sim", "place", "SLOT pwm|enc|empty", "put a fresh module into a slot",
-     "ulvex_sim_place_module", &Place},
-    {"sim", "firmware", "SLOT VERSION", "the firmware version a module reports",
-     "ulvex_sim_set_firmware_version", &Firmware},
-    {"sim", "slot-limit", "LIMIT", "what the slot-limit query answers", "ulvex_sim_set_slot_limit",
-     &SlotLimit},
-    {"sim", "inputs", "SLOT LINES", "set a PWM module's digital input lines (line n in bit n)",
-     "ulvex_sim_pwm_set_inputs", &Inputs},
-    {"sim", "zero-pair", "SLOT 0|65536",
+    {"sim", "reset", {}, "empty every slot, clear the trace, time 0", "ulvex_sim_reset", LAYOUT,
+     &Reset, {}, {}, NOT_OFFERED},
+    {"sim", "place", PLACE, "put a fresh module into a slot", "ulvex_sim_place_module", LAYOUT,
+     &Place},
+    {"sim", "firmware", FIRMWARE, "the firmware version a module reports",
+     "ulvex_sim_set_firmware_version", LAYOUT, &Firmware},
+    {"sim", "slot-limit", LIMIT, "what the slot-limit query answers", "ulvex_sim_set_slot_limit",
+     LAYOUT, &SlotLimit},
+    {"sim", "inputs", INPUTS, "set a PWM module's digital input lines (line n in bit n)",
+     "ulvex_sim_pwm_set_inputs", CHANGES, &Inputs},
+    {"sim", "zero-pair", ZERO_PAIR,
      "what a PWM module's high or low count pair holding 0 lasts: 0 us or 65536 counts",
-     "ulvex_sim_pwm_set_zero_pair", &ZeroPair,
+     "ulvex_sim_pwm_set_zero_pair", CHANGES, &ZeroPair,
      "The driver writes 0 for a count of 0 and for a prescaled 65536 alike. 0 (the\n"
      "default): 0 us, so 0 % and 100 % hold the output steady; 65536: 65536 counts,\n"
      "so the longest time (8388608 us) runs. The burst count keeps its rule."},
-    {"sim", "fail-select", "SLOT COUNT",
+    {"sim", "fail-select", FAIL_SELECT,
      "fail the next COUNT channel-select read-backs (-1: all, 0: none)",
-     "ulvex_sim_pwm_fail_select", &FailSelect},
-    {"sim", "channel", "SLOT CHANNEL", "what a PWM channel has latched",
-     "ulvex_sim_pwm_get_channel", &Channel},
-    {"sim", "masks", "SLOT", "a PWM module's selection, sync and trigger masks",
-     "ulvex_sim_pwm_get_masks", &Masks},
-    {"sim", "counter", "SLOT AXIS COUNT", "set an encoder axis's counter",
-     "ulvex_sim_encoder_set_counter", &Counter},
-    {"sim", "get-counter", "SLOT AXIS", "an encoder axis's counter as it is now",
-     "ulvex_sim_encoder_get_counter", &GetCounter},
-    {"sim", "lines", "SLOT AXIS first|second|index|none...", "set an encoder axis's input lines",
-     "ulvex_sim_encoder_set_lines", &Lines, "Name the lines that are 1; none sets all to 0."},
-    {"sim", "move", "SLOT AXIS STEPS RATE",
-     "move an encoder axis by STEPS at RATE steps per second over virtual time",
-     "ulvex_sim_encoder_move", &Move, "The lines change as time advances (sim advance)."},
-    {"sim", "index", "SLOT AXIS 0|1", "set an encoder axis's index line",
-     "ulvex_sim_encoder_set_index", &Index},
-    {"sim", "trigger", "SLOT high|low|pulse [WIDTH_US]",
-     "drive a PWM module's hardware trigger input",
-     "ulvex_sim_pwm_set_trigger ulvex_sim_advance ulvex_sim_now", &Trigger,
+     "ulvex_sim_pwm_fail_select", CHANGES, &FailSelect},
+    {"sim", "channel", SLOT_CHANNEL, "what a PWM channel has latched", "ulvex_sim_pwm_get_channel",
+     READS, &Channel},
+    {"sim", "masks", ONLY_SLOT, "a PWM module's selection, sync and trigger masks",
+     "ulvex_sim_pwm_get_masks", READS, &Masks},
+    {"sim", "counter", COUNTER, "set an encoder axis's counter", "ulvex_sim_encoder_set_counter",
+     CHANGES, &Counter},
+    {"sim", "get-counter", SLOT_AXIS, "an encoder axis's counter as it is now",
+     "ulvex_sim_encoder_get_counter", READS, &GetCounter},
+    {"sim", "lines", SET_LINES, "set an encoder axis's input lines", "ulvex_sim_encoder_set_lines",
+     CHANGES, &Lines, "Name the lines that are 1; none sets all to 0."},
+    {"sim", "move", MOVE, "move an encoder axis by STEPS at RATE steps per second over virtual time",
+     "ulvex_sim_encoder_move", CHANGES, &Move, "The lines change as time advances (sim advance)."},
+    {"sim", "index", INDEX, "set an encoder axis's index line", "ulvex_sim_encoder_set_index",
+     CHANGES, &Index},
+    {"sim", "trigger", TRIGGER, "drive a PWM module's hardware trigger input",
+     "ulvex_sim_pwm_set_trigger ulvex_sim_advance ulvex_sim_now", CHANGES, &Trigger,
      "Mode-1 channels start on a rising edge, mode-2 channels on a falling edge.\n"
      "A pulse rises, advances the clock by WIDTH_US (1) and falls."},
-    {"sim", "output", "SLOT CHANNEL", "a PWM channel's output level now", "ulvex_sim_pwm_output",
-     &Output},
-    {"sim", "stick", "SLOT AXIS LINE=0|1...|none",
-     "hold an encoder axis's lines at a level, whatever drives them (a fault)",
-     "ulvex_sim_encoder_stick_lines", &Stick,
+    {"sim", "output", SLOT_CHANNEL, "a PWM channel's output level now", "ulvex_sim_pwm_output",
+     READS, &Output},
+    {"sim", "stick", STICK, "hold an encoder axis's lines at a level, whatever drives them (a fault)",
+     "ulvex_sim_encoder_stick_lines", CHANGES, &Stick,
      "LINE is first, second or index. Each call replaces the last; none frees\n"
      "every line. Sticking or freeing a\n"
      "line is a change the axis counts, as on the wire."},
-    {"sim", "set-register", "SLOT REGISTER VALUE",
-     "a register reads VALUE (all 32 bits) until cleared", "ulvex_sim_set_register", &SetRegister,
+    {"sim", "set-register", SET_REGISTER, "a register reads VALUE (all 32 bits) until cleared",
+     "ulvex_sim_set_register", CHANGES, &SetRegister,
      "Scripted reads come before the module: first queued ones, then this."},
-    {"sim", "queue-reads", "SLOT REGISTER VALUE...", "the next reads of a register return these",
-     "ulvex_sim_queue_reads", &QueueReads},
-    {"sim", "clear-register", "SLOT REGISTER", "drop a register's scripted reads",
-     "ulvex_sim_clear_register", &ClearRegister},
-    {"sim", "trace-settings", "", "whether the trace records, and how much it keeps",
-     "ulvex_sim_trace_get_settings", &TraceSettings},
-    {"sim", "trace-capacity", "ENTRIES", "how many accesses the trace keeps (older are dropped)",
-     "ulvex_sim_trace_set_capacity", &TraceCapacity},
-    {"sim", "trace-enable", "on|off", "record port accesses, or stop recording",
-     "ulvex_sim_trace_enable", &TraceEnable},
-    {"sim", "advance", "MICROSECONDS", "advance the virtual clock",
-     "ulvex_sim_advance ulvex_sim_now", &Advance,
+    {"sim", "queue-reads", QUEUE_READS, "the next reads of a register return these",
+     "ulvex_sim_queue_reads", CHANGES, &QueueReads},
+    {"sim", "clear-register", CLEAR_REGISTER, "drop a register's scripted reads",
+     "ulvex_sim_clear_register", CHANGES, &ClearRegister},
+    {"sim", "trace-settings", {}, "whether the trace records, and how much it keeps",
+     "ulvex_sim_trace_get_settings", READS, &TraceSettings, {}, {}, NOT_OFFERED},
+    {"sim", "trace-capacity", CAPACITY, "how many accesses the trace keeps (older are dropped)",
+     "ulvex_sim_trace_set_capacity", CHANGES, &TraceCapacity, {}, {}, NOT_OFFERED},
+    {"sim", "trace-enable", ENABLE, "record port accesses, or stop recording",
+     "ulvex_sim_trace_enable", CHANGES, &TraceEnable, {}, {}, NOT_OFFERED},
+    {"sim", "advance", ADVANCE, "advance the virtual clock", "ulvex_sim_advance ulvex_sim_now",
+     CHANGES, &Advance,
      "At most up to the clock's end (18446744073709551614 us). Ctrl-C ends a long\n"
-     "advance early; it then says how far it got and exits 130."},
-    {"sim", "now", "", "the virtual clock", "ulvex_sim_now", &Now},
-    {"sim", "vcd", "PATH", "write every signal change to a VCD file (place modules first)",
-     "ulvex_sim_vcd_open", &VcdOpen},
-    {"sim", "vcd-close", "", "close the VCD file", "ulvex_sim_vcd_close", &VcdClose},
-    {"sim", "trace", "", "the port accesses so far, by slot and register",
-     "ulvex_sim_trace_size ulvex_sim_trace_get", &Trace},
-    {"sim", "trace-clear", "", "clear the trace", "ulvex_sim_trace_clear", &TraceClear},
-    {"sim", "decode", "", "the trace as the simulator decodes it",
-     "ulvex_sim_trace_size ulvex_sim_trace_format", &Decode},
+     "advance early; it then says how far it got and exits 130.",
+     {}, NOT_OFFERED},
+    {"sim", "now", {}, "the virtual clock", "ulvex_sim_now", READS, &Now},
+    {"sim", "vcd", PATH, "write every signal change to a VCD file (place modules first)",
+     "ulvex_sim_vcd_open", CHANGES, &VcdOpen, {}, {}, NOT_OFFERED},
+    {"sim", "vcd-close", {}, "close the VCD file", "ulvex_sim_vcd_close", CHANGES, &VcdClose, {},
+     {}, NOT_OFFERED},
+    {"sim", "trace", {}, "the port accesses so far, by slot and register",
+     "ulvex_sim_trace_size ulvex_sim_trace_get", READS, &Trace, {}, {}, NOT_OFFERED},
+    {"sim", "trace-clear", {}, "clear the trace", "ulvex_sim_trace_clear", CHANGES, &TraceClear,
+     {}, {}, NOT_OFFERED},
+    {"sim", "decode", {}, "the trace as the simulator decodes it",
+     "ulvex_sim_trace_size ulvex_sim_trace_format", READS, &Decode, {}, {}, NOT_OFFERED},
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "table/command.h"
+#include "table/operands.h"
+#include "commands/groups.h"
 #include "kov_helpers.h"
 #include "results/output.h"
 
@@ -14,11 +16,8 @@ namespace kovctl {
 
 namespace {
 
-int StatusText(Context &context, const Command &command, Args &args, int32_t library) {
-    const int32_t status = args.Int("status");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int StatusText(Context &context, const Command &command, const Values &values, int32_t library) {
+    const int32_t status = values.Int(0);
     const kov_status_text text = kov_status_text_of(library, status);
     Report report(context, command);
     report.Text("name", "name", text.name);
@@ -26,12 +25,12 @@ int StatusText(Context &context, const Command &command, Args &args, int32_t lib
     return report.Finish();
 }
 
-int PwmStatus(Context &context, const Command &command, Args &args) {
-    return StatusText(context, command, args, KOV_LIBRARY_VARNEL);
+int PwmStatus(Context &context, const Command &command, const Values &values) {
+    return StatusText(context, command, values, KOV_LIBRARY_VARNEL);
 }
 
-int EncoderStatus(Context &context, const Command &command, Args &args) {
-    return StatusText(context, command, args, KOV_LIBRARY_OSTRIN);
+int EncoderStatus(Context &context, const Command &command, const Values &values) {
+    return StatusText(context, command, values, KOV_LIBRARY_OSTRIN);
 }
 
 // The lines of status list, as text and as one JSON array.
@@ -69,27 +68,24 @@ bool IsKnown(const kov_status_text &text) {
 
 // The codes run from 0 down without a gap; the PWM exports whose -1 is an
 // answer of their own are found through the commands that call them.
-int ListStatuses(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
+int ListStatuses(Context &context, const Command &command, const Values & /*values*/) {
     StatusList list;
     const struct {
         std::string_view group;
         int32_t library;
-        std::span<const Command> (*commands)();
-    } libraries[] = {{"pwm", KOV_LIBRARY_VARNEL, &PwmCommands},
-                     {"enc", KOV_LIBRARY_OSTRIN, &EncoderCommands}};
+        std::span<const Command> commands;
+    } libraries[] = {{"pwm", KOV_LIBRARY_VARNEL, PwmCommands()},
+                     {"enc", KOV_LIBRARY_OSTRIN, EncoderCommands()}};
     for (const auto &library : libraries) {
         for (int32_t status = 0; IsKnown(kov_status_text_of(library.library, status)); --status) {
             list.Add(library.group, status, kov_status_text_of(library.library, status), "");
         }
         const kov_status_text shared = kov_status_text_of(library.library, -1);
-        for (const Command &call : library.commands()) {
-            const std::string name{call.exportName};
+        for (const Command &call : library.commands) {
+            const std::string name{call.calls};
             const kov_status_text own = kov_export_status_text(name.c_str(), -1);
             if (std::string_view{own.name} != shared.name) {
-                list.Add(library.group, -1, own, call.exportName);
+                list.Add(library.group, -1, own, call.calls);
             }
         }
     }
@@ -98,11 +94,15 @@ int ListStatuses(Context &context, const Command &command, Args &args) {
     return report.Finish();
 }
 
+constexpr Operand STATUS[] = {Int32("STATUS", "status")};
+
 constexpr Command STATUS_COMMANDS[] = {
-    {"status", "pwm", "STATUS", "name and meaning of a kov_Varnel status", "", &PwmStatus},
-    {"status", "enc", "STATUS", "name and meaning of a kov_Ostrin status", "", &EncoderStatus},
-    {"status", "list", "", "every status of both libraries, and the PWM exports' own -1", "",
-     &ListStatuses},
+    {"status", "pwm", STATUS, "name and meaning of a kov_Varnel status", "", Kind::LOCAL,
+     &PwmStatus},
+    {"status", "enc", STATUS, "name and meaning of a kov_Ostrin status", "", Kind::LOCAL,
+     &EncoderStatus},
+    {"status", "list", {}, "every status of both libraries, and the PWM exports' own -1", "",
+     Kind::LOCAL, &ListStatuses},
 };
 
 } // namespace

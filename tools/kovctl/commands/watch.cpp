@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "table/command.h"
+#include "table/operands.h"
+#include "commands/groups.h"
 #include "commands/interrupt.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
@@ -33,11 +35,10 @@ struct Schedule {
     Form form;
 };
 
-Schedule TakeSchedule(const Context &context, Args &args) {
-    const uint64_t interval = args.Option("--interval", DEFAULT_INTERVAL_MS, 0, MAX_INTERVAL_MS);
-    const uint64_t count = args.Option("--count", FOREVER, 0, UINT64_MAX);
-    const bool csv = args.Flag("--csv");
-    return {interval, count, csv ? Form::CSV : context.json ? Form::JSON : Form::TEXT};
+Schedule TakeSchedule(const Context &context, const Values &values) {
+    const bool csv = values.OptionValue("--csv") != 0;
+    return {values.OptionValue("--interval"), values.OptionValue("--count"),
+            csv ? Form::CSV : context.json ? Form::JSON : Form::TEXT};
 }
 
 // The time of each sample: the simulated backplane's clock, advanced by the
@@ -177,21 +178,10 @@ class Sampler {
     bool headed_ = false;
 };
 
-// The interval's range is checked as the option is taken.
-int CheckSchedule(Context &context, const Command &command, Args &args) {
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return EXIT_OK;
-}
-
-int WatchEncoder(Context &context, const Command &command, Args &args) {
-    const Schedule schedule = TakeSchedule(context, args);
-    const int32_t slot = args.Slot();
-    const int32_t axis = args.Int("axis");
-    if (const int bad = CheckSchedule(context, command, args); bad != EXIT_OK) {
-        return bad;
-    }
+int WatchEncoder(Context &context, const Command &command, const Values &values) {
+    const Schedule schedule = TakeSchedule(context, values);
+    const int32_t slot = values.Int(0);
+    const int32_t axis = values.Int(1);
     bool started = false;
     kov_position_tracker tracker{};
     Sampler sampler(context, command, schedule);
@@ -225,12 +215,9 @@ int WatchEncoder(Context &context, const Command &command, Args &args) {
     });
 }
 
-int WatchInputs(Context &context, const Command &command, Args &args) {
-    const Schedule schedule = TakeSchedule(context, args);
-    const int32_t slot = args.Slot();
-    if (const int bad = CheckSchedule(context, command, args); bad != EXIT_OK) {
-        return bad;
-    }
+int WatchInputs(Context &context, const Command &command, const Values &values) {
+    const Schedule schedule = TakeSchedule(context, values);
+    const int32_t slot = values.Int(0);
     Sampler sampler(context, command, schedule);
     return sampler.Repeat([&]() -> int {
         int32_t value = 0;
@@ -258,12 +245,18 @@ constexpr std::string_view WATCH_DETAILS =
     "elsewhere it is the wall clock's since the first read. --json prints one\n"
     "object a read, --csv a header line and one row a read.";
 
+constexpr Option SCHEDULE[] = {
+    {"--interval", "MS", DEFAULT_INTERVAL_MS, 0, MAX_INTERVAL_MS},
+    {"--count", "N", FOREVER, 0, UINT64_MAX},
+    {"--csv"},
+};
+
 constexpr Command COMMANDS[] = {
-    {"watch", "enc", "SLOT AXIS [--interval MS] [--count N] [--csv]",
-     "an axis's count, 64-bit position and lines (first second index)", "", &WatchEncoder,
-     WATCH_DETAILS},
-    {"watch", "di", "SLOT [--interval MS] [--count N] [--csv]", "the PWM module's digital inputs",
-     "", &WatchInputs, WATCH_DETAILS},
+    {"watch", "enc", SLOT_AXIS, "an axis's count, 64-bit position and lines (first second index)",
+     "", Kind::READS, &WatchEncoder,
+     WATCH_DETAILS, SCHEDULE, PanelOffer::NOT_OFFERED},
+    {"watch", "di", ONLY_SLOT, "the PWM module's digital inputs", "", Kind::READS,
+     &WatchInputs, WATCH_DETAILS, SCHEDULE, PanelOffer::NOT_OFFERED},
 };
 
 } // namespace

@@ -10,8 +10,7 @@
 #include "table/numbers.h"
 #include "results/output.h"
 #include "table/reference.h"
-#include "serve/serve.h"
-#include "frontends/shell.h"
+#include "table/command.h"
 #include "commands/sim_library.h"
 #include "commands/sim_state.h"
 #include "table/suggest.h"
@@ -19,65 +18,6 @@
 namespace kovctl {
 
 namespace {
-
-int Script(Context &context, const Command &command, Args &args) {
-    if (context.inScript) {
-        return UsageError(context, command, "a script cannot run another script");
-    }
-    const std::string file = args.Text("script file");
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return RunScript(context, {file});
-}
-
-constexpr Command VERSION_COMMAND{"kovctl", "--version", "", "kovctl's and the drivers' versions",
-                                  "",       nullptr};
-
-int Shell(Context &context, const Command &command, Args &args) {
-    if (context.inScript) {
-        return UsageError(context, command, "the shell runs from kovctl's own command line");
-    }
-    if (!args.Done()) {
-        return UsageError(context, command, args.Error());
-    }
-    return RunShell(context);
-}
-
-// Commands that stand alone, without a group.
-constexpr Command TOP_COMMANDS[] = {
-    {"script", "", "FILE|-", "run a file or standard input (-), one command a line", "", &Script,
-     "Lines run in order in this one process; # starts a comment. The exit code\n"
-     "is that of the first line that failed, 0 when none did. A line holds at most\n"
-     "4096 characters; a longer one stops the script (exit 2), as do a folder and a\n"
-     "closed standard input."},
-    {"shell", "", "", "commands typed at a prompt, with history and line editing", "", &Shell,
-     "What kovctl alone starts at a terminal. One command a line, as in a script,\n"
-     "in one process (so the drivers' tables carry from line to line); exit,\n"
-     "quit or end of input ends it, Ctrl-C ends a watch. On Linux (libedit): the\n"
-     "arrow keys edit and recall lines, Tab completes groups, commands and\n"
-     "names, the history is kept in ~/.kovctl_history. On Windows the console's\n"
-     "own editing and history (arrows, F7) serve, without completion. Read from\n"
-     "a pipe or a file, it runs the lines as kovctl script - does."},
-    {"scan", "", "", "every slot's module and firmware, and what is known of the slot limit",
-     "kov_Varnel_GetFirmwareVersion kov_Ostrin_GetIndex kov_Ostrin_GetFirmwareVersion", &RunScan,
-     "Writes no register and changes neither driver's table (Init is not called:\n"
-     "it stops every channel). Per slot: kov_Varnel_GetFirmwareVersion; where it\n"
-     "finds no PWM module, kov_Ostrin_GetIndex on axis 0; for an encoder module\n"
-     "kov_Ostrin_GetFirmwareVersion. Only slots holding an encoder module tell\n"
-     "anything of the encoder's slot limit."},
-    {"serve", "", "[OPTION...]", "the test panel in a browser, served by this process", "",
-     &serve::ServeCommand, serve::SERVE_DETAILS},
-};
-
-constexpr Group GROUPS[] = {
-    {"pwm", "kov_Varnel: the PWM output module", &PwmCommands},
-    {"enc", "kov_Ostrin: the encoder module", &EncoderCommands},
-    {"watch", "read at an interval until interrupted", &WatchCommands},
-    {"plan", "PWM timing plans, without a module", &PlanCommands},
-    {"status", "status names and meanings", &StatusCommands},
-    {"sim", "the simulated backplane (PC only)", &SimCommands},
-};
 
 bool IsHelp(std::string_view token) {
     return token == "--help" || token == "-h";
@@ -110,16 +50,17 @@ int UnknownGroup(Context &context, const std::string &word) {
     std::vector<std::string_view> names;
     const auto groupName = [](const Group &g) { return g.name; };
     const auto topName = [](const Command &c) { return c.group; };
-    std::transform(std::begin(TOP_COMMANDS), std::end(TOP_COMMANDS), std::back_inserter(names),
-                   topName);
-    std::transform(std::begin(GROUPS), std::end(GROUPS), std::back_inserter(names), groupName);
+    const Catalog &catalog = *context.catalog;
+    std::transform(catalog.top.begin(), catalog.top.end(), std::back_inserter(names), topName);
+    std::transform(catalog.groups.begin(), catalog.groups.end(), std::back_inserter(names),
+                   groupName);
     return GeneralError(context, "unknown command group " + QuoteOperand(word) +
                                      DidYouMean(word, names, ""));
 }
 
 int UnknownCommand(Context &context, const Group &group, const std::string &word) {
     std::vector<std::string_view> names;
-    const std::span<const Command> commands = group.commands();
+    const std::span<const Command> commands = group.commands;
     std::transform(commands.begin(), commands.end(), std::back_inserter(names),
                    [](const Command &c) { return c.name; });
     const std::string name{group.name};
@@ -150,6 +91,8 @@ int TakeGlobalOptions(Context &context, std::vector<std::string> &tokens, bool &
 }
 
 int PrintVersion(Context &context) {
+    static constexpr Command VERSION_COMMAND{
+        "kovctl", "--version", {}, "kovctl's and the drivers' versions", "", Kind::LOCAL, nullptr};
     Report report(context, VERSION_COMMAND);
     report.Text("kovctl", "kovctl", KOVCTL_VERSION);
     report.Add("kov_Varnel", "kov_Varnel",
@@ -170,7 +113,7 @@ int CheckSimulator(Context &context, const Command &command) {
         return Unavailable(context, command,
                            "no simulated backplane: the loaded UlvexSDK has no control functions");
     }
-    std::string_view names = command.exportName;
+    std::string_view names = command.calls;
     while (!names.empty()) {
         const size_t space = names.find(' ');
         const std::string name{names.substr(0, space)};
@@ -183,18 +126,6 @@ int CheckSimulator(Context &context, const Command &command) {
     return EXIT_OK;
 }
 
-} // namespace
-
-std::span<const Group> Groups() {
-    return GROUPS;
-}
-
-std::span<const Command> TopCommands() {
-    return TOP_COMMANDS;
-}
-
-namespace {
-
 // kovctl --bash-completion FILE and --man-page FILE: what the build installs
 // beside kovctl, written from the command tables. Not for users: not in
 // --help.
@@ -204,9 +135,9 @@ int WriteReference(Context &context, const std::vector<std::string> &tokens) {
     }
     std::ofstream file(tokens[1], std::ios::binary);
     if (tokens[0] == "--bash-completion") {
-        PrintBashCompletion(file);
+        PrintBashCompletion(file, *context.catalog);
     } else {
-        PrintManPage(file);
+        PrintManPage(file, *context.catalog);
     }
     file.close();
     if (!file) {
@@ -216,9 +147,20 @@ int WriteReference(Context &context, const std::vector<std::string> &tokens) {
     return EXIT_OK;
 }
 
+// The operands by the command's row, then the handler.
+int Run(Context &context, const Command &command, const std::vector<std::string> &words) {
+    Values values;
+    std::string error;
+    if (!ParseOperands(command, words, values, error)) {
+        return UsageError(context, command, error);
+    }
+    return CheckOutputs(context, command.run(context, command, values));
+}
+
 } // namespace
 
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
+    const Catalog &catalog = *context.catalog;
     if (!tokens.empty() && (tokens[0] == "--bash-completion" || tokens[0] == "--man-page")) {
         return WriteReference(context, tokens);
     }
@@ -229,43 +171,45 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     if (version) {
         return PrintVersion(context);
     }
+    const auto topNamed = [&](std::string_view name) {
+        return std::find_if(catalog.top.begin(), catalog.top.end(),
+                            [&](const Command &c) { return c.group == name; });
+    };
     if (tokens.empty()) {
-        if (!context.inScript && InteractiveTerminal()) {
-            return RunShell(context);
+        const auto shell = topNamed(SHELL_COMMAND);
+        if (!context.inScript && InteractiveTerminal() && shell != catalog.top.end()) {
+            return Run(context, *shell, {});
         }
         return GeneralError(context, "no command given");
     }
     if (IsHelp(tokens[0]) || tokens[0] == "help") {
-        PrintOverview(*context.out);
+        PrintOverview(*context.out, catalog);
         return EXIT_OK;
     }
     const std::vector<std::string> rest(tokens.begin() + 1, tokens.end());
     const bool wantsHelp = std::any_of(rest.begin(), rest.end(), IsHelp);
-    const auto top = std::find_if(std::begin(TOP_COMMANDS), std::end(TOP_COMMANDS),
-                                  [&](const Command &c) { return c.group == tokens[0]; });
-    if (top != std::end(TOP_COMMANDS)) {
+    if (const auto top = topNamed(tokens[0]); top != catalog.top.end()) {
         if (wantsHelp) {
             PrintCommandHelp(*context.out, *top);
             return EXIT_OK;
         }
-        Args args(rest);
         if (!context.inScript) {
             if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
                 return refused;
             }
         }
-        return CheckOutputs(context, top->run(context, *top, args));
+        return Run(context, *top, rest);
     }
-    const auto group = std::find_if(std::begin(GROUPS), std::end(GROUPS),
+    const auto group = std::find_if(catalog.groups.begin(), catalog.groups.end(),
                                     [&](const Group &g) { return g.name == tokens[0]; });
-    if (group == std::end(GROUPS)) {
+    if (group == catalog.groups.end()) {
         return UnknownGroup(context, tokens[0]);
     }
     if (rest.empty() || IsHelp(rest[0])) {
         PrintGroupHelp(rest.empty() ? *context.err : *context.out, *group);
         return rest.empty() ? EXIT_USAGE : EXIT_OK;
     }
-    const std::span<const Command> commands = group->commands();
+    const std::span<const Command> commands = group->commands;
     const auto command = std::find_if(commands.begin(), commands.end(),
                                       [&](const Command &c) { return c.name == rest[0]; });
     if (command == commands.end()) {
@@ -283,13 +227,12 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     }
     // Commands that reach the backplane never run on a layout other than
     // the one asked for.
-    if (group->name != "plan" && group->name != "status" && !context.inScript) {
+    if (command->kind != Kind::LOCAL && !context.inScript) {
         if (const int refused = RefusePendingConfig(context); refused != EXIT_OK) {
             return refused;
         }
     }
-    Args args(std::vector<std::string>(rest.begin() + 1, rest.end()));
-    return CheckOutputs(context, command->run(context, *command, args));
+    return Run(context, *command, std::vector<std::string>(rest.begin() + 1, rest.end()));
 }
 
 } // namespace kovctl

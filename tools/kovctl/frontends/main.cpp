@@ -6,12 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "commands/groups.h"
+#include "frontends/catalog.h"
 #include "frontends/dispatch.h"
 #include "commands/interrupt.h"
 #include "frontends/session_option.h"
+#include "serve/serve.h"
 
 int main(int argc, char **argv) {
+    // The front ends' rows join the groups here, where the panel's library
+    // is linked: the core knows no front end above it.
+    const kovctl::Command top[] = {kovctl::ScriptCommand(), kovctl::ShellCommand(),
+                                   kovctl::ScanCommand(), kovctl::serve::ServeCommand()};
+    const kovctl::Catalog catalog{kovctl::Groups(), top};
     kovctl::Context context;
+    context.catalog = &catalog;
     context.out = &std::cout;
     context.err = &std::cerr;
     std::vector<std::string> tokens(argv + 1, argv + argc);

@@ -152,4 +152,30 @@ int RunScript(Context &context, const std::vector<std::string> &operands) {
     return RunLines(context, in);
 }
 
+namespace {
+
+int Script(Context &context, const Command &command, const Values &values) {
+    if (context.inScript) {
+        return UsageError(context, command, "a script cannot run another script");
+    }
+    return RunScript(context, {values.Text(0)});
+}
+
+constexpr Operand SCRIPT_FILE[] = {
+    {.placeholder = "FILE|-", .what = "script file", .type = OperandType::TEXT}};
+
+} // namespace
+
+const Command &ScriptCommand() {
+    static constexpr Command SCRIPT{
+        "script", "", SCRIPT_FILE, "run a file or standard input (-), one command a line", "",
+        Kind::CHANGES, &Script,
+        "Lines run in order in this one process; # starts a comment. The exit code\n"
+        "is that of the first line that failed, 0 when none did. A line holds at most\n"
+        "4096 characters; a longer one stops the script (exit 2), as do a folder and a\n"
+        "closed standard input.",
+        {}, PanelOffer::NOT_OFFERED};
+    return SCRIPT;
+}
+
 } // namespace kovctl

@@ -1,4 +1,6 @@
-#include "frontends/shell.h"
+#include "frontends/dispatch.h"
+#include "results/output.h"
+#include "table/reference.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +105,7 @@ bool AtTerminal() {
 // The candidates for the word being completed, handed out one by one as
 // libedit asks (state 0 starts again).
 std::vector<std::string> candidates;
+const Catalog *completing = nullptr;
 
 char *NextCandidate(const char * /*text*/, int state) {
     static std::size_t next = 0;
@@ -115,7 +118,7 @@ char *NextCandidate(const char * /*text*/, int state) {
 
 char **Complete(const char *text, int start, int /*end*/) {
     const std::string before(rl_line_buffer, static_cast<std::size_t>(start));
-    candidates = Completions(SplitLine(before), text);
+    candidates = Completions(*completing, SplitLine(before), text);
     rl_attempted_completion_over = 1; // no file names
     return rl_completion_matches(text, &NextCandidate);
 }
@@ -128,6 +131,7 @@ std::string HistoryFile() {
 
 int Interact(Context &context) {
     Greet(context);
+    completing = context.catalog;
     rl_readline_name = "kovctl";
     rl_attempted_completion_function = &Complete;
     const std::string history = HistoryFile();
@@ -173,12 +177,34 @@ bool InteractiveTerminal() {
 #endif
 }
 
-int RunShell(Context &context) {
+namespace {
+
+int RunShell(Context &context, const Command &command, const Values & /*values*/) {
+    if (context.inScript) {
+        return UsageError(context, command, "the shell runs from kovctl's own command line");
+    }
     if (!AtTerminal()) {
         // Lines from a pipe or a file: as a script reads them.
         return RunScript(context, {"-"});
     }
     return Interact(context);
+}
+
+} // namespace
+
+const Command &ShellCommand() {
+    static constexpr Command SHELL{
+        SHELL_COMMAND, "", {}, "commands typed at a prompt, with history and line editing", "",
+        Kind::CHANGES, &RunShell,
+        "What kovctl alone starts at a terminal. One command a line, as in a script,\n"
+        "in one process (so the drivers' tables carry from line to line); exit,\n"
+        "quit or end of input ends it, Ctrl-C ends a watch. On Linux (libedit): the\n"
+        "arrow keys edit and recall lines, Tab completes groups, commands and\n"
+        "names, the history is kept in ~/.kovctl_history. On Windows the console's\n"
+        "own editing and history (arrows, F7) serve, without completion. Read from\n"
+        "a pipe or a file, it runs the lines as kovctl script - does.",
+        {}, PanelOffer::NOT_OFFERED};
+    return SHELL;
 }
 
 } // namespace kovctl

@@ -144,7 +144,7 @@ void Report::Text(std::string_view label, std::string_view key, std::string_view
 }
 
 void Report::Status(int32_t status) {
-    const std::string exportName{command_.exportName};
+    const std::string exportName{command_.calls};
     Status(status, kov_export_status_text(exportName.c_str(), status));
 }
 
@@ -162,8 +162,8 @@ int Report::Finish() {
     std::ostream &out = *context_.out;
     if (context_.json) {
         out << "{\"command\":" << JsonString(FullName(command_));
-        if (!command_.exportName.empty()) {
-            out << ",\"export\":" << JsonString(command_.exportName);
+        if (!command_.calls.empty()) {
+            out << ",\"export\":" << JsonString(command_.calls);
         }
         for (const Field &field : fields_) {
             // Fields without a key are for readers only.
@@ -208,14 +208,6 @@ int Report::Finish() {
     return hasStatus_ && status_ < 0 ? EXIT_FAILED_STATUS : EXIT_OK;
 }
 
-std::string FullName(const Command &command) {
-    std::string name{command.group};
-    if (!command.name.empty()) {
-        name += " " + std::string{command.name};
-    }
-    return name;
-}
-
 int UsageError(Context &context, const Command &command, const std::string &message) {
     const std::string name = FullName(command);
     if (context.json) {
@@ -227,7 +219,8 @@ int UsageError(Context &context, const Command &command, const std::string &mess
         context.out->flush();
         *context.err << context.where << "kovctl " << name << ": " << message << "\n"
                      << context.where << "usage: kovctl " << name
-                     << (command.operands.empty() ? "" : " ") << command.operands << "\n";
+                     << (command.operands.empty() && command.options.empty() ? "" : " ")
+                     << OperandsUsage(command) << "\n";
         context.err->flush();
     }
     return EXIT_USAGE;

@@ -15,8 +15,10 @@ std::string JsonString(std::string_view text);
 // Fixed point with up to six decimals, trailing zeros dropped.
 std::string Decimal(double value);
 std::string Hex(uint64_t value, int digits);
-// "pwm duty", as the command line names it.
-std::string FullName(const Command &command);
+// Prints the message and the command's usage; nothing was called.
+int UsageError(Context &context, const Command &command, const std::string &message);
+// The simulator lacks what the command needs.
+int Unavailable(Context &context, const Command &command, const std::string &message);
 
 class Report {
   public:

@@ -194,6 +194,26 @@ std::string Panel::SlotsJson() const {
     return json;
 }
 
+// What the page may offer: every command the table offers to the panel,
+// with its usage and whether it changes anything.
+std::string Panel::CommandsJson() const {
+    std::string json = "[";
+    for (const Group &group : settings_.catalog->groups) {
+        for (const Command &command : group.commands) {
+            if (command.panel != PanelOffer::OFFERED) {
+                continue;
+            }
+            const bool reads = command.kind == Kind::READS || command.kind == Kind::LOCAL;
+            json += (json.size() == 1 ? "" : ",") + std::string{"{\"command\":"} +
+                    JsonString(FullName(command)) +
+                    ",\"operands\":" + JsonString(OperandsUsage(command)) +
+                    ",\"summary\":" + JsonString(command.summary) +
+                    ",\"changes\":" + (reads ? "false" : "true") + "}";
+        }
+    }
+    return json + "]";
+}
+
 std::string Panel::StateJson() {
     std::string json = "{\"simulated\":" + std::string{settings_.simulated ? "true" : "false"} +
                        ",\"read_only\":" + (settings_.readOnly ? "true" : "false") +
@@ -201,7 +221,7 @@ std::string Panel::StateJson() {
     for (size_t i = 0; i < settings_.notes.size(); ++i) {
         json += (i == 0 ? "" : ",") + JsonString(settings_.notes[i]);
     }
-    json += "],\"slots\":" + SlotsJson() + ",\"pwm\":[";
+    json += "],\"commands\":" + CommandsJson() + ",\"slots\":" + SlotsJson() + ",\"pwm\":[";
     bool first = true;
     for (const Slot &slot : slots_) {
         if (slot.kind != Slot::PWM) {
@@ -394,7 +414,8 @@ Reply Panel::Run(std::string_view body) {
             words.push_back(item.second.data());
         }
     }
-    const CommandKind kind = ClassifyCommand(words);
+    const Catalog &catalog = *settings_.catalog;
+    const CommandKind kind = ClassifyCommand(catalog, words);
     if (kind == CommandKind::REFUSED) {
         return ErrorReply(403, "refused",
                           "'" + Printable(Join(words)) +
@@ -408,6 +429,7 @@ Reply Panel::Run(std::string_view body) {
     std::ostringstream out;
     std::ostringstream messages;
     Context context;
+    context.catalog = &catalog;
     context.json = true;
     context.inScript = true; // one command, as a script line: no script, no serve
     context.out = &out;
@@ -418,8 +440,7 @@ Reply Panel::Run(std::string_view body) {
     const std::string result = AsJsonValue(out.str());
     if (kind == CommandKind::CHANGE && exitCode != EXIT_USAGE) {
         Remember(words, result);
-        if (words[0] == "sim" &&
-            (words[1] == "place" || words[1] == "firmware" || words[1] == "slot-limit")) {
+        if (OfferedCommand(catalog, words)->kind == Kind::CHANGES_LAYOUT) {
             Scan();
         }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/scan.h"
+#include "table/command.h"
 #include "kov_helpers.h"
 
 namespace kovctl::serve {
@@ -32,6 +33,8 @@ struct PanelSettings {
     // Remote serving, and the notes the page shows at its top.
     bool remote = false;
     std::vector<std::string> notes;
+    // The commands it offers, and how it runs them.
+    const Catalog *catalog = nullptr;
 };
 
 class Panel {
@@ -61,6 +64,7 @@ class Panel {
     void Scan();
     std::string StateJson();
     std::string SlotsJson() const;
+    std::string CommandsJson() const;
     Reply Run(std::string_view body);
     Reply Clock(std::string_view body);
     Reply Scope(std::string_view target);

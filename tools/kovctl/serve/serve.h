@@ -8,7 +8,8 @@
 
 namespace kovctl::serve {
 
-int ServeCommand(Context &context, const Command &command, Args &args);
+// kovctl serve, its row of the command table.
+const Command &ServeCommand();
 
 // The options, for kovctl serve --help.
 inline constexpr std::string_view SERVE_DETAILS =

@@ -8,6 +8,7 @@
 #include "serve/http_server.h"
 #include "serve/panel.h"
 #include "serve/serve.h"
+#include "results/output.h"
 
 namespace kovctl::serve {
 
@@ -102,16 +103,16 @@ std::string UrlHost(const std::string &bind) {
     return bind;
 }
 
-} // namespace
-
-int ServeCommand(Context &context, const Command &command, Args &args) {
+int Serve(Context &context, const Command &command, const Values &values) {
     std::ostream &err = *context.err;
     if (context.inScript) {
         return UsageError(context, command, "serve cannot run in a script");
     }
     std::vector<std::string> operands;
-    while (args.HasMore()) {
-        operands.push_back(args.Text("option"));
+    if (values.Has(0)) {
+        for (const Values::Item &item : values.Items(0)) {
+            operands.push_back(item.text);
+        }
     }
     Options options;
     const std::string problem = ParseOptions(operands, options);
@@ -158,6 +159,7 @@ int ServeCommand(Context &context, const Command &command, Args &args) {
         return EXIT_UNAVAILABLE;
     }
     const AccessPolicy policy{token, port, HostNames(options.bind, port)};
+    settings.catalog = context.catalog;
     Panel panel{settings};
     for (const std::string &note : settings.notes) {
         err << "kovctl serve: note: " << note << "\n";
@@ -172,6 +174,25 @@ int ServeCommand(Context &context, const Command &command, Args &args) {
     limits.updatesPerSecond = options.rate;
     server.Run(limits, policy, panel);
     return EXIT_OK;
+}
+
+constexpr Operand OPTIONS[] = {
+    {.placeholder = "[OPTION...]", .what = "option", .type = OperandType::REST}};
+
+} // namespace
+
+const Command &ServeCommand() {
+    static constexpr Command SERVE{"serve",
+                                   "",
+                                   OPTIONS,
+                                   "the test panel in a browser, served by this process",
+                                   "",
+                                   Kind::CHANGES,
+                                   &Serve,
+                                   SERVE_DETAILS,
+                                   {},
+                                   PanelOffer::NOT_OFFERED};
+    return SERVE;
 }
 
 } // namespace kovctl::serve

@@ -10,14 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "table/command.h"
 #include "table/units.h"
 
 namespace kovctl {
-
-struct NamedValue {
-    std::string_view name;
-    int32_t value;
-};
 
 class Args {
   public:

@@ -1,8 +1,7 @@
-// Completion candidates, from the same command tables as --help.
+// Completion candidates, from the command table as --help shows it.
 #include <algorithm>
-#include <cctype>
 
-#include "frontends/shell.h"
+#include "table/reference.h"
 
 namespace kovctl {
 
@@ -17,51 +16,10 @@ void Add(std::vector<std::string> &out, std::string_view word, std::string_view 
     }
 }
 
-// The words an operand may be, from its usage text: "on|off|N" offers on
-// and off; "SLOT" and "N" are placeholders, "[--count N]" offers --count.
-void AddOperandNames(std::vector<std::string> &out, std::string_view operands, std::size_t index,
-                     std::string_view prefix) {
-    std::size_t position = 0;
-    std::size_t at = 0;
-    while (at < operands.size()) {
-        const std::size_t end = std::min(operands.find(' ', at), operands.size());
-        std::string_view word = operands.substr(at, end - at);
-        at = end + 1;
-        if (word.starts_with("[")) {
-            word.remove_prefix(1);
-            if (word.starts_with("--")) {
-                Add(out, word.substr(0, word.find_first_of(" ]")), prefix);
-            }
-            continue;
-        }
-        // "first|second|none..." may stand any number of times, to the end.
-        const bool repeats = word.ends_with("...");
-        if (repeats) {
-            word.remove_suffix(3);
-        }
-        if (word.ends_with("]")) {
-            continue;
-        }
-        const bool here = position == index || (repeats && index > position);
-        ++position;
-        if (!here) {
-            continue;
-        }
-        std::size_t from = 0;
-        while (from <= word.size()) {
-            const std::size_t bar = std::min(word.find('|', from), word.size());
-            const std::string_view name = word.substr(from, bar - from);
-            if (!name.empty() && std::islower(static_cast<unsigned char>(name.front())) != 0) {
-                Add(out, name, prefix);
-            }
-            from = bar + 1;
-        }
-    }
-}
-
 } // namespace
 
-std::vector<std::string> Completions(std::span<const std::string> before, std::string_view prefix) {
+std::vector<std::string> Completions(const Catalog &catalog, std::span<const std::string> before,
+                                     std::string_view prefix) {
     std::vector<std::string> out;
     std::vector<std::string> words;
     for (const std::string &word : before) {
@@ -76,20 +34,20 @@ std::vector<std::string> Completions(std::span<const std::string> before, std::s
         }
     }
     if (words.empty()) {
-        for (const Group &group : Groups()) {
+        for (const Group &group : catalog.groups) {
             Add(out, group.name, prefix);
         }
-        for (const Command &command : TopCommands()) {
+        for (const Command &command : catalog.top) {
             Add(out, command.group, prefix);
         }
         for (const std::string_view word : SHELL_WORDS) {
             Add(out, word, prefix);
         }
     } else {
-        const auto group = std::find_if(Groups().begin(), Groups().end(),
+        const auto group = std::find_if(catalog.groups.begin(), catalog.groups.end(),
                                         [&](const Group &g) { return g.name == words[0]; });
-        if (group != Groups().end()) {
-            const std::span<const Command> commands = group->commands();
+        if (group != catalog.groups.end()) {
+            const std::span<const Command> commands = group->commands;
             if (words.size() == 1) {
                 for (const Command &command : commands) {
                     Add(out, command.name, prefix);
@@ -98,7 +56,9 @@ std::vector<std::string> Completions(std::span<const std::string> before, std::s
                            std::find_if(commands.begin(), commands.end(),
                                         [&](const Command &c) { return c.name == words[1]; });
                        command != commands.end()) {
-                AddOperandNames(out, command->operands, words.size() - 2, prefix);
+                for (const std::string_view name : OperandNames(*command, words.size() - 2)) {
+                    Add(out, name, prefix);
+                }
             }
         }
     }

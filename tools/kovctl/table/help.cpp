@@ -1,10 +1,10 @@
 #include <ostream>
 
-#include "frontends/dispatch.h"
+#include "table/reference.h"
 
 namespace kovctl {
 
-void PrintOverview(std::ostream &out) {
+void PrintOverview(std::ostream &out, const Catalog &catalog) {
     out << "usage: kovctl [--json] [--session FILE] GROUP COMMAND [OPERAND...]\n"
            "       kovctl [--json] script FILE|-\n"
            "       kovctl [--json] scan\n"
@@ -14,11 +14,11 @@ void PrintOverview(std::ostream &out) {
            "Commissioning and diagnosis of the kov modules through the driver libraries.\n"
            "\n"
            "groups:\n";
-    for (const Group &group : Groups()) {
+    for (const Group &group : catalog.groups) {
         out << "  " << group.name << std::string(8 - group.name.size(), ' ') << group.summary
             << "\n";
     }
-    for (const Command &command : TopCommands()) {
+    for (const Command &command : catalog.top) {
         out << "  " << command.group << std::string(8 - command.group.size(), ' ')
             << command.summary << "\n";
     }
@@ -50,18 +50,20 @@ void PrintOverview(std::ostream &out) {
 void PrintGroupHelp(std::ostream &out, const Group &group) {
     out << "usage: kovctl " << group.name << " COMMAND [OPERAND...]\n"
         << group.summary << "\n\ncommands:\n";
-    for (const Command &command : group.commands()) {
-        out << "  " << command.name << (command.operands.empty() ? "" : " ") << command.operands
-            << "\n      " << command.summary << "\n";
+    for (const Command &command : group.commands) {
+        const std::string operands = OperandsUsage(command);
+        out << "  " << command.name << (operands.empty() ? "" : " ") << operands << "\n      "
+            << command.summary << "\n";
     }
 }
 
 void PrintCommandHelp(std::ostream &out, const Command &command) {
-    out << "usage: kovctl " << command.group << (command.name.empty() ? "" : " ") << command.name
-        << (command.operands.empty() ? "" : " ") << command.operands << "\n"
+    const std::string operands = OperandsUsage(command);
+    out << "usage: kovctl " << FullName(command) << (operands.empty() ? "" : " ") << operands
+        << "\n"
         << command.summary << "\n";
-    if (!command.exportName.empty()) {
-        out << (command.group == "sim" ? "simulator: " : "calls: ") << command.exportName << "\n";
+    if (!command.calls.empty()) {
+        out << (command.group == "sim" ? "simulator: " : "calls: ") << command.calls << "\n";
     }
     if (!command.details.empty()) {
         out << command.details << "\n";

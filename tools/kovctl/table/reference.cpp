@@ -4,8 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "table/command.h"
-#include "frontends/shell.h"
 
 namespace kovctl {
 
@@ -47,20 +45,14 @@ std::string Roff(std::string_view text) {
 }
 
 std::string Usage(const Command &command) {
-    std::string usage = "kovctl " + std::string{command.group};
-    if (!command.name.empty()) {
-        usage += " " + std::string{command.name};
-    }
-    if (!command.operands.empty()) {
-        usage += " " + std::string{command.operands};
-    }
-    return usage;
+    const std::string operands = OperandsUsage(command);
+    return "kovctl " + FullName(command) + (operands.empty() ? "" : " ") + operands;
 }
 
 void ManCommand(std::ostream &out, const Command &command) {
     out << ".TP\n.B " << Roff(Usage(command)) << "\n" << Roff(command.summary) << ".\n";
-    if (!command.exportName.empty()) {
-        out << (command.group == "sim" ? "Simulator: " : "Calls: ") << Roff(command.exportName)
+    if (!command.calls.empty()) {
+        out << (command.group == "sim" ? "Simulator: " : "Calls: ") << Roff(command.calls)
             << ".\n";
     }
     if (!command.details.empty()) {
@@ -70,7 +62,7 @@ void ManCommand(std::ostream &out, const Command &command) {
 
 } // namespace
 
-void PrintBashCompletion(std::ostream &out) {
+void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
     out << "# bash completion for kovctl, written by kovctl from its command tables.\n"
            "_kovctl() {\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
@@ -84,19 +76,19 @@ void PrintBashCompletion(std::ostream &out) {
            "    done\n"
            "    case ${#words[@]} in\n"
            "    0) choices='"
-        << Joined(Completions({}, "")) << "' ;;\n    1) case ${words[0]} in\n";
-    for (const Group &group : Groups()) {
+        << Joined(Completions(catalog, {}, "")) << "' ;;\n    1) case ${words[0]} in\n";
+    for (const Group &group : catalog.groups) {
         const std::vector<std::string> before{std::string{group.name}};
-        out << "        " << group.name << ") choices='" << Joined(Completions(before, ""))
+        out << "        " << group.name << ") choices='" << Joined(Completions(catalog, before, ""))
             << "' ;;\n";
     }
     out << "        esac ;;\n"
            "    *) case \"${words[0]} ${words[1]} $((${#words[@]} - 2))\" in\n";
-    for (const Group &group : Groups()) {
-        for (const Command &command : group.commands()) {
+    for (const Group &group : catalog.groups) {
+        for (const Command &command : group.commands) {
             std::vector<std::string> before{std::string{group.name}, std::string{command.name}};
             for (std::size_t position = 0; position < MAX_OPERANDS; ++position) {
-                const std::vector<std::string> names = Completions(before, "");
+                const std::vector<std::string> names = Completions(catalog, before, "");
                 if (!names.empty()) {
                     out << "        \"" << group.name << " " << command.name << " " << position
                         << "\") choices='" << Joined(names) << "' ;;\n";
@@ -114,7 +106,7 @@ void PrintBashCompletion(std::ostream &out) {
            "complete -F _kovctl kovctl\n";
 }
 
-void PrintManPage(std::ostream &out) {
+void PrintManPage(std::ostream &out, const Catalog &catalog) {
     out << ".TH KOVCTL 1 \"\" \"kovctl " KOVCTL_VERSION "\" \"kov drivers\"\n"
            ".SH NAME\n"
            "kovctl \\- commission and diagnose the kov modules through their drivers\n"
@@ -141,12 +133,12 @@ void PrintManPage(std::ostream &out) {
            ".TP\n.BI \\-\\-new\\-session \" FILE\"\nThe same, starting afresh.\n"
            ".TP\n.B \\-\\-version\nkovctl's and the drivers' versions.\n";
     out << ".SH COMMANDS\n";
-    for (const Command &command : TopCommands()) {
+    for (const Command &command : catalog.top) {
         ManCommand(out, command);
     }
-    for (const Group &group : Groups()) {
+    for (const Group &group : catalog.groups) {
         out << ".SS " << Roff(group.name) << ": " << Roff(group.summary) << "\n";
-        for (const Command &command : group.commands()) {
+        for (const Command &command : group.commands) {
             ManCommand(out, command);
         }
     }
