@@ -2,13 +2,13 @@
 #include <array>
 #include <string>
 
-#include "table/command.h"
 #include "commands/groups.h"
-#include "table/operands.h"
+#include "commands/library_identity.h"
 #include "kov_Ostrin.h"
 #include "kov_helpers.h"
-#include "commands/library_identity.h"
 #include "results/output.h"
+#include "table/command.h"
+#include "table/operands.h"
 
 namespace kovctl {
 
@@ -54,8 +54,7 @@ int Version(Context &context, const Command &command, const Values & /*values*/)
 }
 
 int Date(Context &context, const Command &command, const Values & /*values*/) {
-    return ReportLibraryDate(context, command,
-                             [](char *date) { kov_Ostrin_GetLibDate(date); });
+    return ReportLibraryDate(context, command, [](char *date) { kov_Ostrin_GetLibDate(date); });
 }
 
 int SetMode(Context &context, const Command &command, const Values &values) {
@@ -72,7 +71,7 @@ int GetMode(Context &context, const Command &command, const Values &values) {
     if (status == 0) {
         const char *name = kov_encoder_mode_name(mode);
         report.Add("mode", "mode", std::to_string(mode) + " " + (name == nullptr ? "?" : name),
-                   std::to_string(mode));
+                   mode);
         report.Text("", "mode_name", name == nullptr ? "" : name);
     }
     report.Status(status);
@@ -111,7 +110,8 @@ int Count(Context &context, const Command &command, const Values &values) {
         report.Add("count", "count",
                    std::to_string(count) + " counts (0x" + Hex(count, 8) + ", signed " +
                        std::to_string(static_cast<int32_t>(count)) + ")",
-                   std::to_string(count));
+                   count);
+        report.Add("", "signed_count", "", static_cast<int32_t>(count));
     }
     report.Status(status);
     return report.Finish();
@@ -170,8 +170,7 @@ constexpr Command COMMANDS[] = {
      READS, &Count},
     {"enc", "lines", SLOT_AXIS, "read an axis's three input lines", "kov_Ostrin_GetLineStatus",
      READS, &Lines},
-    {"enc", "index", SLOT_AXIS, "read an axis's index line", "kov_Ostrin_GetIndex", READS,
-     &Index},
+    {"enc", "index", SLOT_AXIS, "read an axis's index line", "kov_Ostrin_GetIndex", READS, &Index},
 };
 
 } // namespace

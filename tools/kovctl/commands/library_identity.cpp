@@ -15,13 +15,11 @@ int ReportLibraryVersion(Context &context, const Command &command, int16_t (*get
     const auto version = static_cast<uint16_t>(getVersion());
     Report report(context, command);
     report.Add("library version", "library_version",
-               "0x" + Hex(version, 4) + " (" + std::to_string(version) + ")",
-               std::to_string(version));
+               "0x" + Hex(version, 4) + " (" + std::to_string(version) + ")", version);
     return report.Finish();
 }
 
-int ReportLibraryDate(Context &context, const Command &command,
-                      void (*getDate)(char *date)) {
+int ReportLibraryDate(Context &context, const Command &command, void (*getDate)(char *date)) {
     std::array<char, LIB_DATE_SIZE + 1> date{}; // one more: always terminated
     getDate(date.data());
     Report report(context, command);

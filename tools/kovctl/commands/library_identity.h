@@ -11,7 +11,6 @@ namespace kovctl {
 // getVersion and getDate are called only once the operands are accepted;
 // getDate fills a buffer of at least 12 bytes.
 int ReportLibraryVersion(Context &context, const Command &command, int16_t (*getVersion)());
-int ReportLibraryDate(Context &context, const Command &command,
-                      void (*getDate)(char *date));
+int ReportLibraryDate(Context &context, const Command &command, void (*getDate)(char *date));
 
 } // namespace kovctl

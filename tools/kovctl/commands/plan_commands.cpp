@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "table/command.h"
 #include "commands/groups.h"
-#include "table/operands.h"
 #include "kov_helpers.h"
 #include "results/output.h"
 #include "results/plan_output.h"
+#include "table/command.h"
+#include "table/operands.h"
 
 namespace kovctl {
 
@@ -31,18 +31,15 @@ int PlanIntegers(Context &context, const Command &command, const Values &values,
 }
 
 int Duty(Context &context, const Command &command, const Values &values) {
-    return PlanIntegers(context, command, values, &kov_plan_duty,
-                        DutyRequest::Form::WHOLE);
+    return PlanIntegers(context, command, values, &kov_plan_duty, DutyRequest::Form::WHOLE);
 }
 
 int DutyDeci(Context &context, const Command &command, const Values &values) {
-    return PlanIntegers(context, command, values, &kov_plan_duty_deci,
-                        DutyRequest::Form::TENTHS);
+    return PlanIntegers(context, command, values, &kov_plan_duty_deci, DutyRequest::Form::TENTHS);
 }
 
 int DutyCount(Context &context, const Command &command, const Values &values) {
-    return PlanIntegers(context, command, values, &kov_plan_duty_count,
-                        DutyRequest::Form::COUNT);
+    return PlanIntegers(context, command, values, &kov_plan_duty_count, DutyRequest::Form::COUNT);
 }
 
 int DutyFloat(Context &context, const Command &command, const Values &values) {

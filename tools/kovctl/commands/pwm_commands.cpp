@@ -2,14 +2,14 @@
 #include <array>
 #include <string>
 
-#include "table/command.h"
 #include "commands/groups.h"
-#include "table/operands.h"
+#include "commands/library_identity.h"
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
-#include "commands/library_identity.h"
 #include "results/output.h"
 #include "results/plan_output.h"
+#include "table/command.h"
+#include "table/operands.h"
 
 namespace kovctl {
 
@@ -30,15 +30,6 @@ std::string Bits(const std::array<int32_t, CHANNEL_COUNT> &bits) {
         text += std::to_string(bit);
     }
     return text;
-}
-
-std::string JsonArray(const std::array<int32_t, CHANNEL_COUNT> &bits) {
-    std::string text = "[";
-    for (const int32_t bit : bits) {
-        text += text.size() == 1 ? "" : ",";
-        text += std::to_string(bit);
-    }
-    return text + "]";
 }
 
 int ReportStatus(Context &context, const Command &command, int32_t status) {
@@ -73,7 +64,8 @@ bool Timed(int32_t slot, int32_t channel) {
     return ((bits >> static_cast<unsigned>(channel)) & 1U) != 0;
 }
 
-int RunSlotChannel(Context &context, const Command &command, const Values &values, SlotChannelCall call) {
+int RunSlotChannel(Context &context, const Command &command, const Values &values,
+                   SlotChannelCall call) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
     return ReportStatus(context, command, call(slot, channel));
@@ -111,9 +103,8 @@ int DigitalInputs(Context &context, const Command &command, const Values &values
     const int16_t status = kov_Varnel_GetDI(slot, &value, inputs.data());
     Report report(context, command);
     if (status == 0) {
-        report.Add("inputs", "inputs", "0x" + Hex(static_cast<uint32_t>(value), 2),
-                   std::to_string(value));
-        report.Add("inputs 0..7", "input_states", Bits(inputs), JsonArray(inputs));
+        report.Add("inputs", "inputs", "0x" + Hex(static_cast<uint32_t>(value), 2), value);
+        report.Add("inputs 0..7", "input_states", Bits(inputs), inputs);
     }
     report.Status(status);
     return report.Finish();
@@ -151,13 +142,13 @@ int DutyIntegers(Context &context, const Command &command, const Values &values,
 }
 
 int Duty(Context &context, const Command &command, const Values &values) {
-    return DutyIntegers(context, command, values, &kov_Varnel_SetPWMDuty,
-                        &kov_plan_duty, DutyRequest::Form::WHOLE);
+    return DutyIntegers(context, command, values, &kov_Varnel_SetPWMDuty, &kov_plan_duty,
+                        DutyRequest::Form::WHOLE);
 }
 
 int DutyDeci(Context &context, const Command &command, const Values &values) {
-    return DutyIntegers(context, command, values, &kov_Varnel_SetPWMDutyDeci,
-                        &kov_plan_duty_deci, DutyRequest::Form::TENTHS);
+    return DutyIntegers(context, command, values, &kov_Varnel_SetPWMDutyDeci, &kov_plan_duty_deci,
+                        DutyRequest::Form::TENTHS);
 }
 
 int DutyCount(Context &context, const Command &command, const Values &values) {
@@ -218,7 +209,7 @@ int GetSync(Context &context, const Command &command, const Values &values) {
     const int16_t status = kov_Varnel_GetSyncChannel(slot, flags.data());
     Report report(context, command);
     if (status == 0) {
-        report.Add("sync group 0..7", "sync_group", Bits(flags), JsonArray(flags));
+        report.Add("sync group 0..7", "sync_group", Bits(flags), flags);
     }
     report.Status(status);
     return report.Finish();
@@ -266,7 +257,8 @@ constexpr Operand DUTY_WHOLE[] = {SLOT, CHANNEL, Uint32("HZ", "frequency", &HERT
 constexpr Operand DUTY_TENTHS[] = {SLOT, CHANNEL, Uint32("DECIHZ", "frequency", &TENTHS_HERTZ),
                                    Uint32("DECIPERCENT", "duty", &TENTHS_PERCENT)};
 constexpr Operand DUTY_DECIMAL[] = {
-    SLOT, CHANNEL,
+    SLOT,
+    CHANNEL,
     {.placeholder = "HZ", .what = "frequency", .type = OperandType::FLOAT, .unit = &HERTZ},
     {.placeholder = "PERCENT", .what = "duty", .type = OperandType::FLOAT, .unit = &PERCENT}};
 constexpr Operand DUTY_COUNT[] = {SLOT, CHANNEL, Uint32("HIGH_US", "high time", &MICROSECONDS),
@@ -281,14 +273,14 @@ constexpr Kind CHANGES = Kind::CHANGES;
 
 constexpr Command COMMANDS[] = {
     {"pwm", "init", ONLY_SLOT, "initialise the module", "kov_Varnel_Init", CHANGES, &Init},
-    {"pwm", "firmware", ONLY_SLOT, "the module's firmware version",
-     "kov_Varnel_GetFirmwareVersion", READS, &Firmware},
+    {"pwm", "firmware", ONLY_SLOT, "the module's firmware version", "kov_Varnel_GetFirmwareVersion",
+     READS, &Firmware},
     {"pwm", "version", {}, "the library version", "kov_Varnel_GetLibVersion", READS, &Version},
     {"pwm", "date", {}, "the library date", "kov_Varnel_GetLibDate", READS, &Date},
     {"pwm", "di", ONLY_SLOT, "read the 8 digital inputs", "kov_Varnel_GetDI", READS,
      &DigitalInputs},
-    {"pwm", "duty", DUTY_WHOLE, "set frequency (Hz) and duty (%)", "kov_Varnel_SetPWMDuty",
-     CHANGES, &Duty, "HZ and PERCENT are whole numbers."},
+    {"pwm", "duty", DUTY_WHOLE, "set frequency (Hz) and duty (%)", "kov_Varnel_SetPWMDuty", CHANGES,
+     &Duty, "HZ and PERCENT are whole numbers."},
     {"pwm", "duty-deci", DUTY_TENTHS, "set frequency and duty in tenths (of Hz, of %)",
      "kov_Varnel_SetPWMDutyDeci", CHANGES, &DutyDeci, "10 is 1.0 Hz; 505 is 50.5 %."},
     {"pwm", "duty-float", DUTY_DECIMAL, "set frequency (Hz) and duty (%) as decimal numbers",

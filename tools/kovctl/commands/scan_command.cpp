@@ -1,10 +1,10 @@
 // kovctl scan: every slot's module and firmware, as ScanBackplane reads them.
 #include <string>
 
-#include "table/command.h"
 #include "commands/groups.h"
-#include "results/output.h"
 #include "commands/scan.h"
+#include "results/output.h"
+#include "table/command.h"
 
 namespace kovctl {
 
@@ -43,30 +43,27 @@ std::string DescribeLimit(const BackplaneScan &scan) {
     return "not told: no encoder module to ask";
 }
 
-std::string SlotJson(const SlotScan &slot) {
-    return "{\"slot\":" + std::to_string(slot.slot) +
-           ",\"module\":" + JsonString(SlotModuleKey(slot.module)) + ",\"firmware\":" +
-           (slot.firmware < 0 ? std::string{"null"} : std::to_string(slot.firmware)) + "}";
+Json SlotJson(const SlotScan &slot) {
+    return {{"slot", slot.slot},
+            {"module", SlotModuleKey(slot.module)},
+            {"firmware", slot.firmware < 0 ? Json{} : Json(slot.firmware)}};
 }
 
-std::string LimitJson(const BackplaneScan &scan) {
-    const auto bound = [](bool known, int32_t value) {
-        return known ? std::to_string(value) : std::string{"null"};
-    };
-    return "{\"at_least\":" + bound(scan.limitAtLeast >= 0, scan.limitAtLeast) +
-           ",\"below\":" + bound(scan.limitBelow < BackplaneScan::SLOT_COUNT, scan.limitBelow) +
-           "}";
+Json LimitJson(const BackplaneScan &scan) {
+    const auto bound = [](bool known, int32_t value) { return known ? Json(value) : Json(); };
+    return {{"at_least", bound(scan.limitAtLeast >= 0, scan.limitAtLeast)},
+            {"below", bound(scan.limitBelow < BackplaneScan::SLOT_COUNT, scan.limitBelow)}};
 }
 
 int RunScan(Context &context, const Command &command, const Values & /*values*/) {
     const BackplaneScan scan = ScanBackplane();
     Report report(context, command);
-    std::string slots = "[";
+    Json slots = Json::array();
     for (const SlotScan &slot : scan.slots) {
-        report.Add("slot " + std::to_string(slot.slot), "", Describe(slot), "");
-        slots += (slot.slot == 0 ? "" : ",") + SlotJson(slot);
+        report.Add("slot " + std::to_string(slot.slot), "", Describe(slot), nullptr);
+        slots.push_back(SlotJson(slot));
     }
-    report.Add("", "slots", "", slots + "]");
+    report.Add("", "slots", "", std::move(slots));
     report.Add("encoder slot limit", "slot_limit", DescribeLimit(scan), LimitJson(scan));
     return report.Finish();
 }
@@ -75,9 +72,13 @@ int RunScan(Context &context, const Command &command, const Values & /*values*/)
 
 const Command &ScanCommand() {
     static constexpr Command SCAN{
-        "scan", "", {}, "every slot's module and firmware, and what is known of the slot limit",
+        "scan",
+        "",
+        {},
+        "every slot's module and firmware, and what is known of the slot limit",
         "kov_Varnel_GetFirmwareVersion kov_Ostrin_GetIndex kov_Ostrin_GetFirmwareVersion",
-        Kind::READS, &RunScan,
+        Kind::READS,
+        &RunScan,
         "Writes no register and changes neither driver's table (Init is not called:\n"
         "it stops every channel). Per slot: kov_Varnel_GetFirmwareVersion; where it\n"
         "finds no PWM module, kov_Ostrin_GetIndex on axis 0; for an encoder module\n"

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "table/command.h"
-#include "table/operands.h"
 #include "commands/groups.h"
 #include "commands/interrupt.h"
-#include "table/numbers.h"
-#include "results/output.h"
 #include "commands/sim_library.h"
 #include "commands/sim_state.h"
+#include "results/output.h"
+#include "table/command.h"
+#include "table/numbers.h"
+#include "table/operands.h"
 #include "ulvex_sim.h"
 
 namespace kovctl {
@@ -82,9 +82,8 @@ int Place(Context &context, const Command &command, const Values &values) {
 int Firmware(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const uint32_t version = values.Uint(1);
-    return Done(
-        context, command,
-        SIM(ulvex_sim_set_firmware_version)(slot, static_cast<uint8_t>(version)));
+    return Done(context, command,
+                SIM(ulvex_sim_set_firmware_version)(slot, static_cast<uint8_t>(version)));
 }
 
 int SlotLimit(Context &context, const Command &command, const Values &values) {
@@ -96,8 +95,7 @@ int SlotLimit(Context &context, const Command &command, const Values &values) {
 int Inputs(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const uint32_t lines = values.Uint(1);
-    return Done(context, command,
-                SIM(ulvex_sim_pwm_set_inputs)(slot, static_cast<uint8_t>(lines)));
+    return Done(context, command, SIM(ulvex_sim_pwm_set_inputs)(slot, static_cast<uint8_t>(lines)));
 }
 
 // What a count pair of 0 lasts, by the count it stands for.
@@ -127,16 +125,14 @@ int Channel(Context &context, const Command &command, const Values &values) {
         report.Number("high count", "high_count", latched.high_count);
         report.Number("low count", "low_count", latched.low_count);
         report.Number("burst count", "burst_count", latched.burst_count);
-        report.Add("config", "config", "0x" + Hex(latched.config, 2),
-                   std::to_string(latched.config));
+        report.Add("config", "config", "0x" + Hex(latched.config, 2), latched.config);
         report.Add("prescaler", "prescaler",
                    std::to_string(latched.prescaler) + " (" + std::to_string(countUs) +
                        " us per count)",
-                   std::to_string(latched.prescaler));
+                   latched.prescaler);
         report.Number("enable", "enable", latched.enable);
         report.Add("count mode", "count_mode",
-                   latched.count_mode == 0 ? "0 (continuous)" : "1 (burst)",
-                   std::to_string(latched.count_mode));
+                   latched.count_mode == 0 ? "0 (continuous)" : "1 (burst)", latched.count_mode);
         report.Number("starts", "starts", latched.starts);
     }
     return FinishControl(report, result);
@@ -149,7 +145,7 @@ int Masks(Context &context, const Command &command, const Values &values) {
     Report report(context, command);
     if (result == 0) {
         const auto byte = [&](std::string_view label, std::string_view key, uint8_t value) {
-            report.Add(label, key, "0x" + Hex(value, 2), std::to_string(value));
+            report.Add(label, key, "0x" + Hex(value, 2), value);
         };
         byte("selection", "selection", masks.selection);
         byte("sync group", "sync_mask", masks.sync_mask);
@@ -165,8 +161,7 @@ int Counter(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t axis = values.Int(1);
     const uint32_t count = values.Uint(2);
-    return Done(context, command,
-                SIM(ulvex_sim_encoder_set_counter)(slot, axis, count));
+    return Done(context, command, SIM(ulvex_sim_encoder_set_counter)(slot, axis, count));
 }
 
 int GetCounter(Context &context, const Command &command, const Values &values) {
@@ -188,9 +183,8 @@ int Lines(Context &context, const Command &command, const Values &values) {
     for (const Values::Item &line : values.Items(2)) {
         lines |= static_cast<uint32_t>(line.whole);
     }
-    return Done(
-        context, command,
-        SIM(ulvex_sim_encoder_set_lines)(slot, axis, static_cast<uint8_t>(lines)));
+    return Done(context, command,
+                SIM(ulvex_sim_encoder_set_lines)(slot, axis, static_cast<uint8_t>(lines)));
 }
 
 int Move(Context &context, const Command &command, const Values &values) {
@@ -205,9 +199,8 @@ int Index(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t axis = values.Int(1);
     const uint32_t level = values.Uint(2);
-    return Done(
-        context, command,
-        SIM(ulvex_sim_encoder_set_index)(slot, axis, static_cast<uint8_t>(level)));
+    return Done(context, command,
+                SIM(ulvex_sim_encoder_set_index)(slot, axis, static_cast<uint8_t>(level)));
 }
 
 // Mode-1 channels start on the trigger line's rising edge, mode-2 channels
@@ -234,7 +227,7 @@ int Trigger(Context &context, const Command &command, const Values &values) {
     const int fell = setTrigger(slot, 0);
     Report report(context, command);
     const uint64_t now = SIM(ulvex_sim_now)();
-    report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
+    report.Add("time", "time_us", std::to_string(now) + " us", now);
     return FinishControl(report, fell);
 }
 
@@ -274,15 +267,14 @@ int Advance(Context &context, const Command &command, const Values &values) {
     }
     const uint64_t end = now();
     Report report(context, command);
-    report.Add("time", "time_us", std::to_string(end) + " us", std::to_string(end));
+    report.Add("time", "time_us", std::to_string(end) + " us", end);
     if (left == 0) {
         return report.Finish();
     }
     report.Add("interrupted", "interrupted",
                "after " + std::to_string(microseconds - left) + " of " +
                    std::to_string(microseconds) + " us",
-               "{\"advanced_us\":" + std::to_string(microseconds - left) +
-                   ",\"requested_us\":" + std::to_string(microseconds) + "}");
+               Json{{"advanced_us", microseconds - left}, {"requested_us", microseconds}});
     report.Finish();
     return EXIT_INTERRUPTED;
 }
@@ -290,7 +282,7 @@ int Advance(Context &context, const Command &command, const Values &values) {
 int Now(Context &context, const Command &command, const Values & /*values*/) {
     const uint64_t now = SIM(ulvex_sim_now)();
     Report report(context, command);
-    report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
+    report.Add("time", "time_us", std::to_string(now) + " us", now);
     return report.Finish();
 }
 
@@ -318,12 +310,11 @@ int VcdClose(Context &context, const Command &command, const Values & /*values*/
     return Done(context, command, 0);
 }
 
-std::string Describe(const ulvex_sim_access &access, std::string &json) {
+std::string Describe(const ulvex_sim_access &access, Json &json) {
     const std::string kind = access.kind == ULVEX_SIM_READ    ? "R"
                              : access.kind == ULVEX_SIM_WRITE ? "W"
                                                               : "L";
-    json = "{\"kind\":\"" + kind + "\",\"address\":" + std::to_string(access.address) +
-           ",\"value\":" + std::to_string(access.value) + "}";
+    json = {{"kind", kind}, {"address", access.address}, {"value", access.value}};
     if (kind == "L") {
         return "L slot limit = " + std::to_string(static_cast<int32_t>(access.value));
     }
@@ -341,16 +332,16 @@ int Trace(Context &context, const Command &command, const Values & /*values*/) {
     const size_t size = SIM(ulvex_sim_trace_size)();
     const auto get = SIM(ulvex_sim_trace_get);
     std::string text = size == 0 ? "empty" : std::to_string(size) + " accesses";
-    std::string json = "[";
+    Json json = Json::array();
     for (size_t i = 0; i < size; ++i) {
         ulvex_sim_access access{};
         get(i, &access);
-        std::string entry;
+        Json entry;
         text += "\n  " + Describe(access, entry);
-        json += (i == 0 ? "" : ",") + entry;
+        json.push_back(std::move(entry));
     }
     Report report(context, command);
-    report.Add("trace", "trace", text, json + "]");
+    report.Add("trace", "trace", text, std::move(json));
     return report.Finish();
 }
 
@@ -363,15 +354,15 @@ int Decode(Context &context, const Command &command, const Values & /*values*/) 
     const size_t size = SIM(ulvex_sim_trace_size)();
     const auto format = SIM(ulvex_sim_trace_format);
     std::string text = size == 0 ? "empty" : std::to_string(size) + " accesses";
-    std::string json = "[";
+    Json json = Json::array();
     for (size_t i = 0; i < size; ++i) {
         std::array<char, 256> line{};
         format(i, line.data(), line.size());
         text += "\n  " + std::string{line.data()};
-        json += (i == 0 ? "" : ",") + JsonString(line.data());
+        json.push_back(std::string{line.data()});
     }
     Report report(context, command);
-    report.Add("trace", "trace", text, json + "]");
+    report.Add("trace", "trace", text, std::move(json));
     return report.Finish();
 }
 
@@ -381,7 +372,7 @@ int Output(Context &context, const Command &command, const Values &values) {
     const int32_t level = SIM(ulvex_sim_pwm_output)(slot, channel);
     Report report(context, command);
     if (level >= 0) {
-        report.Add("output", "output", level != 0 ? "1 (high)" : "0 (low)", std::to_string(level));
+        report.Add("output", "output", level != 0 ? "1 (high)" : "0 (low)", level);
     }
     return FinishControl(report, level < 0 ? -1 : 0);
 }
@@ -412,8 +403,8 @@ int Stick(Context &context, const Command &command, const Values &values) {
         levels |= level == "1" ? static_cast<uint32_t>(line->value) : 0U;
     }
     return Done(context, command,
-                SIM(ulvex_sim_encoder_stick_lines)(
-                    slot, axis, static_cast<uint8_t>(mask), static_cast<uint8_t>(levels)));
+                SIM(ulvex_sim_encoder_stick_lines)(slot, axis, static_cast<uint8_t>(mask),
+                                                   static_cast<uint8_t>(levels)));
 }
 
 int SetRegister(Context &context, const Command &command, const Values &values) {
@@ -446,7 +437,7 @@ int TraceSettings(Context &context, const Command &command, const Values & /*val
     Report report(context, command);
     if (result == 0) {
         report.Add("recording", "enabled", settings.enabled != 0 ? "on" : "off",
-                   settings.enabled != 0 ? "true" : "false");
+                   settings.enabled != 0);
         report.Number("capacity", "capacity", static_cast<int64_t>(settings.capacity), "accesses");
         report.Number("kept", "size", static_cast<int64_t>(settings.size), "accesses");
         report.Number("dropped", "dropped", static_cast<int64_t>(settings.dropped), "accesses");
@@ -466,34 +457,35 @@ int TraceEnable(Context &context, const Command &command, const Values &values) 
     return Done(context, command, 0);
 }
 
-constexpr Operand PLACE[] = {SLOT, {.placeholder = "pwm|enc|empty",
-                                     .what = "module",
-                                     .type = OperandType::CHOICE,
-                                     .choices = MODULES}};
-constexpr Operand FIRMWARE[] = {SLOT, {.placeholder = "VERSION",
-                                       .what = "version",
-                                       .type = OperandType::UNSIGNED,
-                                       .max = UINT8_MAX,
-                                       .rangeMessage = "version must be 0 to 255"}};
+constexpr Operand PLACE[] = {SLOT,
+                             {.placeholder = "pwm|enc|empty",
+                              .what = "module",
+                              .type = OperandType::CHOICE,
+                              .choices = MODULES}};
+constexpr Operand FIRMWARE[] = {SLOT,
+                                {.placeholder = "VERSION",
+                                 .what = "version",
+                                 .type = OperandType::UNSIGNED,
+                                 .max = UINT8_MAX,
+                                 .rangeMessage = "version must be 0 to 255"}};
 constexpr Operand LIMIT[] = {Int32("LIMIT", "limit")};
-constexpr Operand INPUTS[] = {
-    SLOT,
-    {.placeholder = "LINES",
-     .what = "input lines",
-     .type = OperandType::UNSIGNED,
-     .max = UINT8_MAX,
-     .rangeMessage = "input lines must be 0 to 255 (line n in bit n)"}};
+constexpr Operand INPUTS[] = {SLOT,
+                              {.placeholder = "LINES",
+                               .what = "input lines",
+                               .type = OperandType::UNSIGNED,
+                               .max = UINT8_MAX,
+                               .rangeMessage = "input lines must be 0 to 255 (line n in bit n)"}};
 constexpr Operand ZERO_PAIR[] = {SLOT, Choice("reading", ZERO_PAIRS, false)};
 constexpr Operand FAIL_SELECT[] = {SLOT, Int32("COUNT", "count")};
 constexpr Operand COUNTER[] = {SLOT, AXIS, Uint32("COUNT", "count")};
-constexpr Operand SET_LINES[] = {SLOT, AXIS,
-                                 {.what = "line",
-                                  .type = OperandType::CHOICE,
-                                  .choices = LINES,
-                                  .repeat = Repeat::ONE_OR_MORE}};
+constexpr Operand SET_LINES[] = {
+    SLOT,
+    AXIS,
+    {.what = "line", .type = OperandType::CHOICE, .choices = LINES, .repeat = Repeat::ONE_OR_MORE}};
 constexpr Operand MOVE[] = {SLOT, AXIS, Int32("STEPS", "steps"),
                             Uint32("RATE", "steps per second")};
-constexpr Operand INDEX[] = {SLOT, AXIS,
+constexpr Operand INDEX[] = {SLOT,
+                             AXIS,
                              {.placeholder = "0|1",
                               .what = "level",
                               .type = OperandType::UNSIGNED,
@@ -518,15 +510,16 @@ constexpr Operand TRIGGER[] = {SLOT,
 constexpr NamedValue STICK_WORDS[] = {{"first=0", 0},  {"first=1", 0}, {"second=0", 0},
                                       {"second=1", 0}, {"index=0", 0}, {"index=1", 0},
                                       {"none", 0}};
-constexpr Operand STICK[] = {SLOT, AXIS,
+constexpr Operand STICK[] = {SLOT,
+                             AXIS,
                              {.placeholder = "LINE=0|1...|none",
                               .what = "line=level",
                               .type = OperandType::TEXT,
                               .choices = STICK_WORDS,
                               .repeat = Repeat::ONE_OR_MORE}};
-constexpr Operand SET_REGISTER[] = {SLOT, Uint32("REGISTER", "register"),
-                                    Uint32("VALUE", "value")};
-constexpr Operand QUEUE_READS[] = {SLOT, Uint32("REGISTER", "register"),
+constexpr Operand SET_REGISTER[] = {SLOT, Uint32("REGISTER", "register"), Uint32("VALUE", "value")};
+constexpr Operand QUEUE_READS[] = {SLOT,
+                                   Uint32("REGISTER", "register"),
                                    {.placeholder = "VALUE...",
                                     .what = "value",
                                     .type = OperandType::UNSIGNED,
@@ -555,8 +548,16 @@ constexpr PanelOffer NOT_OFFERED = PanelOffer::NOT_OFFERED;
 
 // calls lists the control functions a command calls, separated by spaces.
 constexpr Command COMMANDS[] = {
-    {"sim", "reset", {}, "empty every slot, clear the trace, time 0", "ulvex_sim_reset", LAYOUT,
-     &Reset, {}, {}, NOT_OFFERED},
+    {"sim",
+     "reset",
+     {},
+     "empty every slot, clear the trace, time 0",
+     "ulvex_sim_reset",
+     LAYOUT,
+     &Reset,
+     {},
+     {},
+     NOT_OFFERED},
     {"sim", "place", PLACE, "put a fresh module into a slot", "ulvex_sim_place_module", LAYOUT,
      &Place},
     {"sim", "firmware", FIRMWARE, "the firmware version a module reports",
@@ -584,7 +585,8 @@ constexpr Command COMMANDS[] = {
      "ulvex_sim_encoder_get_counter", READS, &GetCounter},
     {"sim", "lines", SET_LINES, "set an encoder axis's input lines", "ulvex_sim_encoder_set_lines",
      CHANGES, &Lines, "Name the lines that are 1; none sets all to 0."},
-    {"sim", "move", MOVE, "move an encoder axis by STEPS at RATE steps per second over virtual time",
+    {"sim", "move", MOVE,
+     "move an encoder axis by STEPS at RATE steps per second over virtual time",
      "ulvex_sim_encoder_move", CHANGES, &Move, "The lines change as time advances (sim advance)."},
     {"sim", "index", INDEX, "set an encoder axis's index line", "ulvex_sim_encoder_set_index",
      CHANGES, &Index},
@@ -594,7 +596,8 @@ constexpr Command COMMANDS[] = {
      "A pulse rises, advances the clock by WIDTH_US (1) and falls."},
     {"sim", "output", SLOT_CHANNEL, "a PWM channel's output level now", "ulvex_sim_pwm_output",
      READS, &Output},
-    {"sim", "stick", STICK, "hold an encoder axis's lines at a level, whatever drives them (a fault)",
+    {"sim", "stick", STICK,
+     "hold an encoder axis's lines at a level, whatever drives them (a fault)",
      "ulvex_sim_encoder_stick_lines", CHANGES, &Stick,
      "LINE is first, second or index. Each call replaces the last; none frees\n"
      "every line. Sticking or freeing a\n"
@@ -606,28 +609,98 @@ constexpr Command COMMANDS[] = {
      "ulvex_sim_queue_reads", CHANGES, &QueueReads},
     {"sim", "clear-register", CLEAR_REGISTER, "drop a register's scripted reads",
      "ulvex_sim_clear_register", CHANGES, &ClearRegister},
-    {"sim", "trace-settings", {}, "whether the trace records, and how much it keeps",
-     "ulvex_sim_trace_get_settings", READS, &TraceSettings, {}, {}, NOT_OFFERED},
-    {"sim", "trace-capacity", CAPACITY, "how many accesses the trace keeps (older are dropped)",
-     "ulvex_sim_trace_set_capacity", CHANGES, &TraceCapacity, {}, {}, NOT_OFFERED},
-    {"sim", "trace-enable", ENABLE, "record port accesses, or stop recording",
-     "ulvex_sim_trace_enable", CHANGES, &TraceEnable, {}, {}, NOT_OFFERED},
-    {"sim", "advance", ADVANCE, "advance the virtual clock", "ulvex_sim_advance ulvex_sim_now",
-     CHANGES, &Advance,
+    {"sim",
+     "trace-settings",
+     {},
+     "whether the trace records, and how much it keeps",
+     "ulvex_sim_trace_get_settings",
+     READS,
+     &TraceSettings,
+     {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "trace-capacity",
+     CAPACITY,
+     "how many accesses the trace keeps (older are dropped)",
+     "ulvex_sim_trace_set_capacity",
+     CHANGES,
+     &TraceCapacity,
+     {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "trace-enable",
+     ENABLE,
+     "record port accesses, or stop recording",
+     "ulvex_sim_trace_enable",
+     CHANGES,
+     &TraceEnable,
+     {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "advance",
+     ADVANCE,
+     "advance the virtual clock",
+     "ulvex_sim_advance ulvex_sim_now",
+     CHANGES,
+     &Advance,
      "At most up to the clock's end (18446744073709551614 us). Ctrl-C ends a long\n"
      "advance early; it then says how far it got and exits 130.",
-     {}, NOT_OFFERED},
+     {},
+     NOT_OFFERED},
     {"sim", "now", {}, "the virtual clock", "ulvex_sim_now", READS, &Now},
-    {"sim", "vcd", PATH, "write every signal change to a VCD file (place modules first)",
-     "ulvex_sim_vcd_open", CHANGES, &VcdOpen, {}, {}, NOT_OFFERED},
-    {"sim", "vcd-close", {}, "close the VCD file", "ulvex_sim_vcd_close", CHANGES, &VcdClose, {},
-     {}, NOT_OFFERED},
-    {"sim", "trace", {}, "the port accesses so far, by slot and register",
-     "ulvex_sim_trace_size ulvex_sim_trace_get", READS, &Trace, {}, {}, NOT_OFFERED},
-    {"sim", "trace-clear", {}, "clear the trace", "ulvex_sim_trace_clear", CHANGES, &TraceClear,
-     {}, {}, NOT_OFFERED},
-    {"sim", "decode", {}, "the trace as the simulator decodes it",
-     "ulvex_sim_trace_size ulvex_sim_trace_format", READS, &Decode, {}, {}, NOT_OFFERED},
+    {"sim",
+     "vcd",
+     PATH,
+     "write every signal change to a VCD file (place modules first)",
+     "ulvex_sim_vcd_open",
+     CHANGES,
+     &VcdOpen,
+     {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "vcd-close",
+     {},
+     "close the VCD file",
+     "ulvex_sim_vcd_close",
+     CHANGES,
+     &VcdClose,
+     {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "trace",
+     {},
+     "the port accesses so far, by slot and register",
+     "ulvex_sim_trace_size ulvex_sim_trace_get",
+     READS,
+     &Trace,
+     {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "trace-clear",
+     {},
+     "clear the trace",
+     "ulvex_sim_trace_clear",
+     CHANGES,
+     &TraceClear,
+     {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "decode",
+     {},
+     "the trace as the simulator decodes it",
+     "ulvex_sim_trace_size ulvex_sim_trace_format",
+     READS,
+     &Decode,
+     {},
+     {},
+     NOT_OFFERED},
 };
 
 } // namespace

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "results/output.h"
 #include "commands/sim_library.h"
+#include "results/output.h"
 #include "ulvex_sim.h"
 
 namespace kovctl {

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "table/command.h"
-#include "table/operands.h"
 #include "commands/groups.h"
 #include "kov_helpers.h"
 #include "results/output.h"
+#include "table/command.h"
+#include "table/operands.h"
 
 namespace kovctl {
 
@@ -44,22 +44,23 @@ class StatusList {
             label += " from " + std::string{exportName};
         }
         lines_.push_back({std::move(label), std::string{text.name} + ": " + text.meaning});
-        json_ += std::string{json_.empty() ? "" : ","} + "{\"group\":" + JsonString(group) +
-                 ",\"status\":" + std::to_string(status) + ",\"name\":" + JsonString(text.name) +
-                 ",\"meaning\":" + JsonString(text.meaning) + ",\"export\":" +
-                 (exportName.empty() ? std::string{"null"} : JsonString(exportName)) + "}";
+        json_.push_back({{"group", group},
+                         {"status", status},
+                         {"name", text.name},
+                         {"meaning", text.meaning},
+                         {"export", exportName.empty() ? Json() : Json(exportName)}});
     }
 
     void Into(Report &report) const {
         for (const auto &[label, text] : lines_) {
-            report.Add(label, "", text, "");
+            report.Add(label, "", text, nullptr);
         }
-        report.Add("", "statuses", "", "[" + json_ + "]");
+        report.Add("", "statuses", "", json_);
     }
 
   private:
     std::vector<std::pair<std::string, std::string>> lines_;
-    std::string json_;
+    Json json_ = Json::array();
 };
 
 bool IsKnown(const kov_status_text &text) {
@@ -101,8 +102,13 @@ constexpr Command STATUS_COMMANDS[] = {
      &PwmStatus},
     {"status", "enc", STATUS, "name and meaning of a kov_Ostrin status", "", Kind::LOCAL,
      &EncoderStatus},
-    {"status", "list", {}, "every status of both libraries, and the PWM exports' own -1", "",
-     Kind::LOCAL, &ListStatuses},
+    {"status",
+     "list",
+     {},
+     "every status of both libraries, and the PWM exports' own -1",
+     "",
+     Kind::LOCAL,
+     &ListStatuses},
 };
 
 } // namespace

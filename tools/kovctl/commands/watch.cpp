@@ -6,15 +6,15 @@
 #include <string>
 #include <thread>
 
-#include "table/command.h"
-#include "table/operands.h"
 #include "commands/groups.h"
 #include "commands/interrupt.h"
+#include "commands/sim_library.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
 #include "results/output.h"
-#include "commands/sim_library.h"
+#include "table/command.h"
+#include "table/operands.h"
 #include "ulvex_sim.h"
 
 namespace kovctl {
@@ -38,7 +38,9 @@ struct Schedule {
 Schedule TakeSchedule(const Context &context, const Values &values) {
     const bool csv = values.OptionValue("--csv") != 0;
     return {values.OptionValue("--interval"), values.OptionValue("--count"),
-            csv ? Form::CSV : context.json ? Form::JSON : Form::TEXT};
+            csv            ? Form::CSV
+            : context.json ? Form::JSON
+                           : Form::TEXT};
 }
 
 // The time of each sample: the simulated backplane's clock, advanced by the
@@ -253,10 +255,9 @@ constexpr Option SCHEDULE[] = {
 
 constexpr Command COMMANDS[] = {
     {"watch", "enc", SLOT_AXIS, "an axis's count, 64-bit position and lines (first second index)",
-     "", Kind::READS, &WatchEncoder,
+     "", Kind::READS, &WatchEncoder, WATCH_DETAILS, SCHEDULE, PanelOffer::NOT_OFFERED},
+    {"watch", "di", ONLY_SLOT, "the PWM module's digital inputs", "", Kind::READS, &WatchInputs,
      WATCH_DETAILS, SCHEDULE, PanelOffer::NOT_OFFERED},
-    {"watch", "di", ONLY_SLOT, "the PWM module's digital inputs", "", Kind::READS,
-     &WatchInputs, WATCH_DETAILS, SCHEDULE, PanelOffer::NOT_OFFERED},
 };
 
 } // namespace

@@ -5,14 +5,14 @@
 #include <iterator>
 #include <string_view>
 
-#include "kov_Ostrin.h"
-#include "kov_Varnel.h"
-#include "table/numbers.h"
-#include "results/output.h"
-#include "table/reference.h"
-#include "table/command.h"
 #include "commands/sim_library.h"
 #include "commands/sim_state.h"
+#include "kov_Ostrin.h"
+#include "kov_Varnel.h"
+#include "results/output.h"
+#include "table/command.h"
+#include "table/numbers.h"
+#include "table/reference.h"
 #include "table/suggest.h"
 
 namespace kovctl {
@@ -97,10 +97,10 @@ int PrintVersion(Context &context) {
     report.Text("kovctl", "kovctl", KOVCTL_VERSION);
     report.Add("kov_Varnel", "kov_Varnel",
                "0x" + Hex(static_cast<uint16_t>(kov_Varnel_GetLibVersion()), 4),
-               std::to_string(static_cast<uint16_t>(kov_Varnel_GetLibVersion())));
+               static_cast<uint16_t>(kov_Varnel_GetLibVersion()));
     report.Add("kov_Ostrin", "kov_Ostrin",
                "0x" + Hex(static_cast<uint16_t>(kov_Ostrin_GetLibVersion()), 4),
-               std::to_string(static_cast<uint16_t>(kov_Ostrin_GetLibVersion())));
+               static_cast<uint16_t>(kov_Ostrin_GetLibVersion()));
     report.Text("backplane", "backplane",
                 SimulatorPresent() ? "simulated (UlvexSDK with the control API)"
                                    : "the platform's UlvexSDK");

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "commands/groups.h"
+#include "commands/interrupt.h"
 #include "frontends/catalog.h"
 #include "frontends/dispatch.h"
-#include "commands/interrupt.h"
 #include "frontends/session_option.h"
 #include "serve/serve.h"
 

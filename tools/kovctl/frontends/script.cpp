@@ -14,10 +14,10 @@
 #include <fcntl.h>
 #endif
 
-#include "frontends/dispatch.h"
 #include "commands/interrupt.h"
-#include "table/numbers.h"
+#include "frontends/dispatch.h"
 #include "results/output.h"
+#include "table/numbers.h"
 
 namespace kovctl {
 
@@ -168,13 +168,19 @@ constexpr Operand SCRIPT_FILE[] = {
 
 const Command &ScriptCommand() {
     static constexpr Command SCRIPT{
-        "script", "", SCRIPT_FILE, "run a file or standard input (-), one command a line", "",
-        Kind::CHANGES, &Script,
+        "script",
+        "",
+        SCRIPT_FILE,
+        "run a file or standard input (-), one command a line",
+        "",
+        Kind::CHANGES,
+        &Script,
         "Lines run in order in this one process; # starts a comment. The exit code\n"
         "is that of the first line that failed, 0 when none did. A line holds at most\n"
         "4096 characters; a longer one stops the script (exit 2), as do a folder and a\n"
         "closed standard input.",
-        {}, PanelOffer::NOT_OFFERED};
+        {},
+        PanelOffer::NOT_OFFERED};
     return SCRIPT;
 }
 

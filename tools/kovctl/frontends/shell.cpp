@@ -8,8 +8,8 @@
 #include <iostream>
 #include <string>
 
-#include "frontends/dispatch.h"
 #include "commands/interrupt.h"
+#include "frontends/dispatch.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -194,8 +194,13 @@ int RunShell(Context &context, const Command &command, const Values & /*values*/
 
 const Command &ShellCommand() {
     static constexpr Command SHELL{
-        SHELL_COMMAND, "", {}, "commands typed at a prompt, with history and line editing", "",
-        Kind::CHANGES, &RunShell,
+        SHELL_COMMAND,
+        "",
+        {},
+        "commands typed at a prompt, with history and line editing",
+        "",
+        Kind::CHANGES,
+        &RunShell,
         "What kovctl alone starts at a terminal. One command a line, as in a script,\n"
         "in one process (so the drivers' tables carry from line to line); exit,\n"
         "quit or end of input ends it, Ctrl-C ends a watch. On Linux (libedit): the\n"
@@ -203,7 +208,8 @@ const Command &ShellCommand() {
         "names, the history is kept in ~/.kovctl_history. On Windows the console's\n"
         "own editing and history (arrows, F7) serve, without completion. Read from\n"
         "a pipe or a file, it runs the lines as kovctl script - does.",
-        {}, PanelOffer::NOT_OFFERED};
+        {},
+        PanelOffer::NOT_OFFERED};
     return SHELL;
 }
 

@@ -1,4 +1,7 @@
-// The result of one command, printed as text lines or as one JSON object.
+// The result of one command, typed: named fields with their text and their
+// value, warnings, the export's status, or the error that kept it from
+// running, and its exit code. The text and JSON printers and the panel all
+// read a Result; a handler fills one through a Report.
 #pragma once
 
 #include <cstdint>
@@ -6,28 +9,51 @@
 #include <string_view>
 #include <vector>
 
-#include "table/command.h"
 #include "kov_helpers.h"
+#include "results/json.h"
+#include "table/command.h"
 
 namespace kovctl {
 
-std::string JsonString(std::string_view text);
 // Fixed point with up to six decimals, trailing zeros dropped.
 std::string Decimal(double value);
 std::string Hex(uint64_t value, int digits);
-// Prints the message and the command's usage; nothing was called.
-int UsageError(Context &context, const Command &command, const std::string &message);
-// The simulator lacks what the command needs.
-int Unavailable(Context &context, const Command &command, const std::string &message);
+
+struct Field {
+    std::string label; // the text line's label; empty: JSON only
+    std::string key;   // the JSON and CSV name; empty: text only
+    std::string text;  // what a reader sees after "label: "
+    Json value;
+};
+
+class Result {
+  public:
+    std::string command; // "pwm duty"
+    std::string calls;   // the functions the command calls, by its row
+    std::vector<Field> fields;
+    std::vector<std::string> warnings;
+    bool hasStatus = false;
+    int32_t status = 0;
+    kov_status_text statusText{};
+    // Set when the command did not run: "usage", "unavailable", "session".
+    std::string error;
+    std::string message;
+    std::string usage; // the operands, shown with a usage error
+    int exitCode = EXIT_OK;
+
+    // The object --json prints.
+    Json ToJson() const;
+    // The lines the text form prints on standard output.
+    void PrintText(std::ostream &out) const;
+};
 
 class Report {
   public:
     Report(Context &context, const Command &command);
 
-    // text is what a reader sees after "label: ", json the value's JSON literal.
     // A field without a label is left out of the text, one without a key out
     // of the JSON.
-    void Add(std::string_view label, std::string_view key, std::string text, std::string json);
+    void Add(std::string_view label, std::string_view key, std::string text, Json value);
     void Number(std::string_view label, std::string_view key, int64_t value,
                 std::string_view unit = {});
     void Real(std::string_view label, std::string_view key, double value,
@@ -42,24 +68,21 @@ class Report {
     // into the JSON object's "warnings".
     void Warn(std::string message);
 
-    // Prints the report; returns the exit code.
+    // Prints the result (or keeps it, for the panel); returns the exit code.
     int Finish();
 
   private:
-    struct Field {
-        std::string label;
-        std::string key;
-        std::string text;
-        std::string json;
-    };
-
     Context &context_;
-    const Command &command_;
-    std::vector<Field> fields_;
-    std::vector<std::string> warnings_;
-    bool hasStatus_ = false;
-    int32_t status_ = 0;
-    kov_status_text statusText_{};
+    Result result_;
 };
+
+// Prints or keeps a result the command's handler did not make: one of
+// a command that did not run.
+int Deliver(Context &context, Result result);
+
+// Prints the message and the command's usage; nothing was called.
+int UsageError(Context &context, const Command &command, const std::string &message);
+// The simulator lacks what the command needs.
+int Unavailable(Context &context, const Command &command, const std::string &message);
 
 } // namespace kovctl

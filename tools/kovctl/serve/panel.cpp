@@ -10,14 +10,14 @@
 #include <sstream>
 #include <utility>
 
-#include "frontends/dispatch.h"
-#include "results/output.h"
 #include "commands/scan.h"
 #include "commands/sim_library.h"
-#include "serve/access.h"
-#include "serve/command_policy.h"
+#include "frontends/dispatch.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
+#include "results/output.h"
+#include "serve/access.h"
+#include "serve/command_policy.h"
 #include "ulvex_sim.h"
 
 namespace kovctl::serve {

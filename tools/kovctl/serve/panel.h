@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "commands/scan.h"
-#include "table/command.h"
 #include "kov_helpers.h"
+#include "table/command.h"
 
 namespace kovctl::serve {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "commands/sim_library.h"
+#include "results/output.h"
 #include "serve/access.h"
 #include "serve/http_server.h"
 #include "serve/panel.h"
 #include "serve/serve.h"
-#include "results/output.h"
 
 namespace kovctl::serve {
 
@@ -182,16 +182,11 @@ constexpr Operand OPTIONS[] = {
 } // namespace
 
 const Command &ServeCommand() {
-    static constexpr Command SERVE{"serve",
-                                   "",
-                                   OPTIONS,
-                                   "the test panel in a browser, served by this process",
-                                   "",
-                                   Kind::CHANGES,
-                                   &Serve,
-                                   SERVE_DETAILS,
-                                   {},
-                                   PanelOffer::NOT_OFFERED};
+    static constexpr Command SERVE{"serve", "",
+                                   OPTIONS, "the test panel in a browser, served by this process",
+                                   "",      Kind::CHANGES,
+                                   &Serve,  SERVE_DETAILS,
+                                   {},      PanelOffer::NOT_OFFERED};
     return SERVE;
 }
 

@@ -69,10 +69,10 @@ bool ParseOperands(const Command &command, std::vector<std::string> words, Value
                    std::string &error) {
     Args args(std::move(words));
     for (const Option &option : command.options) {
-        const uint64_t value = option.placeholder.empty()
-                                   ? uint64_t{args.Flag(option.name)}
-                                   : args.Option(option.name, option.fallback, option.min,
-                                                 option.max);
+        const uint64_t value =
+            option.placeholder.empty()
+                ? uint64_t{args.Flag(option.name)}
+                : args.Option(option.name, option.fallback, option.min, option.max);
         values.options_.emplace_back(option.name, value);
     }
     for (const Operand &operand : command.operands) {

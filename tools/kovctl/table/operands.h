@@ -33,10 +33,8 @@ inline constexpr Operand Uint32(std::string_view placeholder, std::string_view w
 
 inline constexpr Operand Choice(std::string_view what, std::span<const NamedValue> choices,
                                 bool allowNumber) {
-    return {.what = what,
-            .type = OperandType::CHOICE,
-            .choices = choices,
-            .allowNumber = allowNumber};
+    return {
+        .what = what, .type = OperandType::CHOICE, .choices = choices, .allowNumber = allowNumber};
 }
 
 inline constexpr Operand CHANNEL = Int32("CHANNEL", "channel");

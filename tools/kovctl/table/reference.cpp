@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace kovctl {
 
 namespace {
@@ -52,8 +51,7 @@ std::string Usage(const Command &command) {
 void ManCommand(std::ostream &out, const Command &command) {
     out << ".TP\n.B " << Roff(Usage(command)) << "\n" << Roff(command.summary) << ".\n";
     if (!command.calls.empty()) {
-        out << (command.group == "sim" ? "Simulator: " : "Calls: ") << Roff(command.calls)
-            << ".\n";
+        out << (command.group == "sim" ? "Simulator: " : "Calls: ") << Roff(command.calls) << ".\n";
     }
     if (!command.details.empty()) {
         out << ".br\n" << Roff(command.details) << "\n";
