@@ -13,7 +13,7 @@
 
 namespace kov::pwm {
 
-inline constexpr int32_t CHANNEL_COUNT = 8;
+inline constexpr int32_t CHANNEL_COUNT = KOV_VARNEL_CHANNEL_COUNT;
 
 // 0: identification on read (PWM_MODULE_ID), initialise on write.
 inline constexpr uint32_t REG_INIT = REG_IDENTIFICATION;

@@ -294,7 +294,7 @@ namespace Kov
     /// is for the life of the process.</summary>
     public sealed class Varnel
     {
-        public const int ChannelCount = 8;
+        public const int ChannelCount = Constants.VarnelChannelCount;
         public int Slot { get; private set; }
 
         public Varnel(int slot) { Slot = slot; }
@@ -321,7 +321,7 @@ namespace Kov
         public int DigitalInputs(out bool[] lines)
         {
             int value;
-            var raw = new int[8];
+            var raw = new int[Constants.VarnelInputCount];
             Check("kov_Varnel_GetDI", VarnelNative.kov_Varnel_GetDI(Slot, out value, raw));
             lines = Array.ConvertAll(raw, n => n != 0);
             return value;

@@ -1,4 +1,5 @@
 // kovctl enc ...: one command for each export of kov_Ostrin.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -14,10 +15,13 @@ namespace kovctl {
 
 namespace {
 
-constexpr NamedValue MODES[] = {{"cw-ccw", KOV_OSTRIN_MODE_CW_CCW},
+// What enc mode takes: the modes' own names, then a short one.
+constexpr NamedValue MODES[] = {{"stop", KOV_OSTRIN_MODE_STOP},
+                                {"cw-ccw", KOV_OSTRIN_MODE_CW_CCW},
                                 {"pulse-dir", KOV_OSTRIN_MODE_PULSE_DIR},
                                 {"ab-phase", KOV_OSTRIN_MODE_AB_PHASE},
                                 {"ab", KOV_OSTRIN_MODE_AB_PHASE}};
+constexpr std::size_t MODE_NAME_COUNT = 4; // the first four, one per mode
 
 int Finish(Context &context, const Command &command, int32_t status) {
     Report report(context, command);
@@ -72,7 +76,12 @@ int GetMode(Context &context, const Command &command, const Values &values) {
         const char *name = kov_encoder_mode_name(mode);
         report.Add("mode", "mode", std::to_string(mode) + " " + (name == nullptr ? "?" : name),
                    mode);
-        report.Text("", "mode_name", name == nullptr ? "" : name);
+        // The name enc mode takes, so that a result can be typed back in.
+        const auto typed = std::find_if(EncoderModeNames().begin(), EncoderModeNames().end(),
+                                        [&](const NamedValue &n) { return n.value == mode; });
+        report.Text("", "mode_name",
+                    typed == EncoderModeNames().end() ? std::string_view{} : typed->name);
+        report.Text("", "mode_label", name == nullptr ? "" : name);
     }
     report.Status(status);
     return report.Finish();
@@ -174,6 +183,10 @@ constexpr Command COMMANDS[] = {
 };
 
 } // namespace
+
+std::span<const NamedValue> EncoderModeNames() {
+    return std::span<const NamedValue>{MODES}.first(MODE_NAME_COUNT);
+}
 
 std::span<const Command> EncoderCommands() {
     return COMMANDS;

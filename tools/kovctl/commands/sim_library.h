@@ -17,4 +17,15 @@ template <typename Function> Function SimCast(SimFunction function) {
     return reinterpret_cast<Function>(function);
 }
 
+template <typename Function> Function SimNamed(const char *name) {
+    return SimCast<Function>(FindSimFunction(name));
+}
+
 } // namespace kovctl
+
+// The control function name, typed by its declaration in the simulator's
+// header (only the type is taken from it), or null: the name is spelt once.
+// cppcheck-suppress [misra-c2012-20.10]
+#define KOVCTL_SIM(name) ::kovctl::SimNamed<decltype(&name)>(#name)
+
+namespace kovctl {} // namespace kovctl

@@ -148,8 +148,8 @@ int WriteReference(Context &context, const std::vector<std::string> &tokens) {
 }
 
 // The operands by the command's row, then the handler.
-int Run(Context &context, const Command &command, const std::vector<std::string> &words) {
-    Values values;
+int Run(Context &context, const Command &command, const std::vector<std::string> &words,
+        Values &values) {
     std::string error;
     if (!ParseOperands(command, words, values, error)) {
         return UsageError(context, command, error);
@@ -157,7 +157,22 @@ int Run(Context &context, const Command &command, const std::vector<std::string>
     return CheckOutputs(context, command.run(context, command, values));
 }
 
+int Run(Context &context, const Command &command, const std::vector<std::string> &words) {
+    Values values;
+    return Run(context, command, words, values);
+}
+
 } // namespace
+
+int RunRow(Context &context, const Command &command, const std::vector<std::string> &words,
+           Values &values) {
+    if (command.group == "sim") {
+        if (const int available = CheckSimulator(context, command); available != EXIT_OK) {
+            return available;
+        }
+    }
+    return Run(context, command, words, values);
+}
 
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const Catalog &catalog = *context.catalog;

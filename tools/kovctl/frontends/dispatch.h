@@ -13,6 +13,11 @@ namespace kovctl {
 // Runs tokens in this process with the catalogue, output and error
 // streams of context (a caller may capture them), and answers the exit code.
 int RunCommandLine(Context context, std::vector<std::string> tokens);
+// One row of the table on its operand words, as a line naming it runs it
+// (the simulator's functions checked, the operands parsed into values) but
+// without the line's global options and set-up checks.
+int RunRow(Context &context, const Command &command, const std::vector<std::string> &words,
+           Values &values);
 
 // Options of kovctl's own command line only: they name the simulated
 // session before the first SDK call (main.cpp).

@@ -1,7 +1,7 @@
 #include "frontends/session_option.h"
 
-#include "frontends/dispatch.h"
 #include "commands/sim_library.h"
+#include "frontends/dispatch.h"
 #include "ulvex_sim.h"
 
 namespace kovctl {

@@ -14,6 +14,7 @@
 
 #include "commands/scan.h"
 #include "kov_helpers.h"
+#include "results/json.h"
 #include "table/command.h"
 
 namespace kovctl::serve {
@@ -63,14 +64,16 @@ class Panel {
 
     void Scan();
     std::string StateJson();
-    std::string SlotsJson() const;
-    std::string CommandsJson() const;
+    Json SlotsJson() const;
+    Json CommandsJson() const;
+    Json FactsJson() const;
     Reply Run(std::string_view body);
     Reply Clock(std::string_view body);
     Reply Scope(std::string_view target);
     void StartRecord();
     void FollowRecord();
-    void Remember(const std::vector<std::string> &words, const std::string &result);
+    void Remember(const Command &command, const Values &values, const std::string &line,
+                  const Json &result);
 
     PanelSettings settings_;
     BackplaneScan scan_;
@@ -78,7 +81,7 @@ class Panel {
     std::map<int32_t, std::array<Axis, 3>> axes_;
     // The last result of a changing command per slot and channel or axis
     // ("pwm 2 0"), for the page's cards.
-    std::map<std::string, std::string> last_;
+    std::map<std::string, Json> last_;
     bool recording_ = false;
     uint64_t followed_ = 0; // the next record entry to follow
     std::map<std::string, uint32_t> values_;
