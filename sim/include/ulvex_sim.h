@@ -93,6 +93,9 @@ extern "C" {
 
 /* What a slot holds. */
 enum ulvex_sim_module { ULVEX_SIM_EMPTY = 0, ULVEX_SIM_PWM = 1, ULVEX_SIM_ENCODER = 2 };
+/* What each module reads in its register 0, its identity. */
+#define ULVEX_SIM_PWM_MODULE_ID 0x64u
+#define ULVEX_SIM_ENCODER_MODULE_ID 0x32u
 
 /* What one traced port access was. */
 enum ulvex_sim_access_kind {
@@ -483,6 +486,15 @@ ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_record_seek(uint64_t time);
 /* Copies where the record stands to *out; -1 when out is null. Before the
  * first start all of it is 0. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info *out);
+
+/* The name a signal has in the waveform file and for readers of the record:
+ * its module's scope and its own name, "slot2_pwm.out3", "slot2_pwm.trigger",
+ * "slot4_encoder.axis1_count". Writes it with its NUL to name[0..size-1] and
+ * returns its length; -1 (writing nothing) when no module placed since the
+ * last ulvex_sim_reset had the signal (slot, signal, index as in
+ * ulvex_sim_change), or when the name and its NUL do not fit in size. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_signal_name(int32_t slot, int32_t signal,
+                                                       int32_t index, char *name, size_t size);
 
 /* ---- Configuration ----
  *

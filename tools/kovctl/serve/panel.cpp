@@ -150,12 +150,15 @@ void Panel::Scan() {
     }
 }
 
-Json Panel::SlotsJson() const {
+Json Panel::SlotsJson() {
     Json slots = Json::array();
     for (const SlotScan &slot : scan_.slots) {
         Json entry{{"slot", slot.slot}, {"module", SlotModuleKey(slot.module)}};
         if (slot.firmware >= 0) {
             entry["firmware"] = slot.firmware;
+        }
+        if (recording_ && slot.module != SlotModule::NONE) {
+            entry["signals"] = ScopeSignals(slot);
         }
         slots.push_back(std::move(entry));
     }
@@ -472,28 +475,40 @@ Reply Panel::Clock(std::string_view body) {
     return {200, "application/json", StateJson()};
 }
 
-namespace {
-
-// The signal's name as the waveform file has it: slot2_pwm.out0.
-std::string SignalName(const ulvex_sim_change &change) {
-    static constexpr const char *NAMES[] = {"out",     "di",     "trigger", "_first",
-                                            "_second", "_index", "_count"};
-    const bool pwm = change.signal <= ULVEX_SIM_SIGNAL_PWM_TRIGGER;
-    std::string name = "slot" + std::to_string(change.slot) + (pwm ? "_pwm." : "_encoder.");
-    if (change.signal < 0 || change.signal > ULVEX_SIM_SIGNAL_ENCODER_COUNT) {
-        return name + "signal" + std::to_string(change.signal);
+// The names the simulator gives its signals (slot2_pwm.out0), asked once
+// for each it knows.
+std::string Panel::SignalName(int32_t slot, int32_t signal, int32_t index) {
+    const std::array<int32_t, 3> key{slot, signal, index};
+    if (const auto known = signalNames_.find(key); known != signalNames_.end()) {
+        return known->second;
     }
-    const char *suffix = NAMES[change.signal];
-    if (change.signal == ULVEX_SIM_SIGNAL_PWM_TRIGGER) {
-        return name + suffix;
+    std::array<char, 64> buffer{};
+    const auto named = KOVCTL_SIM(ulvex_sim_signal_name);
+    if (named == nullptr || named(slot, signal, index, buffer.data(), buffer.size()) <= 0) {
+        return "slot" + std::to_string(slot) + ".signal" + std::to_string(signal) + "_" +
+               std::to_string(index);
     }
-    if (pwm) {
-        return name + suffix + std::to_string(change.index);
-    }
-    return name + "axis" + std::to_string(change.index) + suffix;
+    return signalNames_[key] = buffer.data();
 }
 
-} // namespace
+// The outputs, the trigger and the inputs of a PWM module, the counters of
+// an encoder module: what the scope offers.
+Json Panel::ScopeSignals(const SlotScan &slot) {
+    Json names = Json::array();
+    const auto add = [&](int32_t signal, int32_t count) {
+        for (int32_t index = 0; index < count; ++index) {
+            names.push_back(SignalName(slot.slot, signal, index));
+        }
+    };
+    if (slot.module == SlotModule::PWM) {
+        add(ULVEX_SIM_SIGNAL_PWM_OUTPUT, CHANNEL_COUNT);
+        add(ULVEX_SIM_SIGNAL_PWM_TRIGGER, 1);
+        add(ULVEX_SIM_SIGNAL_PWM_INPUT, KOV_VARNEL_INPUT_COUNT);
+    } else if (slot.module == SlotModule::ENCODER) {
+        add(ULVEX_SIM_SIGNAL_ENCODER_COUNT, AXIS_COUNT);
+    }
+    return names;
+}
 
 void Panel::StartRecord() {
     const auto start = KOVCTL_SIM(ulvex_sim_record_start);
@@ -518,7 +533,8 @@ void Panel::FollowRecord() {
     for (;;) {
         const size_t got = read(followed_, batch.data(), batch.size());
         for (size_t i = 0; i < got; ++i) {
-            values_[SignalName(batch.at(i))] = batch.at(i).value;
+            const ulvex_sim_change &change = batch.at(i);
+            values_[SignalName(change.slot, change.signal, change.index)] = change.value;
         }
         if (got == 0) {
             break;
@@ -568,7 +584,8 @@ Reply Panel::Scope(std::string_view target) {
     Json list = Json::array();
     for (size_t i = 0; i < count; ++i) {
         const ulvex_sim_change &change = changes.at(i);
-        list.push_back({change.time, SignalName(change), change.value});
+        list.push_back(
+            {change.time, SignalName(change.slot, change.signal, change.index), change.value});
     }
     return {200, "application/json",
             JsonText({{"time_us", now},

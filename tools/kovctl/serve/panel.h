@@ -64,12 +64,15 @@ class Panel {
 
     void Scan();
     std::string StateJson();
-    Json SlotsJson() const;
+    Json SlotsJson();
     Json CommandsJson() const;
     Json FactsJson() const;
     Reply Run(std::string_view body);
     Reply Clock(std::string_view body);
     Reply Scope(std::string_view target);
+    std::string SignalName(int32_t slot, int32_t signal, int32_t index);
+    // The signals a slot's module offers the scope, by their names.
+    Json ScopeSignals(const SlotScan &slot);
     void StartRecord();
     void FollowRecord();
     void Remember(const Command &command, const Values &values, const std::string &line,
@@ -85,6 +88,7 @@ class Panel {
     bool recording_ = false;
     uint64_t followed_ = 0; // the next record entry to follow
     std::map<std::string, uint32_t> values_;
+    std::map<std::array<int32_t, 3>, std::string> signalNames_;
     bool running_ = true;
     double speed_ = 1.0;
     double carry_ = 0.0; // microseconds not yet advanced
