@@ -146,6 +146,7 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_record_read": (c_size_t, [c_uint64, POINTER(SimChange), c_size_t]),
     "ulvex_sim_record_seek": (c_uint64, [c_uint64]),
     "ulvex_sim_record_get_info": (c_int, [POINTER(SimRecordInfo)]),
+    "ulvex_sim_signal_name": (c_int, [c_int32, c_int32, c_int32, c_char_p, c_size_t]),
     "ulvex_sim_load_config": (c_int, [c_char_p]),
     "ulvex_sim_config_error": (c_size_t, [POINTER(c_char), c_size_t]),
     "ulvex_sim_output_state": (c_int32, [POINTER(c_char), c_size_t]),
