@@ -2,6 +2,7 @@
 // reads), one line per read with its time. On the simulated backplane each
 // interval also advances the virtual clock, so motion set up with sim move
 // shows; elsewhere the time is the wall clock's since the first read.
+#include <array>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -74,13 +75,17 @@ class Clock {
     std::chrono::steady_clock::time_point start_;
 };
 
-// One sample's values: its name, its text form and its JSON literal; the
-// CSV columns are the JSON literals.
-struct Value {
-    std::string_view key;
-    std::string text;
-    std::string json;
-};
+// A CSV cell: a value as JSON writes it, an array's items between spaces.
+std::string CsvCell(const Json &value) {
+    if (!value.is_array()) {
+        return JsonText(value);
+    }
+    std::string cell;
+    for (const Json &item : value) {
+        cell += (cell.empty() ? "" : " ") + JsonText(item);
+    }
+    return cell;
+}
 
 class Sampler {
   public:
@@ -103,40 +108,49 @@ class Sampler {
         context_.err->flush();
     }
 
-    void Sample(const std::vector<Value> &values) {
+    // One sample: fields as a result has them (a field without a label is
+    // not in the text line), with the read's status.
+    void Sample(const std::vector<Field> &fields, int32_t status, const kov_status_text &text) {
         const uint64_t now = clock_.NowUs();
         std::ostream &out = *context_.out;
         switch (schedule_.form) {
         case Form::TEXT: {
             out << now << " us:";
             const char *separator = " ";
-            for (const Value &value : values) {
-                out << separator << value.key << " " << value.text;
-                separator = ", ";
+            for (const Field &field : fields) {
+                if (!field.label.empty()) {
+                    out << separator << field.label << " " << field.text;
+                    separator = ", ";
+                }
             }
             out << "\n";
             break;
         }
-        case Form::JSON:
-            out << "{\"command\":" << JsonString(FullName(command_))
-                << ",\"clock\":" << JsonString(clock_.Name()) << ",\"time_us\":" << now;
-            for (const Value &value : values) {
-                out << "," << JsonString(value.key) << ":" << value.json;
+        case Form::JSON: {
+            Json sample{
+                {"command", FullName(command_)}, {"clock", clock_.Name()}, {"time_us", now}};
+            for (const Field &field : fields) {
+                sample[field.key] = field.value;
             }
-            out << "}\n";
+            sample["status"] = status;
+            sample["status_name"] = text.name;
+            sample["status_meaning"] = text.meaning;
+            WriteJson(out, sample);
+            out << "\n";
             break;
+        }
         case Form::CSV:
             if (!headed_) {
-                out << clock_.Name() << "_us";
-                for (const Value &value : values) {
-                    out << "," << value.key;
+                out << "time_us,clock";
+                for (const Field &field : fields) {
+                    out << "," << field.key;
                 }
                 out << "\n";
                 headed_ = true;
             }
-            out << now;
-            for (const Value &value : values) {
-                out << "," << value.json;
+            out << now << "," << clock_.Name();
+            for (const Field &field : fields) {
+                out << "," << CsvCell(field.value);
             }
             out << "\n";
             break;
@@ -207,12 +221,16 @@ int WatchEncoder(Context &context, const Command &command, const Values &values)
             position = tracker.position;
             started = true;
         }
-        const auto line = [](int32_t level) { return std::to_string(level); };
-        sampler.Sample({{"count", std::to_string(count), std::to_string(count)},
-                        {"position", std::to_string(position), std::to_string(position)},
-                        {"first", line(first), line(first)},
-                        {"second", line(second), line(second)},
-                        {"index", line(index), line(index)}});
+        const auto number = [](std::string_view key, auto value) {
+            return Field{std::string{key}, std::string{key}, std::to_string(value), value};
+        };
+        sampler.Sample({number("count", count),
+                        {"", "signed_count", "", static_cast<int32_t>(count)},
+                        number("position", position),
+                        number("first", first),
+                        number("second", second),
+                        number("index", index)},
+                       status, kov_status_text_of(KOV_LIBRARY_OSTRIN, status));
         return EXIT_OK;
     });
 }
@@ -223,18 +241,20 @@ int WatchInputs(Context &context, const Command &command, const Values &values) 
     Sampler sampler(context, command, schedule);
     return sampler.Repeat([&]() -> int {
         int32_t value = 0;
-        const int16_t status = kov_Varnel_GetDI(slot, &value, nullptr);
+        std::array<int32_t, KOV_VARNEL_INPUT_COUNT> states{};
+        const int16_t status = kov_Varnel_GetDI(slot, &value, states.data());
         if (status != 0) {
             return sampler.Fail(status, kov_status_text_of(KOV_LIBRARY_VARNEL, status));
         }
         std::string bits;
-        for (int n = 0; n < 8; ++n) {
-            bits +=
-                ((static_cast<uint32_t>(value) >> static_cast<unsigned>(n)) & 1U) != 0 ? '1' : '0';
+        for (const int32_t state : states) {
+            bits += state != 0 ? '1' : '0';
         }
         sampler.Sample(
-            {{"inputs", "0x" + Hex(static_cast<uint32_t>(value), 2) + " (0..7: " + bits + ")",
-              std::to_string(value)}});
+            {{"inputs", "inputs",
+              "0x" + Hex(static_cast<uint32_t>(value), 2) + " (0..7: " + bits + ")", value},
+             {"", "input_states", "", states}},
+            status, kov_status_text_of(KOV_LIBRARY_VARNEL, status));
         return EXIT_OK;
     });
 }
