@@ -1,5 +1,7 @@
 // kovctl pwm ...: one command for each export of kov_Varnel.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "commands/groups.h"
@@ -239,12 +241,15 @@ int GetTrigger(Context &context, const Command &command, const Values &values) {
     const int16_t status = kov_Varnel_GetHardwareTrigChannel(slot, channel, &mode);
     Report report(context, command);
     if (mode != UNTOUCHED) {
-        const char *names[] = {"off", "mode1", "mode2"};
+        // The name pwm trigger takes, so that the answer can be typed back in.
+        const auto named = std::find_if(std::begin(TRIGGER_MODES), std::end(TRIGGER_MODES),
+                                        [&](const NamedValue &n) { return n.value == mode; });
+        const bool known = named != std::end(TRIGGER_MODES);
         report.Add("trigger mode", "trigger_mode",
-                   std::to_string(mode) + (mode >= 0 && mode <= 2
-                                               ? std::string{" ("} + names[mode] + ")"
-                                               : std::string{" (invalid)"}),
-                   std::to_string(mode));
+                   std::to_string(mode) +
+                       (known ? " (" + std::string{named->name} + ")" : std::string{" (invalid)"}),
+                   mode);
+        report.Add("", "trigger_mode_name", "", known ? Json(std::string{named->name}) : Json());
         report.Status(status);
     } else {
         report.Status(status, kov_status_text_of(KOV_LIBRARY_VARNEL, status));

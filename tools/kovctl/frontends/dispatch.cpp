@@ -104,6 +104,7 @@ int PrintVersion(Context &context) {
     report.Text("backplane", "backplane",
                 SimulatorPresent() ? "simulated (UlvexSDK with the control API)"
                                    : "the platform's UlvexSDK");
+    report.Add("", "results_schema", "", RESULTS_SCHEMA);
     return report.Finish();
 }
 

@@ -15,6 +15,9 @@
 
 namespace kovctl {
 
+// The version of the results' fields as docs/kovctl-results.md gives them.
+inline constexpr int RESULTS_SCHEMA = 1;
+
 // Fixed point with up to six decimals, trailing zeros dropped.
 std::string Decimal(double value);
 std::string Hex(uint64_t value, int digits);
