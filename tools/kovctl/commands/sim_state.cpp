@@ -38,8 +38,8 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 
 void Say(Context &context, std::string_view error, std::string_view prefix, std::string_view text) {
     if (context.json) {
-        *context.out << "{\"error\":" << JsonString(error)
-                     << ",\"message\":" << JsonString(context.where + std::string{text}) << "}\n";
+        WriteJson(*context.out, {{"error", error}, {"message", context.where + std::string{text}}});
+        *context.out << "\n";
         context.out->flush();
         return;
     }

@@ -27,8 +27,8 @@ bool IsHelp(std::string_view token) {
 int GeneralError(Context &context, const std::string &message,
                  std::string_view helpAt = "kovctl --help") {
     if (context.json) {
-        *context.out << "{\"error\":\"usage\",\"message\":" << JsonString(context.where + message)
-                     << "}\n";
+        WriteJson(*context.out, {{"error", "usage"}, {"message", context.where + message}});
+        *context.out << "\n";
     } else {
         *context.err << context.where << "kovctl: " << message << "\n"
                      << context.where << "see " << helpAt << "\n";

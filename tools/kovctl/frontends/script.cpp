@@ -74,8 +74,8 @@ LineRead ReadLine(std::streambuf &in, std::string &line) {
 int ScriptFault(Context &context, const std::string &message) {
     context.out->flush();
     if (context.json) {
-        *context.out << "{\"command\":\"script\",\"error\":\"usage\",\"message\":"
-                     << JsonString(message) << "}\n";
+        WriteJson(*context.out, {{"command", "script"}, {"error", "usage"}, {"message", message}});
+        *context.out << "\n";
     } else {
         *context.err << "kovctl script: " << message << "\n";
     }

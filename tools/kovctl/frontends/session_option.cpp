@@ -2,15 +2,26 @@
 
 #include "commands/sim_library.h"
 #include "frontends/dispatch.h"
+#include "results/json.h"
+
 #include "ulvex_sim.h"
+#include <algorithm>
 
 namespace kovctl {
 
 namespace {
 
-// Said before any command runs, so always in words on standard error.
-int Refuse(const Context &context, int code, const std::string &message) {
-    *context.err << "kovctl: " << message << "\n";
+// Said before any command runs: as JSON on standard output when the line
+// asks for JSON, else in words on standard error.
+int Refuse(const Context &context, const std::vector<std::string> &tokens, int code,
+           const std::string &message) {
+    if (std::find(tokens.begin(), tokens.end(), "--json") != tokens.end()) {
+        WriteJson(*context.out,
+                  {{"error", code == EXIT_USAGE ? "usage" : "unavailable"}, {"message", message}});
+        *context.out << "\n";
+    } else {
+        *context.err << "kovctl: " << message << "\n";
+    }
     return code;
 }
 
@@ -27,7 +38,7 @@ int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) 
             continue;
         }
         if (token + 1 == tokens.end() || token[1].empty()) {
-            return Refuse(context, EXIT_USAGE, std::string{*token} + " needs a file");
+            return Refuse(context, tokens, EXIT_USAGE, std::string{*token} + " needs a file");
         }
         path = token[1];
         fresh = !session;
@@ -38,17 +49,18 @@ int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) 
         return EXIT_OK;
     }
     if (found > 1) {
-        return Refuse(context, EXIT_USAGE,
+        return Refuse(context, tokens, EXIT_USAGE,
                       "one session at a time: --session or --new-session once");
     }
     const auto use =
         SimCast<decltype(&ulvex_sim_session_use)>(FindSimFunction("ulvex_sim_session_use"));
     if (use == nullptr) {
-        return Refuse(context, EXIT_UNAVAILABLE,
+        return Refuse(context, tokens, EXIT_UNAVAILABLE,
                       "no simulated session: the loaded UlvexSDK has no session functions");
     }
     if (use(path.c_str(), fresh ? 1 : 0) != 0) {
-        return Refuse(context, EXIT_UNAVAILABLE, "the simulator refused the session " + path);
+        return Refuse(context, tokens, EXIT_UNAVAILABLE,
+                      "the simulator refused the session " + path);
     }
     return EXIT_OK;
 }
