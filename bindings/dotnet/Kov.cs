@@ -236,6 +236,7 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern ulong ulvex_sim_record_seek(ulong time);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_record_get_info(out SimRecordInfo info);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_signal_name(int slot, int signal, int index, byte[] name, UIntPtr size);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern void ulvex_sim_on_stop(IntPtr handler);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_load_config([MarshalAs(UnmanagedType.LPStr)] string source);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_config_error(byte[] buffer, UIntPtr size);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_output_state(byte[] buffer, UIntPtr size);

@@ -585,6 +585,15 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t
  * file cannot be written (said on stderr; the file keeps what it held). */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_save(void);
 
+/* Told the faults, one a line, just before the simulator stops the program
+ * with ULVEX_SIM_CONFIG_EXIT_STATUS (a session it cannot use, or a faulty
+ * configuration at the first port access), so that the program can say so
+ * in its own form; the faults still go to stderr and the stop follows
+ * whatever the handler does. It must not call the simulator. Set before the
+ * first use, or at any time; NULL for none. */
+typedef void(ULVEX_SIM_CALL *ulvex_sim_stop_handler)(const char *faults);
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_on_stop(ulvex_sim_stop_handler handler);
+
 #ifdef __cplusplus
 }
 #endif

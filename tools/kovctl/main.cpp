@@ -2,6 +2,7 @@
 // line. It calls the two driver libraries' exports and nothing below them;
 // the sim commands reach the simulated backplane's control API, looked up
 // at run time (sim_library.h).
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ int main(int argc, char **argv) {
     if (const int refused = kovctl::TakeSessionOption(context, tokens);
         refused != kovctl::EXIT_OK) {
         return refused;
+    }
+    if (std::find(tokens.begin(), tokens.end(), "--json") != tokens.end()) {
+        kovctl::SayStopsAsJson();
     }
     kovctl::CatchInterrupts();
     const int result = kovctl::RunCommandLine(context, std::move(tokens));

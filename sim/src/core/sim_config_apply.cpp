@@ -1,4 +1,5 @@
 // Applying the backplane's settings (sim_config.h).
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -110,10 +111,29 @@ bool LoadConfig(Backplane &backplane, const char *source) {
     return applied;
 }
 
+namespace {
+std::atomic<ulvex_sim_stop_handler> stopHandler{nullptr};
+} // namespace
+
+void SetStopHandler(ulvex_sim_stop_handler handler) {
+    stopHandler.store(handler);
+}
+
+void TellStop(const std::string &faults) {
+    if (const ulvex_sim_stop_handler handler = stopHandler.load(); handler != nullptr) {
+        handler(faults.c_str());
+    }
+}
+
 // A session the program cannot use stops it before anything runs: it must
 // never run on, or save over the session, a state other than the one asked for.
 [[noreturn]] void StopForSession(const std::vector<std::string> &errors) {
     Report(errors);
+    std::string faults;
+    for (const std::string &error : errors) {
+        faults += (faults.empty() ? "" : "\n") + error;
+    }
+    TellStop(faults + (faults.empty() ? "" : "\n") + "the session cannot be used: stopped");
     (void)std::fprintf(stderr, "ulvex_sim: the session cannot be used: stopped (exit status %d)\n",
                        ULVEX_SIM_CONFIG_EXIT_STATUS);
     (void)std::fflush(nullptr);

@@ -6,6 +6,7 @@
 
 #include "ulvex_sim.h"
 #include <algorithm>
+#include <iostream>
 
 namespace kovctl {
 
@@ -25,7 +26,18 @@ int Refuse(const Context &context, const std::vector<std::string> &tokens, int c
     return code;
 }
 
+void ULVEX_SIM_CALL PrintStop(const char *faults) {
+    WriteJson(std::cout, {{"error", "session"}, {"message", std::string{faults}}});
+    std::cout << "\n" << std::flush;
+}
+
 } // namespace
+
+void SayStopsAsJson() {
+    if (const auto onStop = KOVCTL_SIM(ulvex_sim_on_stop); onStop != nullptr) {
+        onStop(&PrintStop);
+    }
+}
 
 int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) {
     std::string path;

@@ -14,4 +14,8 @@ namespace kovctl {
 // session; EXIT_OK, or the exit code of a refusal already reported.
 int TakeSessionOption(const Context &context, std::vector<std::string> &tokens);
 
+// With --json: a session the simulator cannot use (it stops the program,
+// exit status 78) is said as {"error": "session", "message": ...} too.
+void SayStopsAsJson();
+
 } // namespace kovctl
