@@ -246,9 +246,9 @@ std::string Panel::StateJson() {
         enc.push_back({{"slot", slot.slot}, {"mode", modes}, {"xor", xors}});
     }
     state["enc"] = std::move(enc);
-    Json last = Json::object();
-    for (const auto &[key, result] : last_) {
-        last[key] = result;
+    Json last = Json::array();
+    for (const auto &[card, result] : last_) {
+        last.push_back(result);
     }
     state["last"] = std::move(last);
     state["clock"] = settings_.simulated ? Json{{"running", running_}, {"speed", speed_}} : Json();
@@ -347,11 +347,13 @@ void Panel::Remember(const Command &command, const Values &values, const std::st
     const int32_t slot = values.Int(0);
     const bool perPart =
         operands.size() > 1 && (operands[1].what == "channel" || operands[1].what == "axis");
-    std::string key = std::string{command.group} + " " + std::to_string(slot);
+    Json card{{"group", command.group}, {"slot", slot}};
     if (perPart) {
-        key += " " + std::to_string(values.Int(1));
+        card[std::string{operands[1].what}] = values.Int(1);
     }
-    last_[key] = {{"command", line}, {"result", result}};
+    card["command"] = line;
+    card["result"] = result;
+    last_[{std::string{command.group}, slot, perPart ? values.Int(1) : -1}] = std::move(card);
     const auto found = axes_.find(slot);
     if (command.group != "enc" || found == axes_.end()) {
         return;

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "commands/scan.h"
@@ -82,9 +83,9 @@ class Panel {
     BackplaneScan scan_;
     std::vector<Slot> slots_;
     std::map<int32_t, std::array<Axis, 3>> axes_;
-    // The last result of a changing command per slot and channel or axis
-    // ("pwm 2 0"), for the page's cards.
-    std::map<std::string, Json> last_;
+    // The last result of a changing command per module, channel or axis
+    // (group, slot, channel or axis or -1), for the page's cards.
+    std::map<std::tuple<std::string, int32_t, int32_t>, Json> last_;
     bool recording_ = false;
     uint64_t followed_ = 0; // the next record entry to follow
     std::map<std::string, uint32_t> values_;

@@ -307,7 +307,9 @@ function applyState() {
       if (xor && m.xor[axis] >= 0) xor.checked = !!m.xor[axis];
     }
   }
-  for (const [key, last] of Object.entries(state.last)) {
+  for (const last of state.last) {
+    const part = last.channel !== undefined ? last.channel : last.axis;
+    const key = [last.group, last.slot, part].filter((v) => v !== undefined).join(' ');
     const r = last.result;
     if (r && r.status !== undefined) {
       setText(key + ' status', last.command + ': ' + r.status + ' ' + r.status_name +
