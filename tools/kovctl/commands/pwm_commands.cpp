@@ -245,10 +245,8 @@ int GetTrigger(Context &context, const Command &command, const Values &values) {
         const auto named = std::find_if(std::begin(TRIGGER_MODES), std::end(TRIGGER_MODES),
                                         [&](const NamedValue &n) { return n.value == mode; });
         const bool known = named != std::end(TRIGGER_MODES);
-        report.Add("trigger mode", "trigger_mode",
-                   std::to_string(mode) +
-                       (known ? " (" + std::string{named->name} + ")" : std::string{" (invalid)"}),
-                   mode);
+        const std::string shown = known ? std::string{named->name} : std::string{"invalid"};
+        report.Add("trigger mode", "trigger_mode", std::to_string(mode) + " (" + shown + ")", mode);
         report.Add("", "trigger_mode_name", "", known ? Json(std::string{named->name}) : Json());
         report.Status(status);
     } else {

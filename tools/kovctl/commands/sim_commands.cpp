@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -40,7 +42,7 @@ template <typename Function> Function SimFor(const Command &command, std::string
     return nullptr;
 }
 // cppcheck-suppress [misra-c2012-20.10]
-#define SIM(name) SimFor<decltype(&name)>(command, #name)
+#define SIM(name) SimFor<decltype(&(name))>(command, #name)
 
 constexpr std::array<NamedValue, 4> MODULES{{{"empty", ULVEX_SIM_EMPTY},
                                              {"pwm", ULVEX_SIM_PWM},
@@ -179,10 +181,11 @@ int GetCounter(Context &context, const Command &command, const Values &values) {
 int Lines(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t axis = values.Int(1);
-    uint32_t lines = 0;
-    for (const Values::Item &line : values.Items(2)) {
-        lines |= static_cast<uint32_t>(line.whole);
-    }
+    const std::vector<Values::Item> &named = values.Items(2);
+    const auto lines = std::accumulate(named.begin(), named.end(), uint32_t{0},
+                                       [](uint32_t all, const Values::Item &line) {
+                                           return all | static_cast<uint32_t>(line.whole);
+                                       });
     return Done(context, command,
                 SIM(ulvex_sim_encoder_set_lines)(slot, axis, static_cast<uint8_t>(lines)));
 }
@@ -287,7 +290,7 @@ int Now(Context &context, const Command &command, const Values & /*values*/) {
 }
 
 int VcdOpen(Context &context, const Command &command, const Values &values) {
-    const std::string path = values.Text(0);
+    const std::string &path = values.Text(0);
     // Outlives the report, which keeps a pointer to it.
     // cppcheck-suppress variableScope
     std::string reason;
@@ -418,9 +421,8 @@ int QueueReads(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const uint32_t reg = values.Uint(1);
     std::vector<uint32_t> reads;
-    for (const Values::Item &item : values.Items(2)) {
-        reads.push_back(static_cast<uint32_t>(item.wide));
-    }
+    std::transform(values.Items(2).begin(), values.Items(2).end(), std::back_inserter(reads),
+                   [](const Values::Item &item) { return static_cast<uint32_t>(item.wide); });
     return Done(context, command,
                 SIM(ulvex_sim_queue_reads)(slot, reg, reads.data(), reads.size()));
 }

@@ -26,6 +26,6 @@ template <typename Function> Function SimNamed(const char *name) {
 // The control function name, typed by its declaration in the simulator's
 // header (only the type is taken from it), or null: the name is spelt once.
 // cppcheck-suppress [misra-c2012-20.10]
-#define KOVCTL_SIM(name) ::kovctl::SimNamed<decltype(&name)>(#name)
+#define KOVCTL_SIM(name) ::kovctl::SimNamed<decltype(&(name))>(#name)
 
 namespace kovctl {} // namespace kovctl

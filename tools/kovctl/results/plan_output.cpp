@@ -90,19 +90,6 @@ void WarnOfPlan(Report &report, const kov_timing_plan &plan) {
 
 } // namespace
 
-DutyUnits UnitsOf(DutyRequest::Form form) {
-    switch (form) {
-    case DutyRequest::Form::TENTHS:
-        return {TENTHS_HERTZ, TENTHS_PERCENT};
-    case DutyRequest::Form::COUNT:
-        return {MICROSECONDS, MICROSECONDS};
-    case DutyRequest::Form::WHOLE:
-    case DutyRequest::Form::DECIMAL:
-        break;
-    }
-    return {HERTZ, PERCENT};
-}
-
 kov_status_text DutyStatusText(const DutyRequest &request, int32_t status) {
     using Form = DutyRequest::Form;
     const kov_status_text fallback = kov_status_text_of(KOV_LIBRARY_VARNEL, status);

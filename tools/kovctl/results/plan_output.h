@@ -4,7 +4,6 @@
 
 #include "kov_helpers.h"
 #include "results/output.h"
-#include "table/units.h"
 
 namespace kovctl {
 
@@ -18,13 +17,6 @@ struct DutyRequest {
     double first;
     double second;
 };
-
-// The units the form's two operands are taken in (units.h).
-struct DutyUnits {
-    const OperandUnit &first;
-    const OperandUnit &second;
-};
-DutyUnits UnitsOf(DutyRequest::Form form);
 
 // The name and meaning of a refused request's status by its actual cause:
 // a negative duty is no "time too long". Other statuses as the export's.

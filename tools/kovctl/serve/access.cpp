@@ -1,4 +1,4 @@
-#include "serve/access.h"
+#include "access.h"
 
 #include <algorithm>
 #include <array>

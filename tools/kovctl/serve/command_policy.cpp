@@ -11,17 +11,15 @@ const Command *OfferedCommand(const Catalog &catalog, const std::vector<std::str
         })) {
         return nullptr;
     }
-    for (const Group &group : catalog.groups) {
-        if (group.name != words[0]) {
-            continue;
-        }
-        for (const Command &command : group.commands) {
-            if (command.name == words[1]) {
-                return command.panel == PanelOffer::OFFERED ? &command : nullptr;
-            }
-        }
+    const auto group = std::find_if(catalog.groups.begin(), catalog.groups.end(),
+                                    [&](const Group &g) { return g.name == words[0]; });
+    if (group == catalog.groups.end()) {
+        return nullptr;
     }
-    return nullptr;
+    const auto command = std::find_if(group->commands.begin(), group->commands.end(),
+                                      [&](const Command &c) { return c.name == words[1]; });
+    return command != group->commands.end() && command->panel == PanelOffer::OFFERED ? &*command
+                                                                                     : nullptr;
 }
 
 CommandKind ClassifyCommand(const Catalog &catalog, const std::vector<std::string> &words) {

@@ -1,4 +1,4 @@
-#include "serve/http_server.h"
+#include "http_server.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -10,7 +10,7 @@
 #include <list>
 #include <optional>
 
-#include "serve/assets.h"
+#include "assets.h"
 
 namespace kovctl::serve {
 

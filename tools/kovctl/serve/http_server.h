@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "serve/access.h"
-#include "serve/panel.h"
+#include "access.h"
+#include "panel.h"
 
 namespace kovctl::serve {
 

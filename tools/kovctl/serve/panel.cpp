@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -381,9 +382,8 @@ Reply Panel::Run(std::string_view body) {
     } else if (command->is_array() &&
                std::all_of(command->begin(), command->end(),
                            [](const Json &item) { return item.is_string(); })) {
-        for (const Json &item : *command) {
-            words.push_back(item.get<std::string>());
-        }
+        std::transform(command->begin(), command->end(), std::back_inserter(words),
+                       [](const Json &item) { return item.get<std::string>(); });
     } else {
         return ErrorReply(400, "bad-request",
                           "\"command\" must be a string or an array of strings");

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -110,9 +112,8 @@ int Serve(Context &context, const Command &command, const Values &values) {
     }
     std::vector<std::string> operands;
     if (values.Has(0)) {
-        for (const Values::Item &item : values.Items(0)) {
-            operands.push_back(item.text);
-        }
+        std::transform(values.Items(0).begin(), values.Items(0).end(), std::back_inserter(operands),
+                       [](const Values::Item &item) { return item.text; });
     }
     Options options;
     const std::string problem = ParseOptions(operands, options);

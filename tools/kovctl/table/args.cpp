@@ -8,12 +8,6 @@
 
 namespace kovctl {
 
-namespace {
-
-constexpr int32_t HIGHEST_SLOT = 7;
-
-} // namespace
-
 Args::Args(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
 
 void Args::Fail(std::string message) {
@@ -31,10 +25,6 @@ const std::string *Args::Take(std::string_view what) {
         return nullptr;
     }
     return &tokens_[next_++];
-}
-
-int32_t Args::Slot() {
-    return static_cast<int32_t>(Whole("slot", 0, HIGHEST_SLOT));
 }
 
 int64_t Args::Whole(std::string_view what, int64_t min, int64_t max) {

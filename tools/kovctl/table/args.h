@@ -1,7 +1,7 @@
-// The operands of one command, taken one at a time from left to right.
-// The first bad operand is remembered and every later call returns 0, so a
-// handler parses all it needs and then asks Done() once before it calls
-// anything.
+// The words of one command line, taken one at a time from left to right,
+// as ParseOperands reads them by a row of the table. The first bad word is
+// remembered and every later call returns 0, so all is read and Done() asked
+// once before anything is called.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,6 @@ class Args {
     explicit Args(std::vector<std::string> tokens);
 
     // Numbers by the grammar of numbers.h, each within its range.
-    // A backplane slot, 0 to 7.
-    int32_t Slot();
     int64_t Whole(std::string_view what, int64_t min, int64_t max);
     int32_t Int(std::string_view what);
     uint32_t Uint(std::string_view what);

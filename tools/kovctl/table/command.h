@@ -94,6 +94,8 @@ struct Command;
 class Values;
 using Handler = int (*)(Context &context, const Command &command, const Values &values);
 
+// The fields in the order a row reads, not packed: the rows are constants.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct Command {
     std::string_view group;
     std::string_view name;

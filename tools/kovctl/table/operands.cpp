@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "table/args.h"
 #include "table/command.h"
@@ -71,7 +72,7 @@ bool ParseOperands(const Command &command, std::vector<std::string> words, Value
     for (const Option &option : command.options) {
         const uint64_t value =
             option.placeholder.empty()
-                ? uint64_t{args.Flag(option.name)}
+                ? (args.Flag(option.name) ? 1U : 0U)
                 : args.Option(option.name, option.fallback, option.min, option.max);
         values.options_.emplace_back(option.name, value);
     }
@@ -143,16 +144,15 @@ std::string FullName(const Command &command) {
 
 std::vector<std::string_view> OperandNames(const Command &command, std::size_t position) {
     std::vector<std::string_view> names;
-    for (const Option &option : command.options) {
-        names.push_back(option.name);
-    }
+    std::transform(command.options.begin(), command.options.end(), std::back_inserter(names),
+                   [](const Option &option) { return option.name; });
     std::size_t at = 0;
     for (const Operand &operand : command.operands) {
         const bool repeats = operand.repeat == Repeat::ONE_OR_MORE;
         if (at == position || (repeats && position > at)) {
-            for (const NamedValue &choice : operand.choices) {
-                names.push_back(choice.name);
-            }
+            std::transform(operand.choices.begin(), operand.choices.end(),
+                           std::back_inserter(names),
+                           [](const NamedValue &choice) { return choice.name; });
             break;
         }
         ++at;
