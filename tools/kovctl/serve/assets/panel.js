@@ -288,6 +288,10 @@ function build() {
   if (state.simulated) simControls(state.slots);
   for (const id of ['clock-toggle', 'clock-speed', 'clock-step']) document.getElementById(id).disabled = !writable();
   scope.configure(state.slots);
+  // Every command the panel offers, as kovctl's command table lists it.
+  document.getElementById('offered-commands').replaceChildren(...state.commands
+    .filter((c) => writable() || !c.changes)
+    .map((c) => el('option', { value: c.command + ' ', label: c.command + ' ' + c.operands + ': ' + c.summary })));
 }
 
 function applyState() {
@@ -472,6 +476,11 @@ document.addEventListener('DOMContentLoaded', async () => {
     scope.hold = !scope.hold; e.target.textContent = scope.hold ? 'Run (s)' : 'Hold (s)';
   });
   document.getElementById('scope-span').addEventListener('change', () => scope.draw());
+  document.getElementById('command-line').addEventListener('submit', (e) => {
+    e.preventDefault();
+    const words = document.getElementById('command-input').value.trim().split(/\s+/).filter((w) => w);
+    if (words.length) run(words);
+  });
   document.addEventListener('keydown', (e) => {
     if (e.target.closest('input, select, textarea') || e.ctrlKey || e.altKey || e.metaKey) return;
     if (e.key === 'p' && state && state.clock && writable()) document.getElementById('clock-toggle').click();
