@@ -493,8 +493,8 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info
  * returns its length; -1 (writing nothing) when no module placed since the
  * last ulvex_sim_reset had the signal (slot, signal, index as in
  * ulvex_sim_change), or when the name and its NUL do not fit in size. */
-ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_signal_name(int32_t slot, int32_t signal,
-                                                       int32_t index, char *name, size_t size);
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_signal_name(int32_t slot, int32_t signal, int32_t index,
+                                                       char *name, size_t size);
 
 /* ---- Configuration ----
  *
