@@ -26,8 +26,8 @@ int Dummy(Context & /*context*/, const Command & /*command*/, const Values &valu
 
 constexpr NamedValue LEVELS[] = {{"low", 0}, {"high", 1}};
 constexpr Operand DUMMY_OPERANDS[] = {SLOT, Choice("level", LEVELS, false)};
-constexpr Command DUMMY{"pwm",       "dummy", DUMMY_OPERANDS, "a command only this test has",
-                        "",          Kind::CHANGES, &Dummy};
+constexpr Command DUMMY{"pwm", "dummy",       DUMMY_OPERANDS, "a command only this test has",
+                        "",    Kind::CHANGES, &Dummy};
 
 // kovctl's groups, with the dummy added to a copy of the pwm table.
 class WithDummy : public ::testing::Test {
@@ -67,8 +67,9 @@ class WithDummy : public ::testing::Test {
 };
 
 TEST_F(WithDummy, GroupAndCommandHelpShowItsUsage) {
-    EXPECT_NE(Run({"pwm", "--help"}).out.find("  dummy SLOT low|high\n"
-                                              "      a command only this test has\n"),
+    EXPECT_NE(Run({"pwm", "--help"})
+                  .out.find("  dummy SLOT low|high\n"
+                            "      a command only this test has\n"),
               std::string::npos);
     EXPECT_EQ(Run({"pwm", "dummy", "--help"}).out,
               "usage: kovctl pwm dummy SLOT low|high\na command only this test has\n");
@@ -116,8 +117,7 @@ TEST_F(WithDummy, PanelOffersAndRunsIt) {
     serve::PanelSettings readOnly = settings;
     readOnly.readOnly = true;
     serve::Panel guarded{readOnly};
-    EXPECT_EQ(guarded.Handle("POST", "/api/run", R"({"command":"pwm dummy 3 low"})").status,
-              403U);
+    EXPECT_EQ(guarded.Handle("POST", "/api/run", R"({"command":"pwm dummy 3 low"})").status, 403U);
     EXPECT_EQ(dummySlots, std::vector<int32_t>{3});
 }
 
