@@ -93,6 +93,8 @@ extern "C" {
 
 /* What a slot holds. */
 enum ulvex_sim_module { ULVEX_SIM_EMPTY = 0, ULVEX_SIM_PWM = 1, ULVEX_SIM_ENCODER = 2 };
+/* A PWM module's output channels (and digital inputs), 0 to 7. */
+#define ULVEX_SIM_PWM_CHANNEL_COUNT 8
 /* What each module reads in its register 0, its identity. */
 #define ULVEX_SIM_PWM_MODULE_ID 0x64u
 #define ULVEX_SIM_ENCODER_MODULE_ID 0x32u
