@@ -123,3 +123,91 @@ TEST_F(WithDummy, PanelOffersAndRunsIt) {
 
 } // namespace
 } // namespace kovctl
+
+namespace kovctl {
+namespace {
+
+// What a row's operands make of words: the error, or the values taken.
+constexpr NamedValue SHAPES[] = {{"low", 0}, {"high", 1}, {"pulse", 2}};
+constexpr Operand FEATURES[] = {SLOT,
+                                {.placeholder = "low|high|pulse",
+                                 .what = "shape",
+                                 .type = OperandType::CHOICE,
+                                 .choices = SHAPES},
+                                {.placeholder = "[WIDTH_US]",
+                                 .what = "width",
+                                 .type = OperandType::UNSIGNED,
+                                 .min = 1,
+                                 .max = 1000,
+                                 .unit = &MICROSECONDS,
+                                 .repeat = Repeat::OPTIONAL,
+                                 .rangeMessage = "a width is 1 to 1000 us",
+                                 .parseMax = UINT32_MAX,
+                                 .onlyAfter = 2}};
+constexpr Operand REPEATED[] = {Uint32("REGISTER", "register"),
+                                {.placeholder = "VALUE...",
+                                 .what = "value",
+                                 .type = OperandType::UNSIGNED,
+                                 .repeat = Repeat::ONE_OR_MORE}};
+constexpr Option COUNTED[] = {{"--count", "N", 5, 1, 9}, {"--csv"}};
+constexpr Command FEATURE_ROW{"t", "features", FEATURES, "", "", Kind::LOCAL, nullptr};
+constexpr Command REPEAT_ROW{"t", "repeat", REPEATED, "", "", Kind::LOCAL, nullptr, {}, COUNTED};
+
+TEST(ParseOperands, TakesWhatTheRowSaysAndRefusesTheRest) {
+    const struct {
+        const Command &row;
+        std::vector<std::string> words;
+        std::string error;               // empty: accepted
+        std::vector<std::size_t> counts; // values taken per operand
+    } cases[] = {
+        {FEATURE_ROW, {"2", "pulse", "1ms"}, "", {1, 1, 1}},
+        {FEATURE_ROW, {"2", "pulse"}, "", {1, 1, 0}},
+        {FEATURE_ROW, {"2", "high", "5"}, "unexpected operand '5'", {}},
+        {FEATURE_ROW, {"2", "pulse", "0"}, "a width is 1 to 1000 us", {}},
+        {FEATURE_ROW, {"2", "pulse", "2ms"}, "a width is 1 to 1000 us", {}},
+        {FEATURE_ROW, {"8", "pulse"}, "slot must be from 0 to 7, not '8'", {}},
+        {FEATURE_ROW, {"2"}, "shape is missing", {}},
+        {FEATURE_ROW, {"2", "wide"}, "unknown shape 'wide' (low, high, pulse)", {}},
+        {REPEAT_ROW, {"6", "1", "2", "3"}, "", {1, 3}},
+        {REPEAT_ROW, {"6"}, "value is missing", {}},
+        {REPEAT_ROW, {"6", "1", "--count", "10"}, "--count must be from 1 to 9, not '10'", {}},
+    };
+    for (const auto &c : cases) {
+        Values values;
+        std::string error;
+        const bool taken = ParseOperands(c.row, c.words, values, error);
+        EXPECT_EQ(error, c.error) << c.words.size() << " words of " << c.row.name;
+        EXPECT_EQ(taken, c.error.empty());
+        if (taken) {
+            std::vector<std::size_t> counts;
+            for (const auto &items : values.items_) {
+                counts.push_back(items.size());
+            }
+            EXPECT_EQ(counts, c.counts);
+        }
+    }
+}
+
+TEST(ParseOperands, ConvertsUnitsAndTakesOptionsAnywhere) {
+    Values features;
+    std::string error;
+    ASSERT_TRUE(ParseOperands(FEATURE_ROW, {"2", "pulse", "0.5ms"}, features, error)) << error;
+    EXPECT_EQ(features.Uint64(2), 500U);
+    Values repeated;
+    ASSERT_TRUE(
+        ParseOperands(REPEAT_ROW, {"--csv", "6", "7", "--count", "3", "8"}, repeated, error))
+        << error;
+    EXPECT_EQ(repeated.Items(1).size(), 2U);
+    EXPECT_EQ(repeated.Items(1)[1].wide, 8U);
+    EXPECT_EQ(repeated.OptionValue("--count"), 3U);
+    EXPECT_EQ(repeated.OptionValue("--csv"), 1U);
+    Values fallback;
+    ASSERT_TRUE(ParseOperands(REPEAT_ROW, {"6", "7"}, fallback, error));
+    EXPECT_EQ(fallback.OptionValue("--count"), 5U);
+    EXPECT_EQ(fallback.OptionValue("--csv"), 0U);
+    EXPECT_EQ(OperandsUsage(FEATURE_ROW), "SLOT low|high|pulse [WIDTH_US]");
+    EXPECT_EQ(OperandsUsage(REPEAT_ROW), "REGISTER VALUE... [--count N] [--csv]");
+}
+
+} // namespace
+} // namespace kovctl
