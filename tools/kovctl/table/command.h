@@ -149,16 +149,22 @@ class Values {
         std::string text;
     };
 
-    int32_t Int(std::size_t at) const { return static_cast<int32_t>(Items(at).front().whole); }
-    uint32_t Uint(std::size_t at) const { return static_cast<uint32_t>(Items(at).front().wide); }
-    uint64_t Uint64(std::size_t at) const { return Items(at).front().wide; }
-    float Float(std::size_t at) const { return Items(at).front().real; }
-    const std::string &Text(std::size_t at) const { return Items(at).front().text; }
+    // The first value of an operand; an optional one not given reads 0 or "".
+    int32_t Int(std::size_t at) const { return static_cast<int32_t>(First(at).whole); }
+    uint32_t Uint(std::size_t at) const { return static_cast<uint32_t>(First(at).wide); }
+    uint64_t Uint64(std::size_t at) const { return First(at).wide; }
+    float Float(std::size_t at) const { return First(at).real; }
+    const std::string &Text(std::size_t at) const { return First(at).text; }
     bool Has(std::size_t at) const { return at < items_.size() && !items_[at].empty(); }
     // Every value of a repeated operand.
     const std::vector<Item> &Items(std::size_t at) const { return items_.at(at); }
     // An option's value (its fallback when absent), or a flag as 0 or 1.
     uint64_t OptionValue(std::string_view name) const;
+
+    const Item &First(std::size_t at) const {
+        static const Item NONE;
+        return Has(at) ? items_[at].front() : NONE;
+    }
 
     std::vector<std::vector<Item>> items_;
     std::vector<std::pair<std::string_view, uint64_t>> options_;
