@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "backplane.h"
-#include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
@@ -79,10 +78,5 @@ bool LoadConfig(Backplane &backplane, const char *source);
 // except that faults are not printed but left pending in the backplane
 // (Backplane::PendingConfigError), which then stays empty.
 bool ApplyStartupConfig(Backplane &backplane);
-
-// The program's handler of a stop (ulvex_sim_on_stop), told the faults just
-// before the simulator stops it.
-void SetStopHandler(ulvex_sim_stop_handler handler);
-void TellStop(const std::string &faults);
 
 } // namespace ulvex::sim

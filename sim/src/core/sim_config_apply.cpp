@@ -1,5 +1,4 @@
 // Applying the backplane's settings (sim_config.h).
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "pwm_module.h"
 #include "session.h"
 #include "sim_config.h"
+#include "stop_notice.h"
 #include "trace_sink.h"
 #include "ulvex_sim.h"
 
@@ -111,20 +111,6 @@ bool LoadConfig(Backplane &backplane, const char *source) {
     return applied;
 }
 
-namespace {
-std::atomic<ulvex_sim_stop_handler> stopHandler{nullptr};
-} // namespace
-
-void SetStopHandler(ulvex_sim_stop_handler handler) {
-    stopHandler.store(handler);
-}
-
-void TellStop(const std::string &faults) {
-    if (const ulvex_sim_stop_handler handler = stopHandler.load(); handler != nullptr) {
-        handler(faults.c_str());
-    }
-}
-
 // A session the program cannot use stops it before anything runs: it must
 // never run on, or save over the session, a state other than the one asked for.
 [[noreturn]] void StopForSession(const std::vector<std::string> &errors) {
@@ -146,7 +132,8 @@ bool ApplyStartupConfig(Backplane &backplane) {
     const bool configured = source != nullptr && *source != '\0';
     const SimConfig config = configured ? ReadConfigSource(source, errors) : DefaultConfig();
     std::unique_ptr<SavedState> saved;
-    if (errors.empty() && !OpenSession(config, configured ? source : nullptr, saved, errors)) {
+    if (errors.empty() &&
+        !OpenSession(backplane, config, configured ? source : nullptr, saved, errors)) {
         StopForSession(errors);
     }
     if (errors.empty() && ApplyConfig(backplane, config, errors, saved.get())) {
