@@ -162,7 +162,7 @@ class Values {
     uint64_t OptionValue(std::string_view name) const;
 
     const Item &First(std::size_t at) const {
-        static const Item NONE;
+        static const Item NONE{};
         return Has(at) ? items_[at].front() : NONE;
     }
 
