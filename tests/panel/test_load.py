@@ -202,8 +202,9 @@ class Memory(unittest.TestCase):
                 s.run("pwm stop 2 " + "0" * zeros)
                 s.run("pwm stop %s2 1" % ("0" * zeros))
             state = s.request("GET", "/api/state")[2]
-            self.assertEqual(sorted(k for k in state["last"] if k.startswith("pwm")),
-                             ["pwm 2 0", "pwm 2 1"])
+            self.assertEqual(sorted((card["group"], card["slot"], card.get("channel"))
+                                    for card in state["last"]),
+                             [("pwm", 2, 0), ("pwm", 2, 1)])
             self.assertLess(len(json.dumps(state["last"])), 4096)
             if before is not None:
                 self.assertLess(resident_bytes(s.process) - before, 16 * MIB)

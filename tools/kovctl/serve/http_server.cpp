@@ -21,9 +21,9 @@
 #include <unistd.h>
 #endif
 
-#include "../interrupt.h"
-#include "../output.h"
 #include "assets.h"
+#include "commands/interrupt.h"
+#include "results/json.h"
 
 namespace kovctl::serve {
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -23,11 +25,12 @@
 #include <unistd.h>
 #endif
 
-#include "../sim_library.h"
-#include "access.h"
-#include "http_server.h"
-#include "panel.h"
-#include "serve.h"
+#include "commands/sim_library.h"
+#include "results/output.h"
+#include "serve/access.h"
+#include "serve/http_server.h"
+#include "serve/panel.h"
+#include "serve/serve.h"
 
 namespace kovctl::serve {
 
@@ -328,16 +331,15 @@ bool StandardInputIsTerminal() {
 #endif
 }
 
-} // namespace
-
-int ServeCommand(Context &context, const Command &command, Args &args) {
+int Serve(Context &context, const Command &command, const Values &values) {
     std::ostream &err = *context.err;
     if (context.inScript) {
         return UsageError(context, command, "serve cannot run in a script");
     }
     std::vector<std::string> operands;
-    while (args.HasMore()) {
-        operands.push_back(args.Text("option"));
+    if (values.Has(0)) {
+        std::transform(values.Items(0).begin(), values.Items(0).end(), std::back_inserter(operands),
+                       [](const Values::Item &item) { return item.text; });
     }
     Options options;
     const std::string problem = ParseOptions(operands, options);
@@ -355,6 +357,7 @@ int ServeCommand(Context &context, const Command &command, Args &args) {
     PanelSettings settings;
     settings.simulated = SimulatorPresent();
     settings.readOnly = options.readOnly;
+    settings.catalog = context.catalog;
     settings.remote = options.allowRemote;
     if (!settings.simulated) {
         const std::string note =
@@ -420,6 +423,20 @@ int ServeCommand(Context &context, const Command &command, Args &args) {
         static_cast<void>(std::remove(options.tokenFile.c_str()));
     }
     return EXIT_OK;
+}
+
+constexpr Operand OPTIONS[] = {
+    {.placeholder = "[OPTION...]", .what = "option", .type = OperandType::REST}};
+
+} // namespace
+
+const Command &ServeCommand() {
+    static constexpr Command SERVE{"serve", "",
+                                   OPTIONS, "the test panel in a browser, served by this process",
+                                   "",      Kind::CHANGES,
+                                   &Serve,  SERVE_DETAILS,
+                                   {},      PanelOffer::NOT_OFFERED};
+    return SERVE;
 }
 
 } // namespace kovctl::serve
