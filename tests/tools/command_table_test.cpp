@@ -102,22 +102,30 @@ TEST_F(WithDummy, OperandsAreCheckedByTheRow) {
     EXPECT_EQ(dummySlots, std::vector<int32_t>{2});
 }
 
+// A request the panel answers at once.
+serve::Reply Ask(serve::Panel &panel, std::string_view method, std::string_view target,
+                 std::string_view body) {
+    serve::Reply reply{0, {}, {}};
+    panel.Handle(method, target, body, [&reply](const serve::Reply &answer) { reply = answer; });
+    return reply;
+}
+
 TEST_F(WithDummy, PanelOffersAndRunsIt) {
     serve::PanelSettings settings;
     settings.catalog = &catalog_;
     serve::Panel panel{settings};
-    const serve::Reply state = panel.Handle("GET", "/api/state", "");
+    const serve::Reply state = Ask(panel, "GET", "/api/state", "");
     EXPECT_NE(state.body.find("{\"command\":\"pwm dummy\",\"operands\":\"SLOT low|high\""),
               std::string::npos);
     const serve::Reply ran =
-        panel.Handle("POST", "/api/run", R"({"command":["pwm","dummy","3","low"]})");
+        Ask(panel, "POST", "/api/run", R"({"command":["pwm","dummy","3","low"]})");
     EXPECT_EQ(ran.status, 200U) << ran.body;
     EXPECT_EQ(dummySlots, std::vector<int32_t>{3});
 
     serve::PanelSettings readOnly = settings;
     readOnly.readOnly = true;
     serve::Panel guarded{readOnly};
-    EXPECT_EQ(guarded.Handle("POST", "/api/run", R"({"command":"pwm dummy 3 low"})").status, 403U);
+    EXPECT_EQ(Ask(guarded, "POST", "/api/run", R"({"command":"pwm dummy 3 low"})").status, 403U);
     EXPECT_EQ(dummySlots, std::vector<int32_t>{3});
 }
 
