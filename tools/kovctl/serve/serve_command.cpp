@@ -1,3 +1,12 @@
+// The table's headers first: windows.h (which Asio includes on Windows)
+// defines OPTIONAL.
+#include "commands/sim_library.h"
+#include "results/output.h"
+#include "serve/access.h"
+#include "serve/http_server.h"
+#include "serve/panel.h"
+#include "serve/serve.h"
+
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -24,13 +33,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
-
-#include "commands/sim_library.h"
-#include "results/output.h"
-#include "serve/access.h"
-#include "serve/http_server.h"
-#include "serve/panel.h"
-#include "serve/serve.h"
 
 namespace kovctl::serve {
 
