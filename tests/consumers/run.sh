@@ -65,7 +65,7 @@ linux)
     run cmake_cpp "$work/cmake/app_cpp"
 
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
-    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers UlvexSDK)"
+    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers_shared UlvexSDK)"
     read -ra flags_cpp <<<"$(pkg-config --cflags --libs kov_Varnel kov_helpers)"
     gcc -std=c11 "${warnings[@]}" "$here/app.c" "${flags_c[@]}" -o "$work/pkg_c"
     g++ -std=c++17 "${warnings[@]}" "$here/app.cpp" "${flags_cpp[@]}" -o "$work/pkg_cpp"
@@ -101,9 +101,10 @@ mingw)
     run cmake_cpp "$wine" "$work/cmake/app_cpp.exe"
 
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
-    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers UlvexSDK)"
+    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers_shared UlvexSDK)"
     read -ra flags_cpp <<<"$(pkg-config --cflags --libs kov_Varnel kov_helpers)"
-    # C against the DLLs; C++ -static, the helpers from their archive.
+    # C against the DLLs (kov_helpers_shared); C++ -static, the helpers from
+    # their archive (kov_helpers).
     $cc -std=c11 "${warnings[@]}" "$here/app.c" "${flags_c[@]}" -o "$work/pkg_c.exe"
     $cxx -std=c++17 "${warnings[@]}" -static "$here/app.cpp" "${flags_cpp[@]}" -o "$work/pkg_cpp.exe"
     run pkg-config_c "$wine" "$work/pkg_c.exe"
