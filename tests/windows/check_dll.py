@@ -5,11 +5,12 @@ Reads the PE file itself (no binutils), so it checks the linker's work
 rather than repeating it. Every difference from what is expected is listed;
 the exit status is 1 if there is any.
 
-  check_dll.py DLL --def FILE [--alphabetical] [--names N1,N2,...]
+  check_dll.py FILE [--def FILE] [--alphabetical] [--names N1,N2,...]
                [--imports DLL[=ENTRY,ENTRY,#ORDINAL]]...
                [--file-version A.B.C.D --string KEY=VALUE ...]
 
---def          the DLL's export list. The DLL must export exactly its
+--def          the DLL's export list (without it, FILE must be a program,
+               whose exports are not checked). The DLL must export exactly its
                entries: by name at the ordinal the .def gives (any free one
                where it gives none), by ordinal alone where it says NONAME.
 --alphabetical the .def must number its entries from 1 in the ASCII order of
@@ -296,7 +297,7 @@ def check_version(pe, file_version, strings, fail):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("dll")
-    parser.add_argument("--def", dest="def_file", required=True)
+    parser.add_argument("--def", dest="def_file")
     parser.add_argument("--alphabetical", action="store_true")
     parser.add_argument("--names")
     parser.add_argument("--imports", action="append", default=[])
@@ -313,13 +314,14 @@ def main():
     pe = PeFile(args.dll)
     if pe.machine != 0x14C:
         fail("machine 0x%x, expected i386 (0x14c)" % pe.machine)
-    if not pe.characteristics & 0x2000:
-        fail("not a DLL")
+    if bool(pe.characteristics & 0x2000) != bool(args.def_file):
+        fail("not a DLL" if args.def_file else "a DLL, expected a program")
 
-    library, def_entries = read_def(args.def_file)
-    names = args.names.split(",") if args.names else None
-    check_def(def_entries, args.alphabetical, names, fail)
-    check_exports(pe, library, def_entries, fail)
+    if args.def_file:
+        library, def_entries = read_def(args.def_file)
+        names = args.names.split(",") if args.names else None
+        check_def(def_entries, args.alphabetical, names, fail)
+        check_exports(pe, library, def_entries, fail)
 
     expected_imports = {}
     for spec in args.imports:
