@@ -6,7 +6,8 @@
 # on Linux, its libraries' names, stripping and debug files; unpacks it, and
 # builds and runs the programs of tests/consumers by every route of the
 # guides (Windows programs under wine; Python and .NET from the archive's
-# wheel and assembly). Run by scripts/test.sh; runs alone as well.
+# wheel and assembly); then the guides' commands as written
+# (tests/guides/run_guides.py). Run by scripts/test.sh; runs alone as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -60,4 +61,6 @@ trap 'bash scripts/wine-session.sh stop' EXIT
 for route in mingw msvc; do
     bash tests/consumers/run.sh "$route" "$work/win32/kov-$version-win32" "$work/$route-programs"
 done
-echo "release archives and programs built from them: all passed"
+# Last, every guide's marked commands as written, as a newcomer runs them.
+/usr/bin/python3 tests/guides/run_guides.py . "$PWD/build/guides-test"
+echo "release archives, programs built from them and the guides' commands: all passed"
