@@ -10,7 +10,9 @@ for tool in clang-tidy cppcheck; do
     command -v "$tool" >/dev/null 2>&1 || missing="${missing:-} $tool"
 done
 if [ -n "${missing:-}" ]; then
-    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
+    # Another apt-get holding the package lock is waited for, up to 10 minutes.
+    apt-get -o DPkg::Lock::Timeout=600 update -q &&
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q $missing
 fi
 
 # The DLL entry point is Windows-only: a host build has no compile command
