@@ -15,13 +15,14 @@ if [ -n "${missing:-}" ]; then
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q $missing
 fi
 
-# The DLL entry point is Windows-only: a host build has no compile command
-# for it (nor windows.h).
+# The DLL entry point and kovctl's tick count for XP are Windows-only: a
+# host build has no compile command for them (nor windows.h).
 build=build/static-checks
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKOV_BUILD_TESTS=OFF >/dev/null
 
 mapfile -t sources < <(git ls-files 'backplane/*.cpp' 'pwm/*.cpp' 'encoder/*.cpp' 'sim/*.cpp' 'tools/*.cpp' \
-    'helpers/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp' ':!abi/dll_entry.cpp')
+    'helpers/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp' ':!abi/dll_entry.cpp' \
+    ':!tools/kovctl/xp_tick_count.cpp')
 echo "clang-tidy: ${#sources[@]} files"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
 

@@ -6,7 +6,7 @@ rather than repeating it. Every difference from what is expected is listed;
 the exit status is 1 if there is any.
 
   check_dll.py FILE [--def FILE] [--alphabetical] [--names N1,N2,...]
-               [--imports DLL[=ENTRY,ENTRY,#ORDINAL]]...
+               [--imports DLL[=ENTRY,ENTRY,#ORDINAL]]... [--absent DLL=ENTRY,...]...
                [--file-version A.B.C.D --string KEY=VALUE ...]
 
 --def          the DLL's export list (without it, FILE must be a program,
@@ -19,6 +19,8 @@ the exit status is 1 if there is any.
 --imports      a DLL that must be imported. With '=', exactly these entries
                are imported from it (#N: by ordinal N, without a name);
                without, any. No DLL may be imported that is not named.
+--absent       DLL=ENTRY,ENTRY: entries that must not be imported from DLL
+               (those an older Windows lacks).
 --file-version FILEVERSION and PRODUCTVERSION of the version resource.
 --string       a string of the version resource; all of them must be named.
 """
@@ -301,6 +303,7 @@ def main():
     parser.add_argument("--alphabetical", action="store_true")
     parser.add_argument("--names")
     parser.add_argument("--imports", action="append", default=[])
+    parser.add_argument("--absent", action="append", default=[])
     parser.add_argument("--file-version")
     parser.add_argument("--string", action="append", default=[])
     args = parser.parse_args()
@@ -328,6 +331,11 @@ def main():
         dll, _, entries = spec.partition("=")
         expected_imports[dll] = entries.split(",") if entries else None
     check_imports(pe, expected_imports, fail)
+    for spec in args.absent:
+        dll, _, entries = spec.partition("=")
+        imported = {e for d, es in pe.imports() if d.lower() == dll.lower() for e in es}
+        for entry in sorted(imported & set(entries.split(","))):
+            fail("imports %s from %s, which the platform lacks" % (entry, dll))
 
     if args.file_version:
         strings = dict(s.split("=", 1) for s in args.string)
