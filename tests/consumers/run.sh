@@ -100,6 +100,13 @@ linux)
         kov/simulated_sdk/libUlvexSDK.so
     /usr/bin/python3 -m venv "$work/venv"
     "$work/venv/bin/python" -m pip install --quiet --no-index "$wheel"
+    # Its libraries stripped and naming no folder of the build machine.
+    for lib in "$work"/venv/lib/python3*/site-packages/kov/{*.so.1,simulated_sdk/*.so}; do
+        if readelf -d "$lib" | grep -qE 'RPATH|RUNPATH' || readelf -S "$lib" | grep -q debug_info; then
+            echo "FAIL: $route the wheel's $(basename "$lib") has a run path or debug information" >&2
+            exit 1
+        fi
+    done
     (cd "$work" && run python "$work/venv/bin/python" "$here/app.py")
 
     # .NET: the shipped sources compile alone, and a program compiled
