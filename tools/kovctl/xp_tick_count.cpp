@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include "tick_count.h"
+
 namespace {
 
 using TickCount64 = ULONGLONG(WINAPI *)();
@@ -22,12 +24,7 @@ std::atomic<uint64_t> lastCount{0};
 ULONGLONG WINAPI TickCountFromXp() {
     uint64_t previous = lastCount.load();
     for (;;) {
-        const uint32_t now = GetTickCount();
-        uint64_t high = previous & ~uint64_t{0xFFFFFFFF};
-        if (now < static_cast<uint32_t>(previous)) {
-            high += uint64_t{1} << 32;
-        }
-        const uint64_t next = high | now;
+        const uint64_t next = kovctl::CarryTickCount(previous, GetTickCount());
         if (lastCount.compare_exchange_weak(previous, next)) {
             return next;
         }
