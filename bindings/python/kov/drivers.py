@@ -71,7 +71,7 @@ class Varnel:
 
     As a context manager it stops every channel when the block ends, also
     when it ends with an exception (a failing test leaves no output
-    running):
+    running, nor one armed to start at the next trigger):
 
         with kov.Varnel(2) as pwm:
             pwm.set_duty(0, 1000, 25)
@@ -89,15 +89,17 @@ class Varnel:
         self.stop_all(raise_errors=exc is None)
 
     def stop_all(self, raise_errors: bool = True) -> None:
-        """Stops channels 0 to 7, each with kov_Varnel_PWMStop. Every channel
-        is tried; the first failure is raised afterwards (unless
-        raise_errors is False)."""
+        """Disarms the hardware trigger of channels 0 to 7 and stops them,
+        each with kov_Varnel_SetHardwareTrigChannel (TriggerMode.OFF) and
+        kov_Varnel_PWMStop. Every call is tried; the first failure is raised
+        afterwards (unless raise_errors is False)."""
         first: Optional[KovError] = None
         for channel in range(CHANNEL_COUNT):
-            try:
-                self.stop(channel)
-            except KovError as error:
-                first = first or error
+            for call in (lambda: self.trigger(channel, TriggerMode.OFF), lambda: self.stop(channel)):
+                try:
+                    call()
+                except KovError as error:
+                    first = first or error
         if first is not None and raise_errors:
             raise first
 

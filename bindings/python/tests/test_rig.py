@@ -4,7 +4,7 @@ scanned without a write."""
 import pytest
 
 import kov
-from kov import AccessKind, EncoderMode, Module
+from kov import AccessKind, EncoderMode, Module, TriggerMode
 
 PWM, ENC = 2, 4
 
@@ -27,20 +27,27 @@ def test_a_block_stops_every_channel_also_when_it_fails(sim):
             for channel in (0, 5):
                 pwm.set_duty(channel, 1000, 50)
                 pwm.start(channel)
+            pwm.set_duty(3, 1000, 50)
+            pwm.trigger(3, TriggerMode.MODE1)
             sim.advance(200)
             assert sim.output(PWM, 0) == 1 and sim.output(PWM, 5) == 1
             raise RuntimeError("the script failed")
+    sim.trigger_pulse(PWM, 50)  # would start channel 3, were it still armed
     sim.advance(2000)
     assert [sim.output(PWM, channel) for channel in range(8)] == [0] * 8
-    assert [sim.pwm_channel(PWM, c).starts for c in (0, 5)] == [1, 1]
+    assert [sim.pwm_channel(PWM, c).starts for c in (0, 3, 5)] == [1, 0, 1]
+    assert sim.pwm_masks(PWM).trigger1_mask == 0
 
 
 def test_a_block_raises_a_failing_stop_when_nothing_else_failed(sim):
     sim.place(PWM, Module.EMPTY)
+    sim.trace_clear()
     with pytest.raises(kov.VarnelError) as caught:
         with kov.Varnel(PWM):
             pass
-    assert (caught.value.function, caught.value.name) == ("kov_Varnel_PWMStop", "ERR_MODULE_ID")
+    # The first call's failure (its -1 for a missing module); every call was tried.
+    assert (caught.value.function, caught.value.status) == ("kov_Varnel_SetHardwareTrigChannel", -1)
+    assert len(sim.trace()) == 2 * 8  # each call's one read of the identification register
 
 
 def test_the_count_signed_and_as_the_module_holds_it(sim):
