@@ -1,7 +1,8 @@
 # What an application developer gets from `cmake --install` and the release
 # archives: the libraries, headers, export lists and import libraries, the
 # CMake package `kov` (find_package(kov CONFIG)), a pkg-config file per
-# library, kovctl, the toolchain file and the guides.
+# library, kovctl, the Python wheel and the .NET assembly, the toolchain
+# file, the guides and the licence.
 #
 # Each folder installs what it owns next to its target (kov_install_library,
 # kov_install_pkg_config, install(FILES ...)); kov_install_package() at the
@@ -10,9 +11,12 @@
 # install and the archives are checked against those lists.
 #
 # Layout: include/ headers; lib/ libraries, .def, import libraries,
-# cmake/kov/, pkgconfig/; bin/ drivers' DLLs (Windows) and kovctl;
+# cmake/kov/, pkgconfig/, .debug/ (Linux: the libraries' debug files);
+# bin/ drivers' DLLs (Windows) and kovctl (with kovctl-sim.cmd on Windows);
 # simulator/ the simulated UlvexSDK.dll (Windows), never beside the drivers;
-# share/kov/toolchains/ the mingw-w64 toolchain file; share/doc/kov/ guides.
+# share/kov/python/ the wheel, share/kov/dotnet/ the assembly and its
+# sources, share/kov/toolchains/ the mingw-w64 toolchain file;
+# share/doc/kov/ the README, LICENSE and docs/.
 
 # A sanitizer build's libraries need the sanitizer run-times: refuse to
 # install them (and so to package them) before anything is copied.
