@@ -8,7 +8,11 @@ Every block of commands (four spaces in) that follows a line
 `<!-- guide-test: transcript -->` is a session as the guide shows it: a
 `$ COMMAND` line (with its here-document, if it has one), then what the
 command prints, which must be exactly that; it runs with the install's
-~/kov/bin first on PATH, as for a reader who installed it. A guide's
+~/kov/bin first on PATH, as for a reader who installed it. A ```python
+block after `<!-- guide-test: against kovctl serve -->` runs against the
+install's `kovctl serve --port 0`, with the address and token it printed in
+place of the guide's 8080 and "4f0c9d..."; each `print(...)  # VALUE` line
+must print VALUE. A guide's
 steps run in order in one bash session, from the checkout's root, with
 `set -e`: a step may use what an earlier one made, as a reader's shell
 would. HOME is WORK_DIR/home, shared by every guide, so `~/kov` and the
@@ -22,10 +26,13 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 MARKER = "<!-- guide-test -->"
 TRANSCRIPT = "<!-- guide-test: transcript -->"
+AGAINST_SERVE = "<!-- guide-test: against kovctl serve -->"
+SERVE_ADDRESS = re.compile(r"open http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)")
 ORDER = ["docs/application-guide.md", "README.md", "docs/python.md", "docs/dotnet.md"]
 
 
@@ -79,6 +86,42 @@ def run_transcripts(guide, text, source, environment):
     return len(sessions)
 
 
+def python_blocks(text, marker):
+    """The ```python blocks after each marker."""
+    return re.findall(re.escape(marker) + r"\s*```python\n(.*?)```", text, re.S)
+
+
+def run_against_serve(guide, text, work, environment):
+    snippets = python_blocks(text, AGAINST_SERVE)
+    for snippet in snippets:
+        expected = "".join(m + "\n" for m in re.findall(r"^print\(.*\)\s+# (.*)$", snippet, re.M))
+        log = work / "kovctl-serve.log"
+        with open(log, "w") as out:
+            server = subprocess.Popen([f"{environment['HOME']}/kov/bin/kovctl", "serve", "--port", "0"],
+                                      env=environment, stdout=out, stderr=subprocess.STDOUT,
+                                      stdin=subprocess.DEVNULL)
+        try:
+            found = None
+            for _ in range(200):  # until it says where it listens (or ends)
+                found = SERVE_ADDRESS.search(log.read_text())
+                if found or server.poll() is not None:
+                    break
+                time.sleep(0.05)
+            if not found:
+                sys.exit(f"FAIL: {guide}: kovctl serve printed no address:\n{log.read_text()}")
+            port, token = found.groups()
+            program = snippet.replace('"4f0c9d..."', f'"{token}"').replace("8080", port)
+            result = subprocess.run(["/usr/bin/python3", "-c", program], env=environment,
+                                    capture_output=True, text=True, stdin=subprocess.DEVNULL)
+        finally:
+            server.terminate()
+            server.wait()
+        if result.stdout != expected:
+            sys.exit(f"FAIL: {guide}: its script against kovctl serve printed\n"
+                     f"{result.stdout}{result.stderr}\ninstead of\n{expected}")
+    return len(snippets)
+
+
 def main():
     source, work = Path(sys.argv[1]).resolve(), Path(sys.argv[2]).resolve()
     shutil.rmtree(work, ignore_errors=True)
@@ -86,8 +129,8 @@ def main():
     home.mkdir(parents=True)
     guides = sorted(Path(p).relative_to(source).as_posix()
                     for p in [source / "README.md", *(source / "docs").glob("*.md")]
-                    if MARKER in Path(p).read_text(encoding="utf-8")
-                    or TRANSCRIPT in Path(p).read_text(encoding="utf-8"))
+                    if any(m in Path(p).read_text(encoding="utf-8")
+                           for m in (MARKER, TRANSCRIPT, AGAINST_SERVE)))
     guides.sort(key=lambda g: ORDER.index(g) if g in ORDER else len(ORDER))
     environment = {k: v for k, v in os.environ.items()
                    if k not in ("LD_LIBRARY_PATH", "PYTHONPATH", "KOV_LIBRARY_PATH",
@@ -105,6 +148,7 @@ def main():
             tail = log.read_text(errors="replace").splitlines()[-40:]
             sys.exit(f"FAIL: a command of {guide} as written (log {log}):\n" + "\n".join(tail))
         sessions = run_transcripts(guide, text, source, environment)
+        sessions += run_against_serve(guide, text, work, environment)
         print(f"passed: {guide}, {len(steps)} blocks of commands and {sessions} sessions "
               f"as written")
 
