@@ -22,6 +22,8 @@ command -v make >/dev/null 2>&1 || missing+=(make)
 command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 [ -f /usr/include/boost/beast.hpp ] || missing+=(libboost-dev)
+# kovctl's results and the panel's requests are JSON (header-only).
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 # kovctl's shell: line editing.
 [ -f /usr/include/editline/readline.h ] || missing+=(libedit-dev)
 

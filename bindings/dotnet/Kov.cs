@@ -383,6 +383,10 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern ulong ulvex_sim_record_seek(ulong time);
         /// <summary>The export ulvex_sim_record_get_info of ulvex_sim.h, as declared there.</summary>
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_record_get_info(out SimRecordInfo info);
+        /// <summary>The export ulvex_sim_signal_name of ulvex_sim.h, as declared there.</summary>
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_signal_name(int slot, int signal, int index, byte[] name, UIntPtr size);
+        /// <summary>The export ulvex_sim_on_stop of ulvex_sim.h, as declared there.</summary>
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern void ulvex_sim_on_stop(IntPtr handler);
         /// <summary>The export ulvex_sim_load_config of ulvex_sim.h, as declared there.</summary>
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_load_config([MarshalAs(UnmanagedType.LPStr)] string source);
         /// <summary>The export ulvex_sim_config_error of ulvex_sim.h, as declared there.</summary>
@@ -461,7 +465,7 @@ namespace Kov
     public sealed class Varnel
     {
         /// <summary>Channels of the module, numbered 0 to 7.</summary>
-        public const int ChannelCount = 8;
+        public const int ChannelCount = Constants.VarnelChannelCount;
         /// <summary>The module's slot.</summary>
         public int Slot { get; private set; }
 
@@ -494,7 +498,7 @@ namespace Kov
         public int DigitalInputs(out bool[] lines)
         {
             int value;
-            var raw = new int[8];
+            var raw = new int[Constants.VarnelInputCount];
             Check("kov_Varnel_GetDI", VarnelNative.kov_Varnel_GetDI(Slot, out value, raw));
             lines = Array.ConvertAll(raw, n => n != 0);
             return value;

@@ -13,15 +13,16 @@ from enum import IntEnum
 from typing import NamedTuple, Optional
 
 from . import _arguments as arg
-from ._constants import (OSTRIN_LIB_DATE_SIZE, VARNEL_LIB_DATE_SIZE, CountMode, EncoderMode,
+from ._constants import (OSTRIN_AXIS_COUNT, OSTRIN_LIB_DATE_SIZE, VARNEL_CHANNEL_COUNT,
+                         VARNEL_INPUT_COUNT, VARNEL_LIB_DATE_SIZE, CountMode, EncoderMode,
                          Library, OstrinStatus, TriggerMode, VarnelStatus)
 from ._native import natives
 from .errors import (KovError, OstrinError, VarnelError, ostrin_error, status_text,
                      varnel_error)
 
-CHANNEL_COUNT = 8
-INPUT_COUNT = 8
-AXIS_COUNT = 3
+CHANNEL_COUNT = VARNEL_CHANNEL_COUNT
+INPUT_COUNT = VARNEL_INPUT_COUNT
+AXIS_COUNT = OSTRIN_AXIS_COUNT
 SLOT_COUNT = 8
 
 # Stored in GetHardwareTrigChannel's out-parameter before the call, to tell
