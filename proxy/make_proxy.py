@@ -4,8 +4,8 @@
 Reads the export table of the SDK (a PE DLL, or an ELF shared library for the
 Linux build) and writes, into OUT_DIR:
 
-  proxy_exports.cpp  the table of the SDK's exports, one jump stub for each
-                     export the proxy does not trace, and their targets
+  proxy_exports.cpp  the table of the SDK's exports and the stubs' targets
+  proxy_stubs.cpp    one jump stub for each export the proxy does not trace
   proxy.def          (PE) the proxy's export list: every export at the
                      ordinal it has in the SDK, by name where it has one
   proxy.map          (ELF) the version script that exports the same names
@@ -210,10 +210,19 @@ def write_sources(kind, exports, sdk_name, out_dir):
         "void *kov_proxy_targets[%d];" % len(exports),
         "}",
         "",
+    ]
+    with open(os.path.join(out_dir, "proxy_exports.cpp"), "w", encoding="ascii") as f:
+        f.write("\n".join(text))
+    # A file of stubs alone: the compiler puts none of its own code or data
+    # after a section switched in assembler.
+    text = [
+        "// Made by proxy/make_proxy.py from the export table of %s; do not edit." % sdk_name,
+        '#include "proxy_exports.h"',
+        "",
         *stubs,
         "",
     ]
-    with open(os.path.join(out_dir, "proxy_exports.cpp"), "w", encoding="ascii") as f:
+    with open(os.path.join(out_dir, "proxy_stubs.cpp"), "w", encoding="ascii") as f:
         f.write("\n".join(text))
     if kind == "pe":
         lines = ["; Made by proxy/make_proxy.py from %s: its exports at its ordinals." % sdk_name,

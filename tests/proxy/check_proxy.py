@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""Runs programs with the trace proxy in front of an SDK and checks what
+they did and what the proxy recorded.
+
+  check_proxy.py [--wine] --proxy FILE --sdk FILE --work DIR [--libdir DIR] CHECK ...
+
+  example EXE      the example program with and without the proxy: the same
+                   output, waveform and simulator trace; the proxy's trace
+                   equal to the simulator's, access for access
+  stand-in EXE EXPECTED
+                   every export of a stand-in SDK called through the proxy,
+                   answers as EXPECTED and as without the proxy; a missing,
+                   relative or self-naming SDK path stops the program at start
+  threads EXE      four threads on two modules: each access recorded once,
+                   each thread's in order
+  kill EXE         the same threads killed at random times: whole records
+
+--proxy is the proxy's library, --sdk the SDK it fronts (by full path);
+with --wine the programs are Windows programs run under wine (KOV_WINE),
+from a folder that holds the proxy, with the drivers' DLLs found in
+--libdir. Exit status 1 with every difference listed.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+RECORD = 96
+FAILURES = []
+
+
+def fail(text):
+    FAILURES.append(text)
+    print("FAIL: " + text)
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Runner:
+    def __init__(self, args):
+        self.wine = args.wine
+        self.proxy = os.path.abspath(args.proxy)
+        self.sdk = os.path.abspath(args.sdk)
+        self.libdir = os.path.abspath(args.libdir) if args.libdir else None
+        self.work = os.path.abspath(args.work)
+
+    def folder(self, name):
+        path = os.path.join(self.work, name)
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+        return path
+
+    def command(self, exe, arguments, cwd, proxied):
+        """(argv, env) to run exe in cwd, through the proxy when proxied."""
+        env = dict(os.environ)
+        for name in ("KOV_TRACE_SDK", "KOV_TRACE_FILE", "KOV_TRACE_LIMIT", "ULVEX_SIM_CONFIG"):
+            env.pop(name, None)
+        if not self.wine:
+            if proxied:
+                env["LD_LIBRARY_PATH"] = os.path.dirname(self.proxy)
+                env["KOV_TRACE_SDK"] = self.sdk
+            return [exe] + arguments, env
+        if self.libdir:
+            env["WINEPATH"] = windows_path(self.libdir)
+        if proxied:
+            # The proxy beside the program, as an engineer places it.
+            local = os.path.join(cwd, os.path.basename(exe))
+            shutil.copy(exe, local)
+            shutil.copy(self.proxy, os.path.join(cwd, "UlvexSDK.dll"))
+            exe = local
+            env["KOV_TRACE_SDK"] = windows_path(self.sdk)
+        return [os.environ.get("KOV_WINE", "wine"), exe] + arguments, env
+
+    def run(self, exe, arguments, cwd, proxied, extra_env=None):
+        argv, env = self.command(exe, arguments, cwd, proxied)
+        env.update(extra_env or {})
+        return subprocess.run(argv, cwd=cwd, env=env, capture_output=True, text=True,
+                              stdin=subprocess.DEVNULL, timeout=240)
+
+
+def read_proxy_trace(path):
+    """(header lines, records, holes, tail): records as dicts; holes: places
+    before the last written one that hold no whole record; tail: empty
+    places after it."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"# kov trace 2, records of 96 bytes"):
+        fail("%s: no proxy trace heading" % path)
+        return [], [], 0, 0
+    if len(data) % RECORD:
+        fail("%s: %d bytes, not whole records" % (path, len(data)))
+    header, records, empty = [], [], []
+    for index in range(len(data) // RECORD):
+        chunk = data[index * RECORD : (index + 1) * RECORD]
+        if chunk[0] == 0:
+            empty.append(index)
+            continue
+        if chunk[-1:] != b"\n" or b"\0" in chunk:
+            fail("%s: place %d is not a whole record: %r" % (path, index, chunk))
+            continue
+        line = chunk[:-1].decode("ascii").rstrip(" ")
+        if line.startswith("#"):
+            header.append(line)
+            continue
+        fields = line.split()
+        try:
+            if fields[1] == "L":
+                time_us, op, value, seq, thread, answer = fields
+                address = None
+            else:
+                time_us, op, address, value, seq, thread, answer = fields
+                address = int(address, 16)
+                value = int(value, 16)
+            records.append({"time": int(time_us), "op": op, "address": address,
+                            "value": int(value) if op == "L" else value, "seq": int(seq),
+                            "thread": int(thread), "answer": int(answer, 16), "place": index})
+        except (ValueError, IndexError):
+            fail("%s: place %d cannot be read: %r" % (path, index, line))
+    last = max((r["place"] for r in records), default=len(header) - 1)
+    holes = sum(1 for i in empty if i < last)
+    return header, records, holes, len(empty) - holes
+
+
+def read_sim_trace(path):
+    """The simulator's trace file: (time, op, address, value) per access."""
+    accesses = []
+    with open(path, "rb") as f:
+        text = f.read().split(b"\0", 1)[0].decode("ascii")
+    for line in text.splitlines():
+        if line.startswith("#"):
+            continue
+        fields = line.split("#", 1)[0].split()
+        if fields[1] == "L":
+            accesses.append((int(fields[0]), "L", None, int(fields[2])))
+        else:
+            accesses.append((int(fields[0]), fields[1], int(fields[2], 16), int(fields[3], 16)))
+    return accesses
+
+
+def key(record):
+    return (record["time"], record["op"], record["address"], record["value"])
+
+
+def compare_accesses(what, proxy_records, sim_accesses):
+    ordered = sorted(proxy_records, key=lambda r: r["seq"])
+    if [r["seq"] for r in ordered] != list(range(len(ordered))):
+        fail("%s: the sequence numbers are not 0 to %d, each once" % (what, len(ordered) - 1))
+    for i, (record, access) in enumerate(zip(ordered, sim_accesses)):
+        if key(record) != access:
+            fail("%s: access %d: the proxy recorded %s, the simulator %s"
+                 % (what, i, key(record), access))
+            return
+    if len(ordered) != len(sim_accesses):
+        fail("%s: the proxy recorded %d accesses, the simulator %d"
+             % (what, len(ordered), len(sim_accesses)))
+    for record in ordered:
+        expected = record["value"] if record["op"] != "W" else None
+        if expected is not None and record["answer"] != expected & 0xFFFFFFFF:
+            fail("%s: seq %d answers 0x%X, its value is 0x%X"
+                 % (what, record["seq"], record["answer"], expected))
+            return
+
+
+def same_files(what, first, second):
+    with open(first, "rb") as a, open(second, "rb") as b:
+        if a.read() != b.read():
+            fail("%s: %s and %s differ" % (what, first, second))
+
+
+def check_example(runner, exe):
+    plain = runner.folder("example-plain")
+    proxied = runner.folder("example-proxied")
+    config = {"ULVEX_SIM_CONFIG": "trace=sim-trace.txt"}
+    runs = {}
+    for folder, through in ((plain, False), (proxied, True)):
+        extra = dict(config, KOV_TRACE_FILE=windows_path(folder + "/proxy-trace.txt")
+                     if runner.wine else folder + "/proxy-trace.txt")
+        result = runner.run(exe, ["run.vcd"], folder, through, extra)
+        if result.returncode != 0:
+            fail("example %s: exit status %d: %s" % ("through the proxy" if through else "alone",
+                                                      result.returncode, result.stderr))
+            return
+        runs[through] = result
+    if runs[False].stdout != runs[True].stdout:
+        fail("example: the output differs with the proxy")
+    same_files("example: waveform", plain + "/run.vcd", proxied + "/run.vcd")
+    same_files("example: the simulator's trace", plain + "/sim-trace.txt",
+               proxied + "/sim-trace.txt")
+    header, records, holes, tail = read_proxy_trace(proxied + "/proxy-trace.txt")
+    if holes or tail:
+        fail("example: %d empty places in the trace after a normal end" % (holes + tail))
+    if "# clock: the simulated backplane's, us" not in header:
+        fail("example: the trace does not take the simulator's clock: %s" % header)
+    compare_accesses("example", records, read_sim_trace(proxied + "/sim-trace.txt"))
+
+
+def check_stand_in(runner, exe, expected_file):
+    with open(expected_file, encoding="ascii") as f:
+        expected = f.read()
+    plain = runner.folder("stand-in-plain")
+    proxied = runner.folder("stand-in-proxied")
+    alone = runner.run(exe, [], plain, False)
+    if alone.stdout != expected:
+        fail("stand-in alone answers\n%s" % alone.stdout)
+    through = runner.run(exe, [], proxied, True)
+    if through.returncode != 0 or through.stdout != expected:
+        fail("stand-in through the proxy (exit status %d) answers\n%s%s"
+             % (through.returncode, through.stdout, through.stderr))
+    trace = proxied + "/kov-trace.txt" if runner.wine else None
+    if trace is None:
+        trace = os.path.join(os.path.dirname(runner.proxy), "kov-trace.txt")
+    _, records, _, _ = read_proxy_trace(trace)
+    seen = [(r["op"], r["address"], r["value"], r["answer"]) for r in records]
+    wanted = [("R", 0x2005, 0x610F, 0x610F), ("W", 0x2006, 0x1234, 0x3232), ("L", None, 5, 5)]
+    if seen != wanted:
+        fail("stand-in: the proxy recorded %s, expected %s" % (seen, wanted))
+
+    log = os.path.join(proxied if runner.wine else os.path.dirname(runner.proxy), "kov-trace.log")
+    bad_paths = [
+        ("a missing SDK", runner.sdk + ".missing", "cannot load the platform SDK"),
+        ("a relative path", os.path.basename(runner.sdk), "is not a full path"),
+        ("the proxy itself", runner.proxy if not runner.wine else proxied + "/UlvexSDK.dll",
+         "it is this proxy itself"),
+    ]
+    for what, path, message in bad_paths:
+        if os.path.exists(log):
+            os.remove(log)
+        sdk_value = windows_path(path) if runner.wine and os.path.isabs(path) else path
+        argv, env = runner.command(exe, [], proxied, True)
+        env["KOV_TRACE_SDK"] = sdk_value
+        result = subprocess.run(argv, cwd=proxied, env=env, capture_output=True, text=True,
+                                stdin=subprocess.DEVNULL, timeout=240)
+        if result.returncode == 0 or result.stdout:
+            fail("stand-in with %s: exit status %d, output %r: the program ran"
+                 % (what, result.returncode, result.stdout))
+        if not runner.wine and result.returncode != 78:
+            fail("stand-in with %s: exit status %d, not 78" % (what, result.returncode))
+        if not runner.wine and message not in result.stderr:
+            fail("stand-in with %s: standard error does not say %r: %r"
+                 % (what, message, result.stderr))
+        with open(log, encoding="ascii", errors="replace") if os.path.exists(log) else open(
+                os.devnull) as f:
+            if message not in f.read():
+                fail("stand-in with %s: %s does not say %r" % (what, log, message))
+
+
+def thread_patterns(what, records, calls):
+    """Each thread made one call calls times: its accesses, by sequence,
+    are one call's accesses again and again."""
+    by_thread = {}
+    for record in sorted(records, key=lambda r: r["seq"]):
+        by_thread.setdefault(record["thread"], []).append((record["op"], record["address"]))
+    if len(by_thread) != 4:
+        fail("%s: accesses of %d threads, expected 4" % (what, len(by_thread)))
+    for thread, accesses in by_thread.items():
+        size = len(accesses) // calls if calls else 0
+        if calls and (size == 0 or len(accesses) != size * calls):
+            fail("%s: thread %d made %d accesses, not %d calls' worth"
+                 % (what, thread, len(accesses), calls))
+            continue
+        if not calls:
+            # Cut short by the kill: find the pattern by its first access.
+            size = accesses[1:].index(accesses[0]) + 1 if accesses[0] in accesses[1:] else 0
+            if size == 0:
+                continue
+        pattern = accesses[:size]
+        for start in range(0, len(accesses), size):
+            piece = accesses[start : start + size]
+            if piece != pattern[: len(piece)]:
+                fail("%s: thread %d's accesses from %d are out of order: %s, expected %s"
+                     % (what, thread, start, piece, pattern))
+                break
+
+
+def slot_of(address):
+    return None if address is None else (address - 0x2000) // 0x800
+
+
+def check_threads(runner, exe, calls=2000):
+    folder = runner.folder("threads")
+    trace = folder + "/proxy-trace.txt"
+    extra = {"ULVEX_SIM_CONFIG": "trace=sim-trace.txt",
+             "KOV_TRACE_FILE": windows_path(trace) if runner.wine else trace}
+    result = runner.run(exe, [str(calls)], folder, True, extra)
+    if result.returncode != 0:
+        fail("threads: exit status %d: %s" % (result.returncode, result.stderr))
+        return
+    _, records, holes, tail = read_proxy_trace(trace)
+    sim = read_sim_trace(folder + "/sim-trace.txt")
+    if holes or tail:
+        fail("threads: %d empty places after a normal end" % (holes + tail))
+    if len(records) != len(sim):
+        fail("threads: the proxy recorded %d accesses, the simulator made %d"
+             % (len(records), len(sim)))
+    if sorted({r["seq"] for r in records}) != list(range(len(records))):
+        fail("threads: the sequence numbers are not each taken once")
+    # On one slot the drivers make one call at a time: there the proxy's
+    # order is the simulator's.
+    ordered = sorted(records, key=lambda r: r["seq"])
+    for slot in (2, 4):
+        mine = [key(r)[1:] for r in ordered if slot_of(r["address"]) == slot]
+        theirs = [a[1:] for a in sim if slot_of(a[2]) == slot]
+        if mine != theirs:
+            fail("threads: slot %d's accesses differ from the simulator's" % slot)
+    thread_patterns("threads", records, calls)
+
+
+def check_kill(runner, exe, rounds=5):
+    generator = random.Random()
+    for attempt in range(rounds):
+        folder = runner.folder("kill-%d" % attempt)
+        trace = folder + "/proxy-trace.txt"
+        extra = {"KOV_TRACE_FILE": windows_path(trace) if runner.wine else trace}
+        argv, env = runner.command(exe, ["loop"], folder, True)
+        env.update(extra)
+        process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Not a measurement: only a kill at some moment of the program's run.
+        time.sleep(generator.uniform(0.2, 1.0) * (3 if runner.wine else 1))
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+        if not os.path.exists(trace):
+            fail("kill %d: no trace file" % attempt)
+            continue
+        _, records, holes, _ = read_proxy_trace(trace)
+        print("kill %d: %d records, %d places cut short" % (attempt, len(records), holes))
+        if not records:
+            fail("kill %d: no records before the kill" % attempt)
+            continue
+        # A record cut short is one a thread was writing at the kill.
+        if holes > 4:
+            fail("kill %d: %d places without a whole record among the written" % (attempt, holes))
+        seqs = [r["seq"] for r in records]
+        if len(set(seqs)) != len(seqs):
+            fail("kill %d: a sequence number taken twice" % attempt)
+        thread_patterns("kill %d" % attempt, records, 0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--proxy", required=True)
+    parser.add_argument("--sdk", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--libdir")
+    parser.add_argument("check", choices=["example", "stand-in", "threads", "kill"])
+    parser.add_argument("operands", nargs="*")
+    args = parser.parse_args()
+    runner = Runner(args)
+    os.makedirs(runner.work, exist_ok=True)
+    checks = {"example": check_example, "stand-in": check_stand_in, "threads": check_threads,
+              "kill": check_kill}
+    checks[args.check](runner, *[os.path.abspath(o) for o in args.operands])
+    if FAILURES:
+        print("%d differences" % len(FAILURES))
+        return 1
+    print("as expected")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
