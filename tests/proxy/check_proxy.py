@@ -251,32 +251,41 @@ def check_stand_in(runner, exe, expected_file):
                 fail("stand-in with %s: %s does not say %r" % (what, log, message))
 
 
+def by_thread(records):
+    threads = {}
+    for record in sorted(records, key=lambda r: r["seq"]):
+        threads.setdefault(record["thread"], []).append((record["op"], record["address"]))
+    return threads
+
+
 def thread_patterns(what, records, calls):
     """Each thread made one call calls times: its accesses, by sequence,
-    are one call's accesses again and again."""
-    by_thread = {}
-    for record in sorted(records, key=lambda r: r["seq"]):
-        by_thread.setdefault(record["thread"], []).append((record["op"], record["address"]))
-    if len(by_thread) != 4:
-        fail("%s: accesses of %d threads, expected 4" % (what, len(by_thread)))
-    for thread, accesses in by_thread.items():
-        size = len(accesses) // calls if calls else 0
-        if calls and (size == 0 or len(accesses) != size * calls):
+    are one call's accesses again and again. The patterns found."""
+    threads = by_thread(records)
+    if len(threads) != 4:
+        fail("%s: accesses of %d threads, expected 4" % (what, len(threads)))
+    patterns = []
+    for thread, accesses in threads.items():
+        size = len(accesses) // calls
+        if size == 0 or len(accesses) != size * calls:
             fail("%s: thread %d made %d accesses, not %d calls' worth"
                  % (what, thread, len(accesses), calls))
             continue
-        if not calls:
-            # Cut short by the kill: find the pattern by its first access.
-            size = accesses[1:].index(accesses[0]) + 1 if accesses[0] in accesses[1:] else 0
-            if size == 0:
-                continue
         pattern = accesses[:size]
-        for start in range(0, len(accesses), size):
-            piece = accesses[start : start + size]
-            if piece != pattern[: len(piece)]:
-                fail("%s: thread %d's accesses from %d are out of order: %s, expected %s"
-                     % (what, thread, start, piece, pattern))
-                break
+        patterns.append(pattern)
+        if accesses != pattern * calls:
+            fail("%s: thread %d's accesses are not %d times %s" % (what, thread, calls, pattern))
+    return patterns
+
+
+def follows_a_pattern(accesses, patterns):
+    """Whether accesses are one of patterns repeated, from any point of it
+    (the oldest records of a ring that came round are gone)."""
+    for pattern in patterns:
+        for offset in range(len(pattern)):
+            if all(a == pattern[(offset + i) % len(pattern)] for i, a in enumerate(accesses)):
+                return True
+    return False
 
 
 def slot_of(address):
@@ -312,7 +321,17 @@ def check_threads(runner, exe, calls=2000):
     thread_patterns("threads", records, calls)
 
 
+def one_call_each(runner, exe):
+    """The accesses of one call of each of the program's threads."""
+    folder = runner.folder("one-call")
+    trace = folder + "/proxy-trace.txt"
+    extra = {"KOV_TRACE_FILE": windows_path(trace) if runner.wine else trace}
+    runner.run(exe, ["1"], folder, True, extra)
+    return thread_patterns("one call", read_proxy_trace(trace)[1], 1)
+
+
 def check_kill(runner, exe, rounds=5):
+    patterns = one_call_each(runner, exe)
     generator = random.Random()
     for attempt in range(rounds):
         folder = runner.folder("kill-%d" % attempt)
@@ -323,7 +342,7 @@ def check_kill(runner, exe, rounds=5):
         process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Not a measurement: only a kill at some moment of the program's run.
-        time.sleep(generator.uniform(0.2, 1.0) * (3 if runner.wine else 1))
+        time.sleep(generator.uniform(0.1, 0.6) * (2 if runner.wine else 1))
         process.send_signal(signal.SIGKILL)
         process.wait()
         if not os.path.exists(trace):
@@ -340,7 +359,9 @@ def check_kill(runner, exe, rounds=5):
         seqs = [r["seq"] for r in records]
         if len(set(seqs)) != len(seqs):
             fail("kill %d: a sequence number taken twice" % attempt)
-        thread_patterns("kill %d" % attempt, records, 0)
+        for thread, accesses in by_thread(records).items():
+            if not follows_a_pattern(accesses, patterns):
+                fail("kill %d: thread %d's accesses are out of order" % (attempt, thread))
 
 
 def main():
