@@ -4,9 +4,11 @@ they did and what the proxy recorded.
 
   check_proxy.py [--wine] --proxy FILE --sdk FILE --work DIR [--libdir DIR] CHECK ...
 
-  example EXE      the example program with and without the proxy: the same
+  example EXE KOVCTL
+                   the example program with and without the proxy: the same
                    output, waveform and simulator trace; the proxy's trace
-                   equal to the simulator's, access for access
+                   equal to the simulator's, access for access; replayed
+                   (kovctl sim replay), the same output changes
   stand-in EXE EXPECTED
                    every export of a stand-in SDK called through the proxy,
                    answers as EXPECTED and as without the proxy; a missing,
@@ -174,7 +176,58 @@ def same_files(what, first, second):
             fail("%s: %s and %s differ" % (what, first, second))
 
 
-def check_example(runner, exe):
+def read_vcd(path):
+    """{signal name: [(time, value)]}, the scope's names joined by dots."""
+    names, changes, scope, now = {}, {}, [], 0
+    with open(path, "rb") as f:
+        text = f.read().split(b"\0", 1)[0].decode("ascii")
+    for line in text.splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] == "$scope":
+            scope.append(words[2])
+        elif words[0] == "$upscope":
+            scope.pop()
+        elif words[0] == "$var":
+            names[words[3]] = ".".join(scope + [words[4]])
+            changes[names[words[3]]] = []
+        elif words[0].startswith("#"):
+            now = int(words[0][1:])
+        elif words[0][0] in "01xz" and words[0][1:] in names:
+            changes[names[words[0][1:]]].append((now, words[0][0]))
+        elif words[0][0] == "b" and len(words) == 2 and words[1] in names:
+            changes[names[words[1]]].append((now, words[0][1:]))
+    return changes
+
+
+# The outputs the drivers' writes alone determine in the example: out4
+# starts on the trigger input, which the program drives from outside.
+WRITTEN_OUTPUTS = ["backplane.slot2_pwm.out%d" % n for n in (0, 1, 2, 3, 5, 6, 7)]
+
+
+def check_replay(runner, kovctl, trace, original_vcd, folder):
+    vcd = folder + "/replay.vcd"
+    if runner.wine:
+        argv = [os.environ.get("KOV_WINE", "wine"), kovctl, "sim", "replay", windows_path(trace),
+                windows_path(vcd)]
+    else:
+        argv = [kovctl, "sim", "replay", trace, vcd]
+    result = subprocess.run(argv, cwd=folder, capture_output=True, text=True,
+                            stdin=subprocess.DEVNULL, timeout=240)
+    if result.returncode != 0 or "differences: 0" not in result.stdout:
+        fail("replay: exit status %d:\n%s%s" % (result.returncode, result.stdout, result.stderr))
+        return
+    original, replayed = read_vcd(original_vcd), read_vcd(vcd)
+    end = max((t for signal in replayed.values() for t, _ in signal), default=0)
+    for name in WRITTEN_OUTPUTS:
+        first = [c for c in original.get(name, []) if c[0] <= end]
+        second = [c for c in replayed.get(name, []) if c[0] <= end]
+        if not first or first != second:
+            fail("replay: %s changes %s, in the original run %s" % (name, second[:6], first[:6]))
+
+
+def check_example(runner, exe, kovctl):
     plain = runner.folder("example-plain")
     proxied = runner.folder("example-proxied")
     config = {"ULVEX_SIM_CONFIG": "trace=sim-trace.txt"}
@@ -199,6 +252,8 @@ def check_example(runner, exe):
     if "# clock: the simulated backplane's, us" not in header:
         fail("example: the trace does not take the simulator's clock: %s" % header)
     compare_accesses("example", records, read_sim_trace(proxied + "/sim-trace.txt"))
+    check_replay(runner, kovctl, proxied + "/proxy-trace.txt", plain + "/run.vcd",
+                 runner.folder("example-replayed"))
 
 
 def check_stand_in(runner, exe, expected_file):

@@ -15,6 +15,7 @@
 #include "sim_library.h"
 #include "sim_state.h"
 #include "suggest.h"
+#include "trace_commands.h"
 
 namespace kovctl {
 
@@ -77,6 +78,7 @@ constexpr Group GROUPS[] = {
     {"plan", "PWM timing plans, without a module", &PlanCommands},
     {"status", "status names and meanings", &StatusCommands},
     {"sim", "the simulated backplane (PC only)", &SimCommands},
+    {"trace", "trace files read back (PC only)", &TraceCommands},
 };
 
 bool IsHelp(std::string_view token) {

@@ -16,6 +16,7 @@
 #include "output.h"
 #include "sim_library.h"
 #include "sim_state.h"
+#include "trace_commands.h"
 #include "ulvex_sim.h"
 
 namespace kovctl {
@@ -666,6 +667,15 @@ constexpr Command COMMANDS[] = {
     {"sim", "trace-clear", "", "clear the trace", "ulvex_sim_trace_clear", &TraceClear},
     {"sim", "decode", "", "the trace as the simulator decodes it",
      "ulvex_sim_trace_size ulvex_sim_trace_format", &Decode},
+    {"sim", "replay", "FILE [VCD]",
+     "make a trace file's accesses again: the modules it names, its writes at their times",
+     "ulvex_sim_trace_replay", &RunSimReplay,
+     "Places the modules the trace named (slots it names nothing in are emptied),\n"
+     "makes every recorded access again at its recorded time from the clock's\n"
+     "present time on, and writes the waveform to VCD if given. Reads of what the\n"
+     "model alone determines (identification, firmware, settings kept as written)\n"
+     "are compared with the trace: the first difference is shown, and makes the\n"
+     "exit code 1. Reads of inputs, lines and counts are not compared."},
 };
 
 } // namespace
