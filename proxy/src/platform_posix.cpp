@@ -1,5 +1,6 @@
 // The proxy's system layer on Linux (the build that tests it).
 #include <dlfcn.h>
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -19,6 +20,13 @@ namespace kov::trace_proxy {
 namespace {
 
 uint64_t clockStart = 0;
+
+// gettid is a system call: once per thread, and again in a forked child.
+thread_local uint64_t threadNumber = 0;
+
+void ForgetThreadNumber() {
+    threadNumber = 0;
+}
 
 uint64_t ClockMicros() {
     timespec now{};
@@ -108,6 +116,7 @@ void *FindExport(void *module, const char *name, uint32_t /*ordinal*/) {
 
 void StartClock() {
     clockStart = ClockMicros();
+    pthread_atfork(nullptr, nullptr, &ForgetThreadNumber);
 }
 
 uint64_t MonotonicMicros() {
@@ -115,7 +124,10 @@ uint64_t MonotonicMicros() {
 }
 
 uint64_t ThreadNumber() {
-    return static_cast<uint64_t>(gettid());
+    if (threadNumber == 0) {
+        threadNumber = static_cast<uint64_t>(gettid());
+    }
+    return threadNumber;
 }
 
 bool MapTraceFile(const char *path, std::size_t size, MappedFile &file, Message &error) {
