@@ -109,9 +109,10 @@ int main() {
             proxy = std::min(proxy, Nanoseconds(proxied, write));
         }
         const double own = proxy - untraced;
-        std::printf("%s: simulator %.1f ns, simulator traced to its file %.1f ns, through the proxy "
-                    "%.1f ns; the proxy's own cost %.1f ns = %.2fx the simulator's traced access\n",
-                    write ? "write" : "read", untraced, traced, proxy, own, own / traced);
+        std::printf(
+            "%s: simulator %.1f ns, simulator traced to its file %.1f ns, through the proxy "
+            "%.1f ns; the proxy's own cost %.1f ns = %.2fx the simulator's traced access\n",
+            write ? "write" : "read", untraced, traced, proxy, own, own / traced);
     }
     ulvex_sim_reset();
     std::remove(simTrace.c_str());

@@ -14,7 +14,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserv
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(instance);
         kov::trace_proxy::SetOwnModule(instance);
-        return kov::trace_proxy::Start(reinterpret_cast<const void *>(&kov_trace_inp)) ? TRUE : FALSE;
+        return kov::trace_proxy::Start(reinterpret_cast<const void *>(&kov_trace_inp)) ? TRUE
+                                                                                       : FALSE;
     case DLL_PROCESS_DETACH:
         kov::trace_proxy::Stop();
         return TRUE;

@@ -1,7 +1,7 @@
 // The proxy's system layer on Linux (the build that tests it).
 #include <dlfcn.h>
-#include <pthread.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -31,7 +31,8 @@ void ForgetThreadNumber() {
 uint64_t ClockMicros() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000u;
 }
 
 void PutErrno(Message &error, int code) {
@@ -42,7 +43,8 @@ void PutErrno(Message &error, int code) {
 
 bool OwnFolder(Path &folder) {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr) {
+    if (dladdr(reinterpret_cast<const void *>(&OwnFolder), &info) == 0 ||
+        info.dli_fname == nullptr) {
         return false;
     }
     char full[PATH_MAX];
@@ -204,7 +206,8 @@ void LastLogLine(const char *logPath, Message &line) {
     }
     char tail[1024];
     const off_t end = lseek(fd, 0, SEEK_END);
-    const off_t from = end > static_cast<off_t>(sizeof tail) ? end - static_cast<off_t>(sizeof tail) : 0;
+    const off_t from =
+        end > static_cast<off_t>(sizeof tail) ? end - static_cast<off_t>(sizeof tail) : 0;
     const ssize_t n = pread(fd, tail, sizeof tail, from);
     close(fd);
     if (n <= 0) {

@@ -119,10 +119,13 @@ bool OpenTrace(const Settings &settings, Message &error) {
     const std::size_t lines = previous.Size() != 0 ? 6 : 5;
     const std::size_t limit = static_cast<std::size_t>(settings.limitMib) << 20U;
     Text<128> ringLine;
-    ringLine.Put("# ring: ").Number(limit / RECORD_BYTES - lines).Put(" records, the oldest overwritten");
+    ringLine.Put("# ring: ")
+        .Number(limit / RECORD_BYTES - lines)
+        .Put(" records, the oldest overwritten");
     const char *header[] = {
         "# kov trace 2, records of 96 bytes",
-        "# fields: time_us R|W address value seq thread answer, or time_us L result seq thread answer",
+        "# fields: time_us R|W address value seq thread answer, or time_us L result seq thread "
+        "answer",
         clockLine.CStr(),
         sdkLine.CStr(),
         ringLine.CStr(),

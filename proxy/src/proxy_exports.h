@@ -32,13 +32,12 @@ extern "C" void *kov_proxy_targets[];
 // file of their own.
 #if defined(__i386__) && defined(_WIN32)
 #define KOV_PROXY_STUB(index, symbol)                                                              \
-    __asm__(".text\n.globl _" #symbol "\n.def _" #symbol ";.scl 2;.type 32;.endef\n"    \
+    __asm__(".text\n.globl _" #symbol "\n.def _" #symbol ";.scl 2;.type 32;.endef\n"               \
             ".p2align 4\n_" #symbol ":\n\tjmp *_kov_proxy_targets+4*" #index "\n");
 #elif defined(__x86_64__) && defined(__ELF__)
 #define KOV_PROXY_STUB(index, symbol)                                                              \
-    __asm__(".text\n.globl " #symbol "\n.type " #symbol ",@function\n.p2align 4\n"     \
-            #symbol ":\n\tjmp *kov_proxy_targets+8*" #index "(%rip)\n.size " #symbol ",.-" #symbol  \
-            "\n");
+    __asm__(".text\n.globl " #symbol "\n.type " #symbol ",@function\n.p2align 4\n" #symbol         \
+            ":\n\tjmp *kov_proxy_targets+8*" #index "(%rip)\n.size " #symbol ",.-" #symbol "\n");
 #else
 #error "the proxy's stubs are written for i386 Windows and x86-64 ELF"
 #endif

@@ -44,7 +44,10 @@ bool ParseLimit(const char *begin, const char *end, uint32_t &mib) {
 }
 
 void LimitFault(Message &error, const char *where) {
-    error.Put(where).Put(": the trace file's limit must be 1 to ").Number(MAX_LIMIT_MIB).Put(" MiB");
+    error.Put(where)
+        .Put(": the trace file's limit must be 1 to ")
+        .Number(MAX_LIMIT_MIB)
+        .Put(" MiB");
 }
 
 } // namespace
@@ -84,7 +87,10 @@ bool ParseSettings(const char *text, std::size_t size, Settings &settings, Messa
         const char *value = equals + 1;
         const char *valueEnd = end;
         if (equals == end) {
-            error.Put(SETTINGS_FILE_NAME).Put(':').Number(number).Put(": not a \"key = value\" line");
+            error.Put(SETTINGS_FILE_NAME)
+                .Put(':')
+                .Number(number)
+                .Put(": not a \"key = value\" line");
             return false;
         }
         Trim(begin, keyEnd);
@@ -130,17 +136,21 @@ bool ResolveSettings(const char *folder, const char *defaultSdk, const char *fil
         settings.file.Clear();
         settings.file.Put(envFile);
     }
-    if (envLimit != nullptr && !ParseLimit(envLimit, envLimit + std::strlen(envLimit), settings.limitMib)) {
+    if (envLimit != nullptr &&
+        !ParseLimit(envLimit, envLimit + std::strlen(envLimit), settings.limitMib)) {
         LimitFault(error, "KOV_TRACE_LIMIT");
         return false;
     }
     if (settings.sdk.Size() + 1 >= PATH_CHARS || settings.file.Size() + 1 >= PATH_CHARS) {
-        error.Put("a path of the settings is longer than ").Number(PATH_CHARS - 2).Put(" characters");
+        error.Put("a path of the settings is longer than ")
+            .Number(PATH_CHARS - 2)
+            .Put(" characters");
         return false;
     }
     if (!IsFullPath(settings.sdk.CStr())) {
         error.Put("the platform SDK's path \"").Put(settings.sdk.CStr()).Put("\" (from ");
-        error.Put(settings.sdkFrom).Put(") is not a full path: the proxy loads the SDK by its full path only");
+        error.Put(settings.sdkFrom)
+            .Put(") is not a full path: the proxy loads the SDK by its full path only");
         return false;
     }
     if (settings.file.Size() == 0) {
@@ -151,7 +161,9 @@ bool ResolveSettings(const char *folder, const char *defaultSdk, const char *fil
         Path full;
         full.Put(folder).Put(settings.file.CStr());
         if (full.Size() + 1 >= PATH_CHARS) {
-            error.Put("the trace file's path is longer than ").Number(PATH_CHARS - 2).Put(" characters");
+            error.Put("the trace file's path is longer than ")
+                .Number(PATH_CHARS - 2)
+                .Put(" characters");
             return false;
         }
         settings.file = full;

@@ -34,7 +34,8 @@ class TraceRing {
     void Put(const Access &access) {
         char record[RECORD_BYTES];
         FormatRecord(access, record);
-        char *place = records_ + static_cast<std::size_t>(access.sequence % capacity_) * RECORD_BYTES;
+        char *place =
+            records_ + static_cast<std::size_t>(access.sequence % capacity_) * RECORD_BYTES;
         std::atomic_ref<char>(place[0]).store('\0', std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         for (std::size_t i = 1; i < RECORD_BYTES; ++i) {

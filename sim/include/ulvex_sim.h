@@ -426,12 +426,12 @@ ULVEX_SIM_API int64_t ULVEX_SIM_CALL ulvex_sim_trace_file_decode(const char *pat
                                                                  size_t error_size);
 
 typedef struct ulvex_sim_replay_report {
-    uint64_t records;    /* accesses made again */
-    uint64_t compared;   /* reads (and slot-limit queries) compared with the model */
+    uint64_t records;     /* accesses made again */
+    uint64_t compared;    /* reads (and slot-limit queries) compared with the model */
     uint64_t differences; /* of them, those the model answered otherwise */
-    uint64_t cut_short;  /* a proxy's places without a whole record (a kill) */
-    uint64_t start_us;   /* the clock when the first access was made again */
-    int32_t modules[8];  /* enum ulvex_sim_module placed in each slot */
+    uint64_t cut_short;   /* a proxy's places without a whole record (a kill) */
+    uint64_t start_us;    /* the clock when the first access was made again */
+    int32_t modules[8];   /* enum ulvex_sim_module placed in each slot */
     /* The first difference, when there is one: */
     uint64_t first_time_us;  /* its time in the trace */
     uint64_t first_sequence; /* its sequence number (or line's place) */
@@ -455,8 +455,8 @@ typedef struct ulvex_sim_replay_report {
  * changing nothing, when the file cannot be read or is no trace, out is
  * null, or the waveform cannot be opened. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_replay(const char *path, const char *vcd_path,
-                                                       ulvex_sim_replay_report *out, char *error,
-                                                       size_t error_size);
+                                                        ulvex_sim_replay_report *out, char *error,
+                                                        size_t error_size);
 
 /* ---- Recording ----
  *

@@ -30,7 +30,8 @@ void ULVEX_SIM_CALL Collect(void *context, const char *line, size_t size) {
     static_cast<std::vector<std::string> *>(context)->emplace_back(line, size);
 }
 
-std::vector<std::string> Decode(const std::string &path, int32_t json, std::string *error = nullptr) {
+std::vector<std::string> Decode(const std::string &path, int32_t json,
+                                std::string *error = nullptr) {
     std::vector<std::string> lines;
     char text[256] = {};
     const int64_t count =
@@ -61,20 +62,22 @@ TEST_F(TraceFileTest, DecodesAProxyTraceInSequenceOrder) {
     WriteFile(path_, Record("# kov trace 2, records of 96 bytes") + Record("# sdk: C:\\x.dll") +
                          Record("7 W 0x3007 0x101 7 12 0x00000003") + cut +
                          Record("5 R 0x3005 0x01 5 12 0x00000001") +
-                         Record("6 R 0x3000 0x64 6 13 0x00000064") + Record("6 L 7 8 13 0x00000007") +
-                         std::string(96 * 3, '\0'));
-    EXPECT_EQ(Decode(path_, 0), (std::vector<std::string>{
-                                    "5 5 12  slot 2 PWM R r5 select read-back: channel 0 (0x01)",
-                                    "6 6 13  slot 2 PWM R r0 id: 0x64",
-                                    "7 7 12  slot 2 PWM W r7 select: channel 0 (0x01 (passed 0x101)) "
-                                    "(answered 0x3)",
-                                    "6 8 13  slot limit query: 7",
-                                }));
+                         Record("6 R 0x3000 0x64 6 13 0x00000064") +
+                         Record("6 L 7 8 13 0x00000007") + std::string(96 * 3, '\0'));
+    EXPECT_EQ(Decode(path_, 0),
+              (std::vector<std::string>{
+                  "5 5 12  slot 2 PWM R r5 select read-back: channel 0 (0x01)",
+                  "6 6 13  slot 2 PWM R r0 id: 0x64",
+                  "7 7 12  slot 2 PWM W r7 select: channel 0 (0x01 (passed 0x101)) "
+                  "(answered 0x3)",
+                  "6 8 13  slot limit query: 7",
+              }));
     const std::vector<std::string> json = Decode(path_, 1);
     ASSERT_EQ(json.size(), 4u);
-    EXPECT_EQ(json[0], "{\"time_us\": 5, \"op\": \"R\", \"seq\": 5, \"thread\": 12, \"address\": 12293, "
-                       "\"value\": 1, \"slot\": 2, \"module\": \"pwm\", \"register\": 5, \"answer\": 1, "
-                       "\"text\": \"slot 2 PWM R r5 select read-back: channel 0 (0x01)\"}");
+    EXPECT_EQ(json[0],
+              "{\"time_us\": 5, \"op\": \"R\", \"seq\": 5, \"thread\": 12, \"address\": 12293, "
+              "\"value\": 1, \"slot\": 2, \"module\": \"pwm\", \"register\": 5, \"answer\": 1, "
+              "\"text\": \"slot 2 PWM R r5 select read-back: channel 0 (0x01)\"}");
     EXPECT_EQ(json[3], "{\"time_us\": 6, \"op\": \"L\", \"seq\": 8, \"thread\": 13, \"result\": 7, "
                        "\"answer\": 7, \"text\": \"slot limit query: 7\"}");
 
@@ -96,7 +99,8 @@ TEST_F(TraceFileTest, RefusesWhatIsNoTraceAndChangesNothing) {
         {"a proxy trace cut mid-record", Record("# kov trace 2, records of 96 bytes") + "0 R",
          "not whole records"},
         {"a record with zeros inside",
-         Record("# kov trace 2, records of 96 bytes") + Record("0 R 0x3000").replace(30, 1, 1, '\0'),
+         Record("# kov trace 2, records of 96 bytes") +
+             Record("0 R 0x3000").replace(30, 1, 1, '\0'),
          "record 1: not a whole record"},
         {"a proxy record without its fields",
          Record("# kov trace 2, records of 96 bytes") + Record("0 R 0x3000 0x64"),
@@ -150,8 +154,9 @@ TEST_F(TraceFileTest, ReplayMakesTheWritesAtTheirTimesAndComparesWhatTheModelDet
     EXPECT_EQ(report.first_address, 0x3002u);
     EXPECT_EQ(report.first_recorded, 0x07u);
     EXPECT_EQ(report.first_model, 0x05u);
-    const int32_t modules[8] = {ULVEX_SIM_EMPTY, ULVEX_SIM_EMPTY, ULVEX_SIM_PWM, ULVEX_SIM_EMPTY,
-                                ULVEX_SIM_ENCODER, ULVEX_SIM_EMPTY, ULVEX_SIM_EMPTY, ULVEX_SIM_EMPTY};
+    const int32_t modules[8] = {ULVEX_SIM_EMPTY, ULVEX_SIM_EMPTY,   ULVEX_SIM_PWM,
+                                ULVEX_SIM_EMPTY, ULVEX_SIM_ENCODER, ULVEX_SIM_EMPTY,
+                                ULVEX_SIM_EMPTY, ULVEX_SIM_EMPTY};
     for (int32_t slot = 0; slot < 8; ++slot) {
         EXPECT_EQ(report.modules[slot], modules[slot]) << "slot " << slot;
         EXPECT_EQ(ulvex_sim_module_at(slot), modules[slot]) << "slot " << slot;

@@ -78,7 +78,8 @@ int RunSimReplay(Context &context, const Command &command, Args &args) {
     ulvex_sim_replay_report result{};
     char error[ERROR_CHARS] = {};
     Report report(context, command);
-    if (replay(path.c_str(), vcd.empty() ? nullptr : vcd.c_str(), &result, error, sizeof error) != 0) {
+    if (replay(path.c_str(), vcd.empty() ? nullptr : vcd.c_str(), &result, error, sizeof error) !=
+        0) {
         report.Status(-1, {"REFUSED", error});
         return report.Finish();
     }

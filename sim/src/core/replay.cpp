@@ -63,7 +63,9 @@ bool Replay(Backplane &backplane, const TraceFile &file, const char *vcdPath,
             const auto model = static_cast<uint32_t>(backplane.PortRead(record.access.address));
             const int32_t slot = SlotOf(record.access.address);
             const uint8_t bits =
-                slot < 0 ? 0 : DeterminedBits(module, (record.access.address - FIRST_SLOT_ADDRESS) % SLOT_WINDOW);
+                slot < 0 ? 0
+                         : DeterminedBits(module, (record.access.address - FIRST_SLOT_ADDRESS) %
+                                                      SLOT_WINDOW);
             if (bits != 0) {
                 ++report.compared;
                 if (((model ^ static_cast<uint32_t>(record.answer)) & bits) != 0) {

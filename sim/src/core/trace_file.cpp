@@ -212,7 +212,8 @@ TraceModules::TraceModules(const TraceFile &file) {
             named[s] = true;
             first_[s] = KindOfIdentity(static_cast<uint32_t>(record.answer));
         }
-        const int32_t reg = static_cast<int32_t>((record.access.address - FIRST_SLOT_ADDRESS) % SLOT_WINDOW);
+        const int32_t reg =
+            static_cast<int32_t>((record.access.address - FIRST_SLOT_ADDRESS) % SLOT_WINDOW);
         if (named[s] && firmware_[s] < 0 && reg == FirmwareRegister(first_[s])) {
             firmware_[s] = static_cast<int32_t>(static_cast<uint32_t>(record.answer) & 0xFFu);
         }
@@ -240,8 +241,8 @@ std::string DescribeRecord(const TraceRecord &record, int32_t module) {
     line += "  " + DescribeAccess(record.access, module);
     if (record.access.kind == ULVEX_SIM_WRITE && record.answer != 0) {
         char hex[16];
-        const auto [end, fault] = std::to_chars(hex, hex + sizeof hex,
-                                                static_cast<uint32_t>(record.answer), 16);
+        const auto [end, fault] =
+            std::to_chars(hex, hex + sizeof hex, static_cast<uint32_t>(record.answer), 16);
         line += " (answered 0x" + std::string(hex, end) + ")";
     }
     return line;

@@ -20,8 +20,8 @@ struct TraceRecord {
     uint64_t sequence = 0; // the file's own, or the line's place in it
     uint64_t thread = 0;   // 0 where the file has none
     ulvex_sim_access access{};
-    int32_t answer = 0;     // what the entry returned (a read: its value)
-    bool hasExtra = false;  // sequence, thread and answer came from the file
+    int32_t answer = 0;    // what the entry returned (a read: its value)
+    bool hasExtra = false; // sequence, thread and answer came from the file
 };
 
 struct TraceFile {
