@@ -48,8 +48,10 @@ bool FindSimulator(Entries &direct) {
     if (sdk == nullptr) {
         return false;
     }
-    direct.read = reinterpret_cast<ReadEntry>(GetProcAddress(sdk, "_kov_inp"));
-    direct.write = reinterpret_cast<WriteEntry>(GetProcAddress(sdk, "_kov_outp"));
+    direct.read =
+        reinterpret_cast<ReadEntry>(reinterpret_cast<void *>(GetProcAddress(sdk, "_kov_inp")));
+    direct.write =
+        reinterpret_cast<WriteEntry>(reinterpret_cast<void *>(GetProcAddress(sdk, "_kov_outp")));
 #else
     void *sdk = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
     if (sdk == nullptr) {
