@@ -391,7 +391,9 @@ def check_kill(runner, exe, rounds=5):
     for attempt in range(rounds):
         folder = runner.folder("kill-%d" % attempt)
         trace = folder + "/proxy-trace.txt"
-        extra = {"KOV_TRACE_FILE": windows_path(trace) if runner.wine else trace}
+        # A small ring, so that it comes round before the kill.
+        extra = {"KOV_TRACE_FILE": windows_path(trace) if runner.wine else trace,
+                 "KOV_TRACE_LIMIT": "2"}
         argv, env = runner.command(exe, ["loop"], folder, True)
         env.update(extra)
         process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
