@@ -32,6 +32,8 @@ void *FindExport(void *module, const char *name, uint32_t ordinal);
 void StartClock();
 uint64_t MonotonicMicros();
 uint64_t ThreadNumber();
+// Lets another thread run.
+void YieldThread();
 
 // The trace file, mapped whole for writing.
 struct MappedFile {

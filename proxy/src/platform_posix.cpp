@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -130,6 +131,10 @@ uint64_t ThreadNumber() {
         threadNumber = static_cast<uint64_t>(gettid());
     }
     return threadNumber;
+}
+
+void YieldThread() {
+    sched_yield();
 }
 
 bool MapTraceFile(const char *path, std::size_t size, MappedFile &file, Message &error) {

@@ -140,6 +140,10 @@ uint64_t ThreadNumber() {
     return GetCurrentThreadId();
 }
 
+void YieldThread() {
+    Sleep(0);
+}
+
 bool MapTraceFile(const char *path, std::size_t size, MappedFile &file, Message &error) {
     // Others may read it while it is written, never write it.
     HANDLE handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,

@@ -1,5 +1,8 @@
 #include "trace_ring.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace kov::trace_proxy {
 
 bool TraceRing::Open(const char *path, std::size_t limitBytes, const char *const *header,
@@ -11,7 +14,19 @@ bool TraceRing::Open(const char *path, std::size_t limitBytes, const char *const
         return false;
     }
     capacity_ = records - headerLines;
+    void *owners = std::calloc(static_cast<std::size_t>(capacity_), sizeof(std::atomic<uint64_t>));
+    if (owners == nullptr) {
+        error.Put("no memory for the ring's ").Number(capacity_).Put(" places");
+        return false;
+    }
+    // Lives as long as the process: a thread may still write at its end.
+    owners_ = static_cast<std::atomic<uint64_t> *>(owners);
+    for (uint64_t i = 0; i < capacity_; ++i) {
+        new (&owners_[i]) std::atomic<uint64_t>(0);
+    }
     if (!MapTraceFile(path, records * RECORD_BYTES, file_, error)) {
+        std::free(owners);
+        owners_ = nullptr;
         return false;
     }
     for (std::size_t i = 0; i < headerLines; ++i) {

@@ -8,6 +8,12 @@
 // rewritten after the ring has come round, starts with a zero byte, and the
 // reader passes over it. (x86 keeps one thread's stores in order, so a
 // first byte that is there means the whole record is.)
+//
+// Each place has an owner, the newest sequence number written there: a
+// thread held up between taking its number and writing, long enough for
+// the ring to come round, finds a newer record in its place and drops its
+// own (the ring keeps the newest), rather than overwriting it. A thread
+// that finds an older record being written waits for it.
 #pragma once
 
 #include <atomic>
@@ -34,8 +40,13 @@ class TraceRing {
     void Put(const Access &access) {
         char record[RECORD_BYTES];
         FormatRecord(access, record);
-        char *place =
-            records_ + static_cast<std::size_t>(access.sequence % capacity_) * RECORD_BYTES;
+        const auto index = static_cast<std::size_t>(access.sequence % capacity_);
+        std::atomic<uint64_t> &owner = owners_[index];
+        const uint64_t mine = access.sequence + 1; // 0: never written
+        if (!Claim(owner, mine)) {
+            return;
+        }
+        char *place = records_ + index * RECORD_BYTES;
         std::atomic_ref<char>(place[0]).store('\0', std::memory_order_relaxed);
         std::atomic_signal_fence(std::memory_order_seq_cst);
         for (std::size_t i = 1; i < RECORD_BYTES; ++i) {
@@ -43,6 +54,7 @@ class TraceRing {
         }
         std::atomic_signal_fence(std::memory_order_seq_cst);
         std::atomic_ref<char>(place[0]).store(record[0], std::memory_order_release);
+        owner.store(mine, std::memory_order_release);
     }
 
     // Cuts the file to the records written (written: how many were taken)
@@ -50,7 +62,30 @@ class TraceRing {
     bool Close(uint64_t written, Message &error);
 
   private:
+    static constexpr uint64_t WRITING = uint64_t{1} << 63U;
+
+    // Makes the place mine to write, unless a newer record owns it.
+    static bool Claim(std::atomic<uint64_t> &owner, uint64_t mine) {
+        uint64_t seen = owner.load(std::memory_order_acquire);
+        for (unsigned turns = 0;; ++turns) {
+            if ((seen & ~WRITING) > mine) {
+                return false;
+            }
+            if ((seen & WRITING) != 0) {
+                if (turns > SPINS) {
+                    YieldThread();
+                }
+                seen = owner.load(std::memory_order_acquire);
+            } else if (owner.compare_exchange_weak(seen, mine | WRITING,
+                                                   std::memory_order_acq_rel)) {
+                return true;
+            }
+        }
+    }
+    static constexpr unsigned SPINS = 64;
+
     MappedFile file_;
+    std::atomic<uint64_t> *owners_ = nullptr; // capacity_ of them
     char *records_ = nullptr;
     std::size_t headerBytes_ = 0;
     uint64_t capacity_ = 1;

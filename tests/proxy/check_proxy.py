@@ -130,6 +130,14 @@ def read_proxy_trace(path):
     return header, records, holes, len(empty) - holes
 
 
+def ring_capacity(header):
+    for line in header:
+        if line.startswith("# ring: "):
+            return int(line.split()[2])
+    fail("no ring size in the heading %s" % header)
+    return 0
+
+
 def read_sim_trace(path):
     """The simulator's trace file: (time, op, address, value) per access."""
     accesses = []
@@ -405,7 +413,7 @@ def check_kill(runner, exe, rounds=5):
         if not os.path.exists(trace):
             fail("kill %d: no trace file" % attempt)
             continue
-        _, records, holes, _ = read_proxy_trace(trace)
+        header, records, holes, _ = read_proxy_trace(trace)
         print("kill %d: %d records, %d places cut short" % (attempt, len(records), holes))
         if not records:
             fail("kill %d: no records before the kill" % attempt)
@@ -416,7 +424,12 @@ def check_kill(runner, exe, rounds=5):
         seqs = [r["seq"] for r in records]
         if len(set(seqs)) != len(seqs):
             fail("kill %d: a sequence number taken twice" % attempt)
-        for thread, accesses in by_thread(records).items():
+        # The ring keeps the newest of its size; a place whose new record
+        # was being written at the kill still holds one of the lap before.
+        capacity = ring_capacity(header)
+        window = max(seqs) - capacity
+        newest = [r for r in records if r["seq"] > window]
+        for thread, accesses in by_thread(newest).items():
             if not follows_a_pattern(accesses, patterns):
                 fail("kill %d: thread %d's accesses are out of order" % (attempt, thread))
 

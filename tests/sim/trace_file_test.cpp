@@ -52,15 +52,18 @@ class TraceFileTest : public SimTest {
     const std::string path_ = TestPath("trace_file_test.txt");
 };
 
-// A ring that came round, a record a kill cut short, the empty end: the
-// records come out in sequence order, the slot named by its first
+// A ring that came round, a record a kill cut short, one of the lap before
+// in a place whose newer record the kill cut short, the empty end: the
+// newest lap comes out in sequence order, the slot named by its first
 // identification read even for the records before it.
 TEST_F(TraceFileTest, DecodesAProxyTraceInSequenceOrder) {
     std::string cut = Record("9 W 0x3007 0x01 9 12 0x00000000");
     cut[0] = '\0';
     cut.replace(20, 40, std::string(40, '\0'));
     WriteFile(path_, Record("# kov trace 2, records of 96 bytes") + Record("# sdk: C:\\x.dll") +
+                         Record("# ring: 5 records, the oldest overwritten") +
                          Record("7 W 0x3007 0x101 7 12 0x00000003") + cut +
+                         Record("1 R 0x3001 0xFF 3 12 0x000000FF") +
                          Record("5 R 0x3005 0x01 5 12 0x00000001") +
                          Record("6 R 0x3000 0x64 6 13 0x00000064") +
                          Record("6 L 7 8 13 0x00000007") + std::string(96 * 3, '\0'));
@@ -83,7 +86,7 @@ TEST_F(TraceFileTest, DecodesAProxyTraceInSequenceOrder) {
 
     ulvex_sim_replay_report report{};
     ASSERT_EQ(ulvex_sim_trace_replay(path_.c_str(), nullptr, &report, nullptr, 0), 0);
-    EXPECT_EQ(report.cut_short, 1u);
+    EXPECT_EQ(report.cut_short, 2u);
     EXPECT_EQ(report.records, 4u);
 }
 

@@ -129,6 +129,23 @@ bool ParseProxyFile(std::string_view bytes, TraceFile &file, std::string &error)
     // A ring that came round holds its records out of order.
     std::sort(file.records.begin(), file.records.end(),
               [](const TraceRecord &a, const TraceRecord &b) { return a.sequence < b.sequence; });
+    // It keeps the newest of its size: a place whose newer record a kill
+    // cut short still holds one of the lap before, which is dropped.
+    uint64_t capacity = 0;
+    for (const std::string &line : file.header) {
+        const std::vector<std::string_view> words = Words(line);
+        if (words.size() >= 2 && words[0] == "ring:" && Number(words[1], capacity)) {
+            break;
+        }
+    }
+    if (capacity != 0 && !file.records.empty()) {
+        const uint64_t newest = file.records.back().sequence;
+        const auto kept =
+            std::find_if(file.records.begin(), file.records.end(),
+                         [&](const TraceRecord &r) { return r.sequence + capacity > newest; });
+        file.cutShort += static_cast<std::size_t>(kept - file.records.begin());
+        file.records.erase(file.records.begin(), kept);
+    }
     return true;
 }
 

@@ -26,8 +26,9 @@ struct TraceRecord {
 
 struct TraceFile {
     std::vector<TraceRecord> records; // in sequence order
-    // Proxy traces: places that held no whole record (a thread was writing
-    // one when the program was killed), not counting the empty end.
+    // Proxy traces: places that held no whole record of the newest lap of
+    // the ring (a thread was writing one when the program was killed), not
+    // counting the empty end.
     std::size_t cutShort = 0;
     std::vector<std::string> header; // the '#' lines, without the '#'
 };
