@@ -120,7 +120,7 @@ bool OpenTrace(const Settings &settings, Message &error) {
     const std::size_t limit = static_cast<std::size_t>(settings.limitMib) << 20U;
     Text<128> ringLine;
     ringLine.Put("# ring: ")
-        .Number(limit / RECORD_BYTES - lines)
+        .Number(TraceRing::CapacityFor(limit, lines))
         .Put(" records, the oldest overwritten");
     const char *header[] = {
         "# kov trace 2, records of 96 bytes",

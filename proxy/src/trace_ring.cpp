@@ -5,15 +5,26 @@
 
 namespace kov::trace_proxy {
 
+uint64_t TraceRing::CapacityFor(std::size_t limitBytes, std::size_t headerLines) {
+    const std::size_t places = limitBytes / RECORD_BYTES;
+    if (places <= headerLines) {
+        return 0;
+    }
+    uint64_t capacity = 1;
+    while (capacity * 2 <= places - headerLines) {
+        capacity *= 2;
+    }
+    return capacity;
+}
+
 bool TraceRing::Open(const char *path, std::size_t limitBytes, const char *const *header,
                      std::size_t headerLines, Message &error) {
     headerBytes_ = headerLines * RECORD_BYTES;
-    const std::size_t records = limitBytes / RECORD_BYTES;
-    if (headerLines > MAX_HEADER_LINES || records <= headerLines) {
+    capacity_ = CapacityFor(limitBytes, headerLines);
+    if (headerLines > MAX_HEADER_LINES || capacity_ == 0) {
         error.Put("the trace file's limit leaves no room for records");
         return false;
     }
-    capacity_ = records - headerLines;
     void *owners = std::calloc(static_cast<std::size_t>(capacity_), sizeof(std::atomic<uint64_t>));
     if (owners == nullptr) {
         error.Put("no memory for the ring's ").Number(capacity_).Put(" places");
@@ -24,7 +35,8 @@ bool TraceRing::Open(const char *path, std::size_t limitBytes, const char *const
     for (uint64_t i = 0; i < capacity_; ++i) {
         new (&owners_[i]) std::atomic<uint64_t>(0);
     }
-    if (!MapTraceFile(path, records * RECORD_BYTES, file_, error)) {
+    const auto bytes = headerBytes_ + static_cast<std::size_t>(capacity_) * RECORD_BYTES;
+    if (!MapTraceFile(path, bytes, file_, error)) {
         std::free(owners);
         owners_ = nullptr;
         return false;

@@ -33,14 +33,16 @@ class TraceRing {
     // header lines. false with the reason in error.
     bool Open(const char *path, std::size_t limitBytes, const char *const *header,
               std::size_t headerLines, Message &error);
-    // How many records the ring holds.
-    uint64_t Capacity() const { return capacity_; }
+    // How many records a ring holds in limitBytes after headerLines: a
+    // power of two, so a place is found without a division (a library call
+    // on i686); 0 when there is no room.
+    static uint64_t CapacityFor(std::size_t limitBytes, std::size_t headerLines);
     bool IsOpen() const { return file_.bytes != nullptr; }
 
     void Put(const Access &access) {
         char record[RECORD_BYTES];
         FormatRecord(access, record);
-        const auto index = static_cast<std::size_t>(access.sequence % capacity_);
+        const auto index = static_cast<std::size_t>(access.sequence & (capacity_ - 1));
         std::atomic<uint64_t> &owner = owners_[index];
         const uint64_t mine = access.sequence + 1; // 0: never written
         if (!Claim(owner, mine)) {
