@@ -91,7 +91,8 @@ void Layout(const std::string &tracePath, bool ring) {
 int main() {
     Entries direct{};
     if (!FindSimulator(direct)) {
-        std::fprintf(stderr, "run through the trace proxy, KOV_TRACE_SDK naming the simulator\n");
+        (void)std::fputs("run through the trace proxy, KOV_TRACE_SDK naming the simulator\n",
+                         stderr);
         return 2;
     }
     const Entries proxied{&_kov_inp, &_kov_outp};
@@ -117,6 +118,6 @@ int main() {
             write ? "write" : "read", untraced, traced, proxy, own, own / traced);
     }
     ulvex_sim_reset();
-    std::remove(simTrace.c_str());
+    (void)std::remove(simTrace.c_str());
     return 0;
 }

@@ -195,10 +195,11 @@ bool CloseTraceFile(MappedFile &file, std::size_t used, Message &error) {
 void Report(const char *logPath, const char *text) {
     Message line;
     line.Put("kov trace proxy: ").Put(text).Put('\n');
-    (void)!write(STDERR_FILENO, line.CStr(), line.Size());
+    // Best effort: there is nowhere else to say that saying it failed.
+    [[maybe_unused]] const ssize_t told = write(STDERR_FILENO, line.CStr(), line.Size());
     const int fd = open(logPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        (void)!write(fd, line.CStr(), line.Size());
+        [[maybe_unused]] const ssize_t logged = write(fd, line.CStr(), line.Size());
         close(fd);
     }
 }

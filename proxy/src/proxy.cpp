@@ -122,10 +122,12 @@ bool OpenTrace(const Settings &settings, Message &error) {
     ringLine.Put("# ring: ")
         .Number(TraceRing::CapacityFor(limit, lines))
         .Put(" records, the oldest overwritten");
+    static constexpr const char FIELDS[] =
+        "# fields: time_us R|W address value seq thread answer, or time_us L result seq thread "
+        "answer";
     const char *header[] = {
         "# kov trace 2, records of 96 bytes",
-        "# fields: time_us R|W address value seq thread answer, or time_us L result seq thread "
-        "answer",
+        FIELDS,
         clockLine.CStr(),
         sdkLine.CStr(),
         ringLine.CStr(),

@@ -39,5 +39,7 @@ extern "C" void *kov_proxy_targets[];
     __asm__(".text\n.globl " #symbol "\n.type " #symbol ",@function\n.p2align 4\n" #symbol         \
             ":\n\tjmp *kov_proxy_targets+8*" #index "(%rip)\n.size " #symbol ",.-" #symbol "\n");
 #else
-#error "the proxy's stubs are written for i386 Windows and x86-64 ELF"
+#define KOV_PROXY_STUB(index, symbol)                                                              \
+    static_assert(sizeof(index) == 0,                                                              \
+                  "the proxy's stubs are written for i386 Windows and x86-64 ELF");
 #endif

@@ -17,12 +17,9 @@ using ReplayFn = decltype(&ulvex_sim_trace_replay);
 
 constexpr std::size_t ERROR_CHARS = 512;
 
-struct Sink {
-    std::ostream *out;
-};
-
+// context: the std::ostream to print to.
 void ULVEX_SIM_CALL PrintLine(void *context, const char *line, size_t size) {
-    static_cast<Sink *>(context)->out->write(line, static_cast<std::streamsize>(size)).put('\n');
+    static_cast<std::ostream *>(context)->write(line, static_cast<std::streamsize>(size)).put('\n');
 }
 
 int Decode(Context &context, const Command &command, Args &args) {
@@ -36,9 +33,9 @@ int Decode(Context &context, const Command &command, Args &args) {
                            "the loaded UlvexSDK cannot read trace files: decode them on a PC, "
                            "with the simulated backplane");
     }
-    Sink sink{context.out};
     char error[ERROR_CHARS] = {};
-    if (decode(path.c_str(), context.json ? 1 : 0, &PrintLine, &sink, error, sizeof error) < 0) {
+    if (decode(path.c_str(), context.json ? 1 : 0, &PrintLine, context.out, error, sizeof error) <
+        0) {
         Report report(context, command);
         report.Status(-1, {"REFUSED", error});
         return report.Finish();
@@ -86,7 +83,7 @@ int RunSimReplay(Context &context, const Command &command, Args &args) {
     std::string modules;
     std::string json = "[";
     for (int slot = 0; slot < 8; ++slot) {
-        json += (slot ? "," : "") + JsonString(ModuleName(result.modules[slot]));
+        json += (slot != 0 ? "," : "") + JsonString(ModuleName(result.modules[slot]));
         if (result.modules[slot] != ULVEX_SIM_EMPTY) {
             modules += (modules.empty() ? "slot " : ", slot ") + std::to_string(slot) + ' ' +
                        ModuleName(result.modules[slot]);
