@@ -11,8 +11,10 @@
 
 namespace kov::trace_proxy {
 
-// The folder the proxy's own file lies in, with a trailing separator.
-bool OwnFolder(Path &folder);
+// The proxy's own file, by its full path.
+bool OwnPath(Path &path);
+// Whether a and b name one existing file (by its identity, not its name).
+bool SameFile(const char *a, const char *b);
 // The platform SDK's usual place.
 void DefaultSdkPath(Path &path);
 // An environment variable's value into value; false when it is not set.

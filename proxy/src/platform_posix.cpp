@@ -42,23 +42,25 @@ void PutErrno(Message &error, int code) {
 
 } // namespace
 
-bool OwnFolder(Path &folder) {
+bool OwnPath(Path &path) {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<const void *>(&OwnFolder), &info) == 0 ||
-        info.dli_fname == nullptr) {
+    if (dladdr(reinterpret_cast<const void *>(&OwnPath), &info) == 0 || info.dli_fname == nullptr) {
         return false;
     }
     char full[PATH_MAX];
     if (realpath(info.dli_fname, full) == nullptr) {
         return false;
     }
-    char *slash = std::strrchr(full, '/');
-    if (slash == nullptr) {
-        return false;
-    }
-    folder.Clear();
-    folder.Put(full, static_cast<std::size_t>(slash - full) + 1);
+    path.Clear();
+    path.Put(full);
     return true;
+}
+
+bool SameFile(const char *a, const char *b) {
+    struct stat first {};
+    struct stat second {};
+    return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 void DefaultSdkPath(Path &path) {

@@ -33,22 +33,39 @@ void SetOwnModule(HMODULE module) {
     ownModule = module;
 }
 
-bool OwnFolder(Path &folder) {
+bool OwnPath(Path &path) {
     char full[MAX_PATH + 1];
     const DWORD n = GetModuleFileNameA(ownModule, full, sizeof full);
     if (n == 0 || n >= sizeof full) {
         return false;
     }
-    DWORD slash = n;
-    while (slash > 0 && full[slash - 1] != '\\' && full[slash - 1] != '/') {
-        --slash;
-    }
-    if (slash == 0) {
+    path.Clear();
+    path.Put(full, n);
+    return true;
+}
+
+namespace {
+
+bool FileIdentity(const char *path, BY_HANDLE_FILE_INFORMATION &info) {
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    folder.Clear();
-    folder.Put(full, slash);
-    return true;
+    const BOOL known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return known != FALSE;
+}
+
+} // namespace
+
+bool SameFile(const char *a, const char *b) {
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return FileIdentity(a, first) && FileIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 void DefaultSdkPath(Path &path) {

@@ -138,19 +138,50 @@ bool OpenTrace(const Settings &settings, Message &error) {
 
 } // namespace
 
+namespace {
+
+// What the trace file must not be: it is emptied at the start.
+bool TraceFileIsOneOfOurs(const Settings &settings, const Path &own, const Path &folder,
+                          Message &error) {
+    Path settingsPath;
+    settingsPath.Put(folder.CStr()).Put(SETTINGS_FILE_NAME);
+    const char *const others[][2] = {{settings.sdk.CStr(), "the platform SDK"},
+                                     {own.CStr(), "the proxy itself"},
+                                     {settingsPath.CStr(), "the settings file"},
+                                     {state.log.CStr(), "the proxy's log"}};
+    for (const auto &other : others) {
+        if (SameFile(settings.file.CStr(), other[0])) {
+            error.Put("the trace file ").Put(settings.file.CStr()).Put(" is ").Put(other[1]);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 bool Start(const void *ownEntry) {
     StartClock();
-    Path folder;
-    if (!OwnFolder(folder)) {
-        Report("", "cannot tell the proxy's own folder; the program does not start");
+    Path own;
+    if (!OwnPath(own)) {
+        Report("", "cannot tell the proxy's own file; the program does not start");
         return false;
     }
+    Path folder;
+    std::size_t slash = own.Size();
+    while (slash > 0 && own.CStr()[slash - 1] != '/' && own.CStr()[slash - 1] != '\\') {
+        --slash;
+    }
+    folder.Put(own.CStr(), slash);
     state.log.Put(folder.CStr()).Put(LOG_FILE_NAME);
     Settings settings;
     Message error;
+    // What to change, after the reason.
+    const char *hint = "correct it in ";
     bool started = LoadSettings(folder, settings, error);
     void *sdk = nullptr;
     if (started) {
+        hint = "set KOV_TRACE_SDK, or sdk = in ";
         Message reason;
         sdk = LoadSdk(settings.sdk.CStr(), ownEntry, reason);
         if (sdk == nullptr) {
@@ -159,10 +190,14 @@ bool Start(const void *ownEntry) {
             started = false;
         }
     }
-    started = started && FindTargets(sdk, settings.sdk.CStr(), error) && OpenTrace(settings, error);
+    started = started && FindTargets(sdk, settings.sdk.CStr(), error);
+    if (started) {
+        hint = "set KOV_TRACE_FILE, or file = in ";
+        started = !TraceFileIsOneOfOurs(settings, own, folder, error) && OpenTrace(settings, error);
+    }
     if (!started) {
-        error.Put("; the program does not start: set KOV_TRACE_SDK, or sdk = in ");
-        error.Put(folder.CStr()).Put(SETTINGS_FILE_NAME).Put(", to the platform SDK's full path");
+        error.Put("; the program does not start: ").Put(hint).Put(folder.CStr());
+        error.Put(SETTINGS_FILE_NAME);
         Report(state.log.CStr(), error.CStr());
     }
     return started;

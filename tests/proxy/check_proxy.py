@@ -286,18 +286,24 @@ def check_stand_in(runner, exe, expected_file):
         fail("stand-in: the proxy recorded %s, expected %s" % (seen, wanted))
 
     log = os.path.join(proxied if runner.wine else os.path.dirname(runner.proxy), "kov-trace.log")
-    bad_paths = [
-        ("a missing SDK", runner.sdk + ".missing", "cannot load the platform SDK"),
-        ("a relative path", os.path.basename(runner.sdk), "is not a full path"),
-        ("the proxy itself", runner.proxy if not runner.wine else proxied + "/UlvexSDK.dll",
+    def native(path):
+        return windows_path(path) if runner.wine and os.path.isabs(path) else path
+
+    sdk_size = os.path.getsize(runner.sdk)
+    bad_settings = [
+        ("a missing SDK", {"KOV_TRACE_SDK": runner.sdk + ".missing"},
+         "cannot load the platform SDK"),
+        ("a relative path", {"KOV_TRACE_SDK": os.path.basename(runner.sdk)}, "is not a full path"),
+        ("the proxy itself",
+         {"KOV_TRACE_SDK": runner.proxy if not runner.wine else proxied + "/UlvexSDK.dll"},
          "it is this proxy itself"),
+        ("a trace file that is the SDK", {"KOV_TRACE_FILE": runner.sdk}, "is the platform SDK"),
     ]
-    for what, path, message in bad_paths:
+    for what, settings, message in bad_settings:
         if os.path.exists(log):
             os.remove(log)
-        sdk_value = windows_path(path) if runner.wine and os.path.isabs(path) else path
         argv, env = runner.command(exe, [], proxied, True)
-        env["KOV_TRACE_SDK"] = sdk_value
+        env.update({name: native(value) for name, value in settings.items()})
         result = subprocess.run(argv, cwd=proxied, env=env, capture_output=True, text=True,
                                 stdin=subprocess.DEVNULL, timeout=240)
         if result.returncode == 0 or result.stdout:
@@ -312,6 +318,8 @@ def check_stand_in(runner, exe, expected_file):
                 os.devnull) as f:
             if message not in f.read():
                 fail("stand-in with %s: %s does not say %r" % (what, log, message))
+    if os.path.getsize(runner.sdk) != sdk_size:
+        fail("stand-in: the SDK was written to")
 
 
 def by_thread(records):
