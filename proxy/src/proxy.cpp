@@ -91,6 +91,13 @@ bool LoadSettings(const Path &folder, Settings &settings, Message &error) {
     if (size == 0 && error.Size() != 0) {
         return false;
     }
+    if (size + 1 >= static_cast<long>(sizeof text)) {
+        error.Put(settingsPath.CStr())
+            .Put(" is longer than ")
+            .Number(sizeof text - 2)
+            .Put(" bytes");
+        return false;
+    }
     Path envSdk;
     Path envFile;
     Path envLimit;
