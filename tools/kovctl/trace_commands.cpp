@@ -99,9 +99,9 @@ int RunSimReplay(Context &context, const Command &command, Args &args) {
     report.Number("differences", "differences", static_cast<int64_t>(result.differences));
     if (result.differences != 0) {
         const std::string where = std::to_string(result.first_time_us) + " us, seq " +
-                                  std::to_string(result.first_sequence) + ", address " +
-                                  Hex(result.first_address, 4) + ": recorded " +
-                                  Hex(result.first_recorded, 2) + ", the model " +
+                                  std::to_string(result.first_sequence) + ", address 0x" +
+                                  Hex(result.first_address, 4) + ": recorded 0x" +
+                                  Hex(result.first_recorded, 2) + ", the model 0x" +
                                   Hex(result.first_model, 2);
         report.Add("first difference", "first_difference", where,
                    "{\"time_us\":" + std::to_string(result.first_time_us) +
@@ -109,7 +109,7 @@ int RunSimReplay(Context &context, const Command &command, Args &args) {
                        ",\"address\":" + std::to_string(result.first_address) +
                        ",\"recorded\":" + std::to_string(result.first_recorded) +
                        ",\"model\":" + std::to_string(result.first_model) + "}");
-        report.Status(1, {"DIFFERS", "a read answered otherwise than the model does"});
+        report.Status(-1, {"DIFFERS", "a read answered otherwise than the model does"});
     }
     if (!vcd.empty()) {
         report.Text("vcd", "vcd", vcd);
