@@ -320,6 +320,13 @@ def check_stand_in(runner, exe, expected_file):
                 fail("stand-in with %s: %s does not say %r" % (what, log, message))
     if os.path.getsize(runner.sdk) != sdk_size:
         fail("stand-in: the SDK was written to")
+    # The next run that starts says in its trace's heading what the proxy
+    # said last.
+    result = runner.run(exe, [], proxied, True)
+    header = read_proxy_trace(trace)[0] if result.returncode == 0 else []
+    if not any(line.startswith("# last message of the proxy: kov trace proxy: the trace file ")
+               for line in header):
+        fail("stand-in: the heading after a refused start is %s" % header)
 
 
 def by_thread(records):
