@@ -408,6 +408,14 @@ def one_call_each(runner, exe):
     return thread_patterns("one call", read_proxy_trace(trace)[1], 1)
 
 
+def read_log(folder):
+    path = os.path.join(folder, "kov-trace.log")
+    if not os.path.exists(path):
+        return ""
+    with open(path, encoding="ascii", errors="replace") as f:
+        return f.read()
+
+
 def check_kill(runner, exe, rounds=5):
     patterns = one_call_each(runner, exe)
     generator = random.Random()
@@ -423,6 +431,12 @@ def check_kill(runner, exe, rounds=5):
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Not a measurement: only a kill at some moment of the program's run.
         time.sleep(generator.uniform(0.1, 0.6) * (2 if runner.wine else 1))
+        if attempt == 0:
+            # The file has one writer: a second program given it does not start.
+            second = runner.run(exe, ["1"], folder, True, extra)
+            if second.returncode == 0 or "the trace file" not in second.stderr + read_log(folder):
+                fail("a second writer of the trace file: exit status %d, %s"
+                     % (second.returncode, second.stderr))
         process.send_signal(signal.SIGKILL)
         process.wait()
         if not os.path.exists(trace):
