@@ -25,7 +25,9 @@ struct State {
     // its trace then replays to the microsecond.
     ClockEntry simulatorClock = nullptr;
     TraceRing ring;
-    std::atomic<uint64_t> next{0};
+    std::atomic<uint64_t> next{0}; // the next access's sequence number
+    // Accesses being recorded: the end unmaps and cuts the file only when
+    // there are none, and none starts after it.
     std::atomic<uint32_t> inFlight{0};
     std::atomic<bool> stopped{false};
     Path log;
