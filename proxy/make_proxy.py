@@ -19,6 +19,12 @@ cannot be reached this way: an SDK that has one is refused, and so is one
 without the port entries.
 
   make_proxy.py SDK OUT_DIR        exit status 0 when made, 1 when refused
+  make_proxy.py --build [--cxx COMPILER] SDK OUT_DIR
+                                   the same, then the proxy itself built in
+                                   OUT_DIR from the sources in src/ beside
+                                   this tool: UlvexSDK.dll with mingw-w64's
+                                   i686-w64-mingw32-g++-posix for a DLL,
+                                   libUlvexSDK.so with g++ for an ELF library
   make_proxy.py --drivers-only pe|elf OUT_DIR
                                    the port entries alone: a proxy for
                                    programs that reach the SDK only through
@@ -29,6 +35,7 @@ without the port entries.
 import os
 import re
 import struct
+import subprocess
 import sys
 
 TRACED_NAMES = {"_kov_inp": "Read", "_kov_outp": "Write"}
@@ -248,6 +255,34 @@ def drivers_only(kind):
     return [Export(name, None, False) for name in ("_kov_inp", "_kov_outp", SLOT_LIMIT_NAME)]
 
 
+SOURCES = ["proxy.cpp", "record.cpp", "settings.cpp", "trace_ring.cpp"]
+
+
+def build(kind, out_dir, compiler):
+    """Compiles the proxy made in out_dir; the compiler's exit status."""
+    src = os.path.join(os.path.dirname(os.path.abspath(__file__)), "src")
+    platform = "win32" if kind == "pe" else "posix"
+    sources = [os.path.join(src, name) for name in SOURCES + ["platform_%s.cpp" % platform,
+                                                              "entry_%s.cpp" % platform]]
+    sources += [os.path.join(out_dir, "proxy_exports.cpp"), os.path.join(out_dir, "proxy_stubs.cpp")]
+    flags = ["-std=c++20", "-O2", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden",
+             "-shared", "-I", src]
+    if kind == "pe":
+        output = os.path.join(out_dir, "UlvexSDK.dll")
+        flags += ["-static-libgcc", "-static-libstdc++", "-Wl,--no-insert-timestamp", "-s",
+                  os.path.join(out_dir, "proxy.def")]
+    else:
+        output = os.path.join(out_dir, "libUlvexSDK.so")
+        flags += ["-fPIC", "-Wl,--version-script=" + os.path.join(out_dir, "proxy.map"),
+                  "-Wl,--no-undefined"]
+    command = [compiler] + flags + sources + ["-o", output] + ([] if kind == "pe" else ["-ldl"])
+    try:
+        return subprocess.call(command)
+    except OSError as error:
+        sys.stderr.write("make_proxy.py: cannot run %s: %s\n" % (compiler, error))
+        return 1
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "--drivers-only" and argv[2] in ("pe", "elf"):
         exports = drivers_only(argv[2])
@@ -255,10 +290,18 @@ def main(argv):
         os.makedirs(argv[3], exist_ok=True)
         write_sources(argv[2], exports, "the drivers' entries", argv[3])
         return 0
-    if len(argv) != 3:
-        sys.stderr.write("usage: make_proxy.py SDK OUT_DIR | --drivers-only pe|elf OUT_DIR\n")
+    args = argv[1:]
+    building = bool(args) and args[0] == "--build"
+    compiler = None
+    if building:
+        args = args[1:]
+        if len(args) >= 2 and args[0] == "--cxx":
+            compiler, args = args[1], args[2:]
+    if len(args) != 2:
+        sys.stderr.write("usage: make_proxy.py [--build [--cxx COMPILER]] SDK OUT_DIR"
+                         " | --drivers-only pe|elf OUT_DIR\n")
         return 2
-    sdk, out_dir = argv[1], argv[2]
+    sdk, out_dir = args
     try:
         kind, exports = read_exports(sdk)
         classify(kind, exports)
@@ -270,6 +313,9 @@ def main(argv):
         return 1
     os.makedirs(out_dir, exist_ok=True)
     write_sources(kind, exports, os.path.basename(sdk), out_dir)
+    if building:
+        default = "i686-w64-mingw32-g++-posix" if kind == "pe" else "g++"
+        return 0 if build(kind, out_dir, compiler or default) == 0 else 1
     return 0
 
 

@@ -16,6 +16,9 @@ they did and what the proxy recorded.
   threads EXE      four threads on two modules: each access recorded once,
                    each thread's in order
   kill EXE         the same threads killed at random times: whole records
+  tool TOOL CXX EXE EXPECTED
+                   make_proxy.py --build makes a proxy for --sdk with the
+                   compiler CXX, and it passes the stand-in checks
 
 --proxy is the proxy's library, --sdk the SDK it fronts (by full path);
 with --wine the programs are Windows programs run under wine (KOV_WINE),
@@ -463,6 +466,19 @@ def check_kill(runner, exe, rounds=5):
                 fail("kill %d: thread %d's accesses are out of order" % (attempt, thread))
 
 
+def check_tool(runner, tool, compiler, exe, expected):
+    made = os.path.join(runner.work, "made-by-tool")
+    shutil.rmtree(made, ignore_errors=True)
+    result = subprocess.run([sys.executable, tool, "--build", "--cxx", compiler, runner.sdk, made],
+                            capture_output=True, text=True, timeout=240)
+    built = os.path.join(made, "UlvexSDK.dll" if runner.wine else "libUlvexSDK.so")
+    if result.returncode != 0 or not os.path.exists(built):
+        fail("make_proxy.py --build: exit status %d: %s" % (result.returncode, result.stderr))
+        return
+    runner.proxy = built
+    check_stand_in(runner, exe, expected)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--wine", action="store_true")
@@ -470,14 +486,16 @@ def main():
     parser.add_argument("--sdk", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--libdir")
-    parser.add_argument("check", choices=["example", "stand-in", "threads", "kill"])
+    parser.add_argument("check", choices=["example", "stand-in", "threads", "kill", "tool"])
     parser.add_argument("operands", nargs="*")
     args = parser.parse_args()
     runner = Runner(args)
     os.makedirs(runner.work, exist_ok=True)
     checks = {"example": check_example, "stand-in": check_stand_in, "threads": check_threads,
-              "kill": check_kill}
-    checks[args.check](runner, *[os.path.abspath(o) for o in args.operands])
+              "kill": check_kill, "tool": check_tool}
+    # Operands are files, but for a compiler named without a folder.
+    operands = [os.path.abspath(o) if os.sep in o else o for o in args.operands]
+    checks[args.check](runner, *operands)
     if FAILURES:
         print("%d differences" % len(FAILURES))
         return 1
