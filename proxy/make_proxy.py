@@ -41,9 +41,11 @@ import sys
 TRACED_NAMES = {"_kov_inp": "Read", "_kov_outp": "Write"}
 SLOT_LIMIT_ORDINAL = 8
 SLOT_LIMIT_NAME = "_kov_slot_limit"
-# What an export name may be: it becomes a symbol in assembler and in the
-# version script, and a C string.
-EXPORT_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+# What an export name may be. In an ELF library it is the stub's own symbol
+# in assembler and in the version script; a DLL's .def gives it quoted to a
+# stub of a made-up name, so there decorated (_Foo@8) and C++ names pass too.
+ELF_EXPORT_NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_.]*$")
+PE_EXPORT_NAME = re.compile(r'^[\x21-\x7e]+$')
 
 
 class Refused(Exception):
@@ -165,7 +167,8 @@ def classify(kind, exports):
             " of the SDK, so it is not made for this SDK" % ", ".join(data)
         )
     for e in exports:
-        if e.name is not None and not EXPORT_NAME.match(e.name):
+        pattern = PE_EXPORT_NAME if kind == "pe" else ELF_EXPORT_NAME
+        if e.name is not None and (not pattern.match(e.name) or '"' in e.name or "\\" in e.name):
             raise Refused("export name %r cannot be written as a symbol" % e.name)
         if e.name in TRACED_NAMES:
             e.traced = TRACED_NAMES[e.name]
@@ -239,7 +242,7 @@ def write_sources(kind, exports, sdk_name, out_dir):
             if e.name is None:
                 lines.append("    %s @%d NONAME" % (symbol, e.ordinal))
             else:
-                lines.append("    %s = %s @%d" % (e.name, symbol, e.ordinal))
+                lines.append('    "%s" = %s @%d' % (e.name, symbol, e.ordinal))
         with open(os.path.join(out_dir, "proxy.def"), "w", encoding="ascii") as f:
             f.write("\n".join(lines) + "\n")
     else:
