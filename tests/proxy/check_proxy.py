@@ -16,6 +16,8 @@ they did and what the proxy recorded.
   threads EXE      four threads on two modules: each access recorded once,
                    each thread's in order
   kill EXE         the same threads killed at random times: whole records
+  kovctl KOVCTL    kovctl through the proxy finds the simulator behind it
+                   (the proxy of the drivers' entries has no control API)
   tool TOOL CXX EXE EXPECTED
                    make_proxy.py --build makes a proxy for --sdk with the
                    compiler CXX, and it passes the stand-in checks
@@ -466,6 +468,22 @@ def check_kill(runner, exe, rounds=5):
                 fail("kill %d: thread %d's accesses are out of order" % (attempt, thread))
 
 
+def check_kovctl(runner, kovctl):
+    folder = runner.folder("kovctl")
+    trace = folder + "/proxy-trace.txt"
+    argv, env = runner.command(kovctl, ["script", "-"], folder, True)
+    env["KOV_TRACE_FILE"] = windows_path(trace) if runner.wine else trace
+    result = subprocess.run(argv, cwd=folder, env=env, input="sim now\npwm firmware 2\n",
+                            capture_output=True, text=True, timeout=240)
+    if result.returncode != 0 or "time: 0 us" not in result.stdout or \
+            "firmware version: 1" not in result.stdout:
+        fail("kovctl through the proxy: exit status %d:\n%s%s"
+             % (result.returncode, result.stdout, result.stderr))
+    seen = [(r["op"], r["address"]) for r in read_proxy_trace(trace)[1]]
+    if seen[:2] != [("R", 0x3000), ("R", 0x3006)]:
+        fail("kovctl through the proxy: the trace begins %s" % seen[:4])
+
+
 def check_tool(runner, tool, compiler, exe, expected):
     made = os.path.join(runner.work, "made-by-tool")
     shutil.rmtree(made, ignore_errors=True)
@@ -486,13 +504,14 @@ def main():
     parser.add_argument("--sdk", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--libdir")
-    parser.add_argument("check", choices=["example", "stand-in", "threads", "kill", "tool"])
+    parser.add_argument("check",
+                        choices=["example", "stand-in", "threads", "kill", "kovctl", "tool"])
     parser.add_argument("operands", nargs="*")
     args = parser.parse_args()
     runner = Runner(args)
     os.makedirs(runner.work, exist_ok=True)
     checks = {"example": check_example, "stand-in": check_stand_in, "threads": check_threads,
-              "kill": check_kill, "tool": check_tool}
+              "kill": check_kill, "kovctl": check_kovctl, "tool": check_tool}
     # Operands are files, but for a compiler named without a folder.
     operands = [os.path.abspath(o) if os.sep in o else o for o in args.operands]
     checks[args.check](runner, *operands)
