@@ -2,7 +2,9 @@
 // three traced port entries, and the end of the trace at a normal exit.
 #include "proxy.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "platform.h"
 #include "proxy_exports.h"
@@ -158,13 +160,14 @@ bool TraceFileIsOneOfOurs(const Settings &settings, const Path &own, const Path 
                                      {own.CStr(), "the proxy itself"},
                                      {settingsPath.CStr(), "the settings file"},
                                      {state.log.CStr(), "the proxy's log"}};
-    for (const auto &other : others) {
-        if (SameFile(settings.file.CStr(), other[0])) {
-            error.Put("the trace file ").Put(settings.file.CStr()).Put(" is ").Put(other[1]);
-            return true;
-        }
+    const auto *same = std::find_if(std::begin(others), std::end(others), [&](const auto &other) {
+        return SameFile(settings.file.CStr(), other[0]);
+    });
+    if (same == std::end(others)) {
+        return false;
     }
-    return false;
+    error.Put("the trace file ").Put(settings.file.CStr()).Put(" is ").Put((*same)[1]);
+    return true;
 }
 
 } // namespace
