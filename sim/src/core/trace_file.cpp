@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "backplane.h"
 #include "module_factory.h"
+#include "slot_addresses.h"
 #include "trace_decoder.h"
 
 namespace ulvex::sim {

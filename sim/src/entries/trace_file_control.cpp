@@ -2,18 +2,18 @@
 // and replaying a simulator's or a trace proxy's file.
 #include <string>
 
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "replay.h"
 #include "trace_file.h"
 #include "ulvex_sim.h"
 
-using ulvex::sim::Backplane;
 using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::CopyText;
+using ulvex::sim::TheBackplane;
 using ulvex::sim::TraceFile;
 
 extern "C" {
@@ -54,7 +54,7 @@ int ULVEX_SIM_CALL ulvex_sim_trace_replay(const char *path, const char *vcd_path
         return CONTROL_BAD_ARGUMENT;
     }
     if (!ulvex::sim::ReadTraceFile(path, file, reason) ||
-        !ulvex::sim::Replay(Backplane::Instance(), file, vcd_path, *out, reason)) {
+        !ulvex::sim::Replay(TheBackplane(), file, vcd_path, *out, reason)) {
         CopyText(reason, error, error_size);
         return CONTROL_BAD_ARGUMENT;
     }
