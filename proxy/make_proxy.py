@@ -270,6 +270,11 @@ def build(kind, out_dir, compiler):
     sources += [os.path.join(out_dir, "proxy_exports.cpp"), os.path.join(out_dir, "proxy_stubs.cpp")]
     flags = ["-std=c++20", "-O2", "-fno-exceptions", "-fno-rtti", "-fvisibility=hidden",
              "-shared", "-I", src]
+    # whole_line.h lies beside the sources in the archive, with the
+    # simulator's own files in the source tree.
+    shared = os.path.join(os.path.dirname(os.path.dirname(src)), "sim", "src", "core")
+    if os.path.isdir(shared):
+        flags += ["-I", shared]
     if kind == "pe":
         output = os.path.join(out_dir, "UlvexSDK.dll")
         flags += ["-static-libgcc", "-static-libstdc++", "-Wl,--no-insert-timestamp", "-s",

@@ -3,11 +3,11 @@
 // write side by side without a lock; the file holds each record as soon as
 // it is written, whatever becomes of the process after.
 //
-// A record is written with its first byte last, and that byte is cleared
-// before a place is written again: a record cut short by a kill, or being
-// rewritten after the ring has come round, starts with a zero byte, and the
-// reader passes over it. (x86 keeps one thread's stores in order, so a
-// first byte that is there means the whole record is.)
+// A record is written with its first byte last (whole_line.h, the
+// simulator's own files' way), and that byte is cleared before a place is
+// written again: a record cut short by a kill, or being rewritten after the
+// ring has come round, starts with a zero byte, and the reader passes over
+// it.
 //
 // Each place has an owner, the newest sequence number written there: a
 // thread held up between taking its number and writing, long enough for
@@ -22,6 +22,7 @@
 
 #include "platform.h"
 #include "record.h"
+#include "whole_line.h"
 
 namespace kov::trace_proxy {
 
@@ -49,13 +50,11 @@ class TraceRing {
             return;
         }
         char *place = records_ + index * RECORD_BYTES;
+        // The place of a record of the lap before reads as zero again at its
+        // first byte, before any byte of the new record is stored.
         std::atomic_ref<char>(place[0]).store('\0', std::memory_order_relaxed);
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        for (std::size_t i = 1; i < RECORD_BYTES; ++i) {
-            place[i] = record[i];
-        }
-        std::atomic_signal_fence(std::memory_order_seq_cst);
-        std::atomic_ref<char>(place[0]).store(record[0], std::memory_order_release);
+        std::atomic_thread_fence(std::memory_order_release);
+        ulvex::line::StoreWhole(place, record, RECORD_BYTES);
         owner.store(mine, std::memory_order_release);
     }
 
