@@ -435,7 +435,8 @@ def check_kill(runner, exe, rounds=5):
         process = subprocess.Popen(argv, cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Not a measurement: only a kill at some moment of the program's run.
-        time.sleep(generator.uniform(0.1, 0.6) * (2 if runner.wine else 1))
+        delay = generator.uniform(0.1, 0.6) * (2 if runner.wine else 1)
+        time.sleep(delay)
         if attempt == 0:
             # The file has one writer: a second program given it does not start.
             second = runner.run(exe, ["1"], folder, True, extra)
@@ -448,7 +449,8 @@ def check_kill(runner, exe, rounds=5):
             fail("kill %d: no trace file" % attempt)
             continue
         header, records, holes, _ = read_proxy_trace(trace)
-        print("kill %d: %d records, %d places cut short" % (attempt, len(records), holes))
+        print("kill %d after %.3f s: %d records, %d places cut short"
+              % (attempt, delay, len(records), holes))
         if not records:
             fail("kill %d: no records before the kill" % attempt)
             continue
