@@ -1,6 +1,8 @@
 #include "commands/trace_commands.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,8 @@ int Decode(Context &context, const Command &command, const Values &values) {
         text += "\n  " + line;
     }
     Json json = Json::array();
-    for (const std::string &object : objects) {
-        json.push_back(Json::parse(object));
-    }
+    std::transform(objects.begin(), objects.end(), std::back_inserter(json),
+                   [](const std::string &object) { return Json::parse(object); });
     report.Add("accesses", "accesses", text, std::move(json));
     return report.Finish();
 }
