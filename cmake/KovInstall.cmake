@@ -14,8 +14,9 @@
 # cmake/kov/, pkgconfig/, .debug/ (Linux: the libraries' debug files);
 # bin/ drivers' DLLs (Windows) and kovctl (with kovctl-sim.cmd on Windows);
 # simulator/ the simulated UlvexSDK.dll (Windows), never beside the drivers;
-# share/kov/python/ the wheel, share/kov/dotnet/ the assembly and its
-# sources, share/kov/toolchains/ the mingw-w64 toolchain file;
+# proxy/ the trace proxy of the platform SDK and its tool, never beside them
+# either; share/kov/python/ the wheel, share/kov/dotnet/ the assembly and
+# its sources, share/kov/toolchains/ the mingw-w64 toolchain file;
 # share/doc/kov/ the README, LICENSE and docs/.
 
 # A sanitizer build's libraries need the sanitizer run-times: refuse to

@@ -28,6 +28,38 @@ namespace Kov
         public uint Value;
     }
 
+    /// <summary>What a replay of a trace file did (ulvex_sim_replay_report).</summary>
+    [StructLayout(LayoutKind.Sequential)]
+    public struct SimReplayReport
+    {
+        /// <summary>Accesses made again.</summary>
+        public ulong Records;
+        /// <summary>Reads (and slot-limit queries) compared with the model.</summary>
+        public ulong Compared;
+        /// <summary>Of them, those the model answered otherwise.</summary>
+        public ulong Differences;
+        /// <summary>A proxy's places without a whole record (a kill).</summary>
+        public ulong CutShort;
+        /// <summary>The clock when the first access was made again, in microseconds.</summary>
+        public ulong StartUs;
+        /// <summary>The module (a Module value) placed in each of the 8 slots.</summary>
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 8)] public int[] Modules;
+        /// <summary>The first difference's time in the trace, in microseconds.</summary>
+        public ulong FirstTimeUs;
+        /// <summary>The first difference's sequence number (or line's place).</summary>
+        public ulong FirstSequence;
+        /// <summary>The first difference's address.</summary>
+        public uint FirstAddress;
+        /// <summary>What the trace says the first difference answered.</summary>
+        public uint FirstRecorded;
+        /// <summary>What the model answered there.</summary>
+        public uint FirstModel;
+    }
+
+    /// <summary>Receives one line of text, size bytes without a newline (ulvex_sim_line_sink).</summary>
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void SimLineSink(IntPtr context, IntPtr line, UIntPtr size);
+
     /// <summary>The trace's settings and fill (ulvex_sim_trace_settings).</summary>
     [StructLayout(LayoutKind.Sequential)]
     public struct SimTraceSettings
@@ -373,6 +405,10 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_trace_format(UIntPtr index, byte[] buffer, UIntPtr size);
         /// <summary>The export ulvex_sim_trace_write of ulvex_sim.h, as declared there.</summary>
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_trace_write([MarshalAs(UnmanagedType.LPStr)] string path);
+        /// <summary>The export ulvex_sim_trace_file_decode of ulvex_sim.h, as declared there.</summary>
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern long ulvex_sim_trace_file_decode([MarshalAs(UnmanagedType.LPStr)] string path, int json, SimLineSink sink, IntPtr context, byte[] error, UIntPtr errorSize);
+        /// <summary>The export ulvex_sim_trace_replay of ulvex_sim.h, as declared there.</summary>
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_trace_replay([MarshalAs(UnmanagedType.LPStr)] string path, [MarshalAs(UnmanagedType.LPStr)] string vcdPath, out SimReplayReport report, byte[] error, UIntPtr errorSize);
         /// <summary>The export ulvex_sim_record_start of ulvex_sim.h, as declared there.</summary>
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_record_start(UIntPtr capacity);
         /// <summary>The export ulvex_sim_record_stop of ulvex_sim.h, as declared there.</summary>
