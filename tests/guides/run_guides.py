@@ -10,9 +10,9 @@ Every block of commands (four spaces in) that follows a line
 command prints, which must be exactly that; it runs with the install's
 ~/kov/bin first on PATH, as for a reader who installed it. A ```python
 block after `<!-- guide-test: against kovctl serve -->` runs against the
-install's `kovctl serve --port 0`, with the address and token it printed in
-place of the guide's 8080 and "4f0c9d..."; each `print(...)  # VALUE` line
-must print VALUE. A guide's
+install's `kovctl serve --port 0 --token-file FILE`, with the port it
+printed in place of the guide's 8080 and that FILE in place of its
+"panel.token"; each `print(...)  # VALUE` line must print VALUE. A guide's
 steps run in order in one bash session, from the checkout's root, with
 `set -e`: a step may use what an earlier one made, as a reader's shell
 would. HOME is WORK_DIR/home, shared by every guide, so `~/kov` and the
@@ -32,7 +32,7 @@ from pathlib import Path
 MARKER = "<!-- guide-test -->"
 TRANSCRIPT = "<!-- guide-test: transcript -->"
 AGAINST_SERVE = "<!-- guide-test: against kovctl serve -->"
-SERVE_ADDRESS = re.compile(r"open http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]+)")
+SERVE_ADDRESS = re.compile(r"open http://127\.0\.0\.1:(\d+)/\?code=[0-9a-f]+\n")
 ORDER = ["docs/application-guide.md", "README.md", "docs/python.md", "docs/dotnet.md"]
 
 
@@ -96,8 +96,10 @@ def run_against_serve(guide, text, work, environment):
     for snippet in snippets:
         expected = "".join(m + "\n" for m in re.findall(r"^print\(.*\)\s+# (.*)$", snippet, re.M))
         log = work / "kovctl-serve.log"
+        token_file = work / "panel.token"
         with open(log, "w") as out:
-            server = subprocess.Popen([f"{environment['HOME']}/kov/bin/kovctl", "serve", "--port", "0"],
+            server = subprocess.Popen([f"{environment['HOME']}/kov/bin/kovctl", "serve", "--port", "0",
+                                       "--token-file", str(token_file)],
                                       env=environment, stdout=out, stderr=subprocess.STDOUT,
                                       stdin=subprocess.DEVNULL)
         try:
@@ -109,8 +111,8 @@ def run_against_serve(guide, text, work, environment):
                 time.sleep(0.05)
             if not found:
                 sys.exit(f"FAIL: {guide}: kovctl serve printed no address:\n{log.read_text()}")
-            port, token = found.groups()
-            program = snippet.replace('"4f0c9d..."', f'"{token}"').replace("8080", port)
+            port = found.group(1)
+            program = snippet.replace('"panel.token"', repr(str(token_file))).replace("8080", port)
             result = subprocess.run(["/usr/bin/python3", "-c", program], env=environment,
                                     capture_output=True, text=True, stdin=subprocess.DEVNULL)
         finally:
