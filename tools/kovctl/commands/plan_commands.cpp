@@ -17,7 +17,7 @@ namespace {
 int Show(Context &context, const Command &command, const kov_timing_plan &plan,
          const DutyRequest &request) {
     Report report(context, command);
-    AddPlan(report, plan);
+    AddPlan(report, plan, request);
     report.Status(plan.status, DutyStatusText(request, plan.status));
     return report.Finish();
 }
