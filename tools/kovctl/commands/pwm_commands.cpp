@@ -34,8 +34,8 @@ std::string Bits(const std::array<int32_t, CHANNEL_COUNT> &bits) {
     return text;
 }
 
-int ReportStatus(Context &context, const Command &command, int32_t status) {
-    Report report(context, command);
+int ReportStatus(Context &context, const Command &command, const Values &values, int32_t status) {
+    Report report(context, command, values);
     report.Status(status);
     return report.Finish();
 }
@@ -45,7 +45,7 @@ using SlotChannelCall = int16_t(KOV_CALL *)(int32_t, int32_t);
 
 int RunSlot(Context &context, const Command &command, const Values &values, SlotCall call) {
     const int32_t slot = values.Int(0);
-    return ReportStatus(context, command, call(slot));
+    return ReportStatus(context, command, values, call(slot));
 }
 
 // The channels this process gave a timing through a duty command: the
@@ -85,7 +85,7 @@ int RunSlotChannel(Context &context, const Command &command, const Values &value
                    SlotChannelCall call) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
-    return ReportStatus(context, command, call(slot, channel));
+    return ReportStatus(context, command, values, call(slot, channel));
 }
 
 int Init(Context &context, const Command &command, const Values &values) {
@@ -95,7 +95,7 @@ int Init(Context &context, const Command &command, const Values &values) {
 int Firmware(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int16_t result = kov_Varnel_GetFirmwareVersion(slot);
-    Report report(context, command);
+    Report report(context, command, values);
     if (result < 0) {
         report.Status(result);
     } else {
@@ -118,7 +118,7 @@ int DigitalInputs(Context &context, const Command &command, const Values &values
     int32_t value = 0;
     std::array<int32_t, CHANNEL_COUNT> inputs{};
     const int16_t status = kov_Varnel_GetDI(slot, &value, inputs.data());
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Add("inputs", "inputs", "0x" + Hex(static_cast<uint32_t>(value), 2), value);
         report.Add("inputs 0..7", "input_states", Bits(inputs), inputs);
@@ -130,10 +130,11 @@ int DigitalInputs(Context &context, const Command &command, const Values &values
 // The four period and duty forms share this: call the export, and on
 // success show the timing the channel was given.
 template <typename Value, typename Export, typename Plan>
-int RunDuty(Context &context, const Command &command, Value frequencyOrHigh, Value dutyOrLow,
-            int32_t slot, int32_t channel, Export call, Plan plan, DutyRequest::Form form) {
+int RunDuty(Context &context, const Command &command, const Values &values, Value frequencyOrHigh,
+            Value dutyOrLow, int32_t slot, int32_t channel, Export call, Plan plan,
+            DutyRequest::Form form) {
     const int16_t status = call(slot, channel, frequencyOrHigh, dutyOrLow);
-    Report report(context, command);
+    Report report(context, command, values);
     const DutyRequest request{form, static_cast<double>(frequencyOrHigh),
                               static_cast<double>(dutyOrLow)};
     if (status == 0) {
@@ -155,7 +156,7 @@ int DutyIntegers(Context &context, const Command &command, const Values &values,
     const int32_t channel = values.Int(1);
     const uint32_t a = values.Uint(2);
     const uint32_t b = values.Uint(3);
-    return RunDuty(context, command, a, b, slot, channel, call, plan, form);
+    return RunDuty(context, command, values, a, b, slot, channel, call, plan, form);
 }
 
 int Duty(Context &context, const Command &command, const Values &values) {
@@ -178,8 +179,8 @@ int DutyFloat(Context &context, const Command &command, const Values &values) {
     const int32_t channel = values.Int(1);
     const float frequency = values.Float(2);
     const float duty = values.Float(3);
-    return RunDuty(context, command, frequency, duty, slot, channel, &kov_Varnel_SetPWMDutyFloat,
-                   &kov_plan_duty_float, DutyRequest::Form::DECIMAL);
+    return RunDuty(context, command, values, frequency, duty, slot, channel,
+                   &kov_Varnel_SetPWMDutyFloat, &kov_plan_duty_float, DutyRequest::Form::DECIMAL);
 }
 
 int Burst(Context &context, const Command &command, const Values &values) {
@@ -187,7 +188,7 @@ int Burst(Context &context, const Command &command, const Values &values) {
     const int32_t channel = values.Int(1);
     const uint32_t pulses = values.Uint(2);
     const int16_t status = kov_Varnel_SetBurstCount(slot, channel, pulses);
-    Report report(context, command);
+    Report report(context, command, values);
     report.Status(status);
     // The driver keeps all 32 bits but writes two 8-bit registers.
     constexpr uint32_t REGISTER_PAIR_MAX = 0xFFFF;
@@ -207,7 +208,7 @@ int CountMode(Context &context, const Command &command, const Values &values) {
     const int32_t channel = values.Int(1);
     const int32_t mode = values.Int(2);
     const int16_t status = kov_Varnel_SetPWMCountMode(slot, channel, mode);
-    Report report(context, command);
+    Report report(context, command, values);
     report.Status(status);
     if (status != 0) {
         return report.Finish();
@@ -243,7 +244,7 @@ int CountMode(Context &context, const Command &command, const Values &values) {
 int Start(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
-    Report report(context, command);
+    Report report(context, command, values);
     report.Status(kov_Varnel_PWMStart(slot, channel));
     if (!Timed(slot, channel)) {
         report.Warn("no timing was set for this channel in this process: the driver's table "
@@ -261,14 +262,14 @@ int Sync(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
     const int32_t flag = values.Int(2);
-    return ReportStatus(context, command, kov_Varnel_SetSyncChannel(slot, channel, flag));
+    return ReportStatus(context, command, values, kov_Varnel_SetSyncChannel(slot, channel, flag));
 }
 
 int GetSync(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     std::array<int32_t, CHANNEL_COUNT> flags{};
     const int16_t status = kov_Varnel_GetSyncChannel(slot, flags.data());
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Add("sync group 0..7", "sync_group", Bits(flags), flags);
     }
@@ -288,7 +289,8 @@ int Trigger(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
     const int32_t mode = values.Int(2);
-    return ReportStatus(context, command, kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
+    return ReportStatus(context, command, values,
+                        kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
 }
 
 int GetTrigger(Context &context, const Command &command, const Values &values) {
@@ -298,7 +300,7 @@ int GetTrigger(Context &context, const Command &command, const Values &values) {
     constexpr int32_t UNTOUCHED = INT32_MIN;
     int32_t mode = UNTOUCHED;
     const int16_t status = kov_Varnel_GetHardwareTrigChannel(slot, channel, &mode);
-    Report report(context, command);
+    Report report(context, command, values);
     if (mode != UNTOUCHED) {
         // The name pwm trigger takes, so that the answer can be typed back in.
         const auto named = std::find_if(std::begin(TRIGGER_MODES), std::end(TRIGGER_MODES),
@@ -314,6 +316,7 @@ int GetTrigger(Context &context, const Command &command, const Values &values) {
     return report.Finish();
 }
 
+static_assert(REFUSED_SLOT == KOV_VARNEL_ERR_SLOT && REFUSED_CHANNEL == KOV_VARNEL_ERR_CHANNEL);
 constexpr Operand DUTY_WHOLE[] = {SLOT, CHANNEL, Uint32("HZ", "frequency", &HERTZ),
                                   Uint32("PERCENT", "duty", &PERCENT)};
 constexpr Operand DUTY_TENTHS[] = {SLOT, CHANNEL, Uint32("DECIHZ", "frequency", &TENTHS_HERTZ),

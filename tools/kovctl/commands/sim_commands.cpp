@@ -195,7 +195,29 @@ int Move(Context &context, const Command &command, const Values &values) {
     const int32_t axis = values.Int(1);
     const int32_t steps = values.Int(2);
     const uint32_t rate = values.Uint(3);
-    return Done(context, command, SIM(ulvex_sim_encoder_move)(slot, axis, steps, rate));
+    const int result = SIM(ulvex_sim_encoder_move)(slot, axis, steps, rate);
+    if (result == 0) {
+        return Done(context, command, 0);
+    }
+    // The simulator answers -1 for any argument; its rules say which.
+    // Outlives the report, which keeps a pointer to it.
+    // cppcheck-suppress variableScope
+    std::string reason;
+    if (SIM(ulvex_sim_module_at)(slot) != ULVEX_SIM_ENCODER) {
+        reason = "slot " + std::to_string(slot) +
+                 " holds no encoder module (kovctl scan shows what each slot holds)";
+    } else if (axis < 0 || axis >= static_cast<int32_t>(ULVEX_SIM_ENCODER_AXIS_COUNT)) {
+        reason = "axis " + std::to_string(axis) + " is refused: the simulator takes 0 to 2";
+    } else if (rate < 1 || rate > ULVEX_SIM_ENCODER_MAX_RATE) {
+        reason = "steps per second " + std::to_string(rate) +
+                 " is refused: the simulator takes 1 to " +
+                 std::to_string(ULVEX_SIM_ENCODER_MAX_RATE);
+    } else {
+        reason = "the simulator refused an argument out of range";
+    }
+    Report report(context, command);
+    report.Status(result, {"REFUSED", reason.c_str()});
+    return report.Finish();
 }
 
 int Index(Context &context, const Command &command, const Values &values) {
@@ -302,6 +324,7 @@ int VcdOpen(Context &context, const Command &command, const Values &values) {
             reason = "the waveform file cannot be written, or is the trace file";
         }
         report.Status(-1, {"REFUSED", reason.c_str()});
+        report.WriteFailed();
     } else {
         report.Text("vcd", "vcd", path);
     }
@@ -589,7 +612,8 @@ constexpr Command COMMANDS[] = {
      CHANGES, &Lines, "Name the lines that are 1; none sets all to 0."},
     {"sim", "move", MOVE,
      "move an encoder axis by STEPS at RATE steps per second over virtual time",
-     "ulvex_sim_encoder_move", CHANGES, &Move, "The lines change as time advances (sim advance)."},
+     "ulvex_sim_encoder_move ulvex_sim_module_at", CHANGES, &Move,
+     "The lines change as time advances (sim advance)."},
     {"sim", "index", INDEX, "set an encoder axis's index line", "ulvex_sim_encoder_set_index",
      CHANGES, &Index},
     {"sim", "trigger", TRIGGER, "drive a PWM module's hardware trigger input",

@@ -63,6 +63,10 @@ struct Operand {
     uint64_t parseMax = std::numeric_limits<uint32_t>::max(); // the type's, with rangeMessage
     // OPTIONAL only: taken only when the operand before has this value.
     int64_t onlyAfter = std::numeric_limits<int64_t>::min();
+    // A value the table lets through that the driver refuses with this
+    // failing status (0: none), and what the driver takes, said with it.
+    int32_t refusedAs = 0;
+    std::string_view accepts = {};
 };
 
 // "--name VALUE" (a whole number) or "--name" alone (a flag), anywhere
