@@ -220,12 +220,9 @@ TEST(ParseOperands, ReadsTheMicroSignAsItArrives) {
     const struct {
         const char *width;
         bool taken;
-    } cases[] = {{"250us", true},
-                 {"250\xC2\xB5s", true},
-                 {"250\xCE\xBCs", true},
-                 {"250\xB5s", ANSI_BYTE_IS_MICRO},
-                 {"250Us", false},
-                 {"250\xC2s", false}};
+    } cases[] = {{"250us", true},        {"250\xC2\xB5s", true},
+                 {"250\xCE\xBCs", true}, {"250\xB5s", ANSI_BYTE_IS_MICRO},
+                 {"250Us", false},       {"250\xC2s", false}};
     for (const auto &c : cases) {
         Values values;
         std::string error;
