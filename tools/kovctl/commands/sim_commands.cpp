@@ -70,9 +70,21 @@ int Done(Context &context, const Command &command, int result) {
     return FinishControl(report, result);
 }
 
-int Reset(Context &context, const Command &command, const Values & /*values*/) {
+int Reset(Context &context, const Command &command, const Values &values) {
+    if (values.OptionValue("--start-layout") != 0) {
+        // Resets as well; -1 only for a faulty ULVEX_SIM_CONFIG, said on stderr.
+        Report report(context, command);
+        const int result = SIM(ulvex_sim_load_config)(nullptr);
+        if (result != 0) {
+            report.Status(result, {"REFUSED", "ULVEX_SIM_CONFIG is faulty; nothing was changed"});
+        }
+        return report.Finish();
+    }
     SIM(ulvex_sim_reset)();
-    return Done(context, command, 0);
+    Report report(context, command);
+    report.Warn("every slot is empty now: sim place SLOT pwm|enc puts a module in, and "
+                "sim reset --start-layout brings back the start-up layout");
+    return report.Finish();
 }
 
 int Place(Context &context, const Command &command, const Values &values) {
@@ -482,6 +494,7 @@ int TraceEnable(Context &context, const Command &command, const Values &values) 
     return Done(context, command, 0);
 }
 
+constexpr Option RESET_OPTIONS[] = {{.name = "--start-layout"}};
 constexpr Operand PLACE[] = {SLOT,
                              {.placeholder = "pwm|enc|empty",
                               .what = "module",
@@ -542,14 +555,17 @@ constexpr Operand STICK[] = {SLOT,
                               .type = OperandType::TEXT,
                               .choices = STICK_WORDS,
                               .repeat = Repeat::ONE_OR_MORE}};
-constexpr Operand SET_REGISTER[] = {SLOT, Uint32("REGISTER", "register"), Uint32("VALUE", "value")};
+// A register by its number, or as sim decode names it (r7).
+constexpr Operand REGISTER{
+    .placeholder = "REGISTER", .what = "register", .type = OperandType::UNSIGNED, .prefix = "r"};
+constexpr Operand SET_REGISTER[] = {SLOT, REGISTER, Uint32("VALUE", "value")};
 constexpr Operand QUEUE_READS[] = {SLOT,
-                                   Uint32("REGISTER", "register"),
+                                   REGISTER,
                                    {.placeholder = "VALUE...",
                                     .what = "value",
                                     .type = OperandType::UNSIGNED,
                                     .repeat = Repeat::ONE_OR_MORE}};
-constexpr Operand CLEAR_REGISTER[] = {SLOT, Uint32("REGISTER", "register")};
+constexpr Operand CLEAR_REGISTER[] = {SLOT, REGISTER};
 constexpr Operand CAPACITY[] = {{.placeholder = "ENTRIES",
                                  .what = "capacity",
                                  .type = OperandType::UNSIGNED,
@@ -577,11 +593,12 @@ constexpr Command COMMANDS[] = {
      "reset",
      {},
      "empty every slot, clear the trace, time 0",
-     "ulvex_sim_reset",
+     "ulvex_sim_reset ulvex_sim_load_config",
      LAYOUT,
      &Reset,
-     {},
-     {},
+     "--start-layout: then the layout of the start (ULVEX_SIM_CONFIG, or pwm in 2 and enc\n"
+     "in 4) instead of empty slots.",
+     RESET_OPTIONS,
      NOT_OFFERED},
     {"sim", "place", PLACE, "put a fresh module into a slot", "ulvex_sim_place_module", LAYOUT,
      &Place},

@@ -67,6 +67,9 @@ struct Operand {
     // failing status (0: none), and what the driver takes, said with it.
     int32_t refusedAs = 0;
     std::string_view accepts = {};
+    // UNSIGNED only: the number may also follow this letter, as the output
+    // names it ("r7" for register 7).
+    std::string_view prefix = {};
 };
 
 // "--name VALUE" (a whole number) or "--name" alone (a flag), anywhere
