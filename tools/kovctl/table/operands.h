@@ -17,9 +17,9 @@ inline constexpr int32_t REFUSED_CHANNEL = -3;
 inline constexpr Operand SLOT{.placeholder = "SLOT",
                               .what = "slot",
                               .type = OperandType::WHOLE,
+                              .refusedAs = REFUSED_SLOT,
                               .min = 0,
                               .max = HIGHEST_SLOT,
-                              .refusedAs = REFUSED_SLOT,
                               .accepts = "0 to 7, within the backplane's slot limit (kovctl "
                                          "scan shows it)"};
 
