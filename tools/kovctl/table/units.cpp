@@ -9,8 +9,11 @@ namespace kovctl {
 
 namespace {
 
+// Read through std::optional, which cppcheck 2.10 does not follow.
 struct Suffix {
+    // cppcheck-suppress unusedStructMember
     Quantity quantity;
+    // cppcheck-suppress unusedStructMember
     int exponent; // of the base unit
 };
 
