@@ -4,7 +4,11 @@
 // for Windows alike, so that the same code is timed natively and under wine
 // back to back (run-rates.sh); Google Benchmark has no Windows build here.
 //
-// Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>".
+// Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>",
+// then the encoder case read through the driver (every axis's count each
+// simulated millisecond) at the top rate and at 1,000 steps per second:
+// "encoder-reads <rate>", "encoder-reads-slow <rate>" (while nothing watches
+// the edges, a read costs the same whatever the rate).
 //
 // With an argument it runs one fixed piece of work once and prints nothing,
 // for counting its instructions (valgrind --tool=callgrind
@@ -24,6 +28,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kov_Ostrin.h"
 #include "sdk_imports.h"
 #include "ulvex_sim.h"
 #include "workloads.h"
@@ -44,6 +49,33 @@ template <typename Setup> double Rate(Setup setup, uint64_t duration) {
         setup();
         const Clock::time_point start = Clock::now();
         ulvex_sim_advance(duration);
+        const std::chrono::duration<double> wall = Clock::now() - start;
+        rate = static_cast<double>(duration) / MICROSECONDS_PER_SECOND / wall.count();
+    }
+    ulvex_sim_reset();
+    return *std::max_element(rates.begin(), rates.end());
+}
+
+// Advances duration in steps of a millisecond, reading every axis's count
+// through the driver after each.
+void AdvanceReading(uint64_t duration) {
+    constexpr uint64_t READ_EVERY = 1000;
+    for (uint64_t done = 0; done < duration; done += READ_EVERY) {
+        ulvex_sim_advance(READ_EVERY);
+        for (int32_t axis = 0; axis < bench_sim::ENCODER_AXES; ++axis) {
+            uint32_t count = 0;
+            (void)kov_Ostrin_Read32BitEncoder(bench_sim::ENCODER_SLOT, axis, &count);
+        }
+    }
+}
+
+template <typename Setup> double ReadingRate(Setup setup, uint64_t duration) {
+    std::array<double, RUNS> rates{};
+    for (double &rate : rates) {
+        bench_sim::EmptyBackplane();
+        setup();
+        const Clock::time_point start = Clock::now();
+        AdvanceReading(duration);
         const std::chrono::duration<double> wall = Clock::now() - start;
         rate = static_cast<double>(duration) / MICROSECONDS_PER_SECOND / wall.count();
     }
@@ -129,5 +161,16 @@ int main(int argc, char **argv) {
     const double encoder = Rate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
                                 MICROSECONDS_PER_SECOND / 5);
     std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\n", pwm, encoder, encoder / pwm);
+    const double reads = ReadingRate(
+        [] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); }, MICROSECONDS_PER_SECOND / 5);
+    const double slowReads = ReadingRate(
+        [] {
+            bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+            for (int32_t axis = 0; axis < bench_sim::ENCODER_AXES; ++axis) {
+                ulvex_sim_encoder_move(bench_sim::ENCODER_SLOT, axis, 1000, 1000);
+            }
+        },
+        MICROSECONDS_PER_SECOND / 5);
+    std::printf("encoder-reads %.2f\nencoder-reads-slow %.2f\n", reads, slowReads);
     return 0;
 }

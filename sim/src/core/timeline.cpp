@@ -60,6 +60,7 @@ void Timeline::Reset() {
     events_.Clear();
     tags_.clear();
     now_ = 0;
+    watchedElsewhere_ = false;
 }
 
 } // namespace ulvex::sim

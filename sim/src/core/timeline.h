@@ -71,6 +71,15 @@ class Timeline {
     // How the waveform file failed, or "" (VcdWriter::TakeFailure).
     std::string TakeWaveformFailure() { return vcd_.TakeFailure(); }
 
+    // Whether something sees the signals change one by one: a waveform
+    // file, the record, or what the backplane names (SetWatchedElsewhere).
+    // While nothing does, a model may make a run of changes at once, each
+    // signal showing only where the run leaves it.
+    bool ChangesWatched() const {
+        return watchedElsewhere_ || vcd_.IsOpen() || recorder_.Recording();
+    }
+    void SetWatchedElsewhere(bool watched) { watchedElsewhere_ = watched; }
+
     // Starts a record at Now() with the values of every tagged signal.
     void StartRecording(std::size_t capacity);
     Recorder &GetRecorder() { return recorder_; }
@@ -83,6 +92,7 @@ class Timeline {
     void Change(SignalId id, uint64_t value);
 
     uint64_t now_ = 0;
+    bool watchedElsewhere_ = false;
     EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
