@@ -223,13 +223,17 @@ void BM_PwmRecord(benchmark::State &state) {
 BENCHMARK(BM_PwmRecord)->ArgName("record")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // 0.1 simulated seconds of three encoder axes at 500,000 steps per second in
-// A/B phase: 150,000 counts. Argument as for BM_PwmWaveform.
+// A/B phase: 150,000 counts, every edge made one by one (MakeEncoderEdges
+// where no waveform watches them). Argument as for BM_PwmWaveform.
 void BM_EncoderWaveform(benchmark::State &state) {
     constexpr uint64_t duration = MICROSECONDS_PER_SECOND / 10;
     for (auto _ : state) {
         state.PauseTiming();
         bench_sim::EmptyBackplane();
         bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+        if (state.range(0) == WAVEFORM_OFF) {
+            bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
+        }
         if (!OpenWaveform(state)) {
             break;
         }

@@ -5,7 +5,8 @@
 // back to back (run-rates.sh); Google Benchmark has no Windows build here.
 //
 // Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>",
-// then the encoder case read through the driver (every axis's count each
+// "encoder-edges <rate>" (every edge made one by one, as while a file
+// watches them, MakeEncoderEdges), then the encoder case read through the driver (every axis's count each
 // simulated millisecond) at the top rate and at 1,000 steps per second:
 // "encoder-reads <rate>", "encoder-reads-slow <rate>" (while nothing watches
 // the edges, a read costs the same whatever the rate).
@@ -15,7 +16,10 @@
 // --toggle-collect=ulvex_sim_advance, or =_kov_outp for the accesses):
 //   pwm, pwm-vcd           1 simulated second of the PWM case, without or
 //                          with the waveform (to the null device)
-//   encoder, encoder-vcd   0.1 simulated seconds of the encoder case
+//   encoder, encoder-vcd   0.1 simulated seconds of the encoder case, every
+//                          edge made one by one (MakeEncoderEdges), without
+//                          or with the waveform
+//   encoder-run            the same with nothing watching the edges
 //   ring, trace-file       100,000 channel register writes with the trace's
 //                          ring alone, or also the trace file (null device)
 //   modules-N, modules-N-staggered
@@ -96,9 +100,12 @@ bool RunOnce(const std::string &name) {
         bench_sim::EmptyBackplane();
         bench_sim::PreparePwm(bench_sim::PWM_SLOT);
         bench_sim::StartPwm(bench_sim::PWM_SLOT);
-    } else if (name == "encoder" || name == "encoder-vcd") {
+    } else if (name == "encoder" || name == "encoder-vcd" || name == "encoder-run") {
         bench_sim::EmptyBackplane();
         bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+        if (name == "encoder") {
+            bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
+        }
     } else if (name.rfind("modules-", 0) == 0) {
         const int32_t modules = name.size() > 8 ? name[8] - '0' : 0;
         if (modules < 1 || modules > 8) {
@@ -160,7 +167,14 @@ int main(int argc, char **argv) {
         2 * MICROSECONDS_PER_SECOND);
     const double encoder = Rate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
                                 MICROSECONDS_PER_SECOND / 5);
-    std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\n", pwm, encoder, encoder / pwm);
+    const double edges = Rate(
+        [] {
+            bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+            bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
+        },
+        MICROSECONDS_PER_SECOND / 5);
+    std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\nencoder-edges %.2f\n", pwm, encoder,
+                encoder / pwm, edges);
     const double reads = ReadingRate(
         [] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); }, MICROSECONDS_PER_SECOND / 5);
     const double slowReads = ReadingRate(
