@@ -1,6 +1,8 @@
 // A value change dump (IEEE 1364 VCD) written as the simulation runs.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -60,6 +62,14 @@ class VcdWriter {
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
+    // What follows each variable's value on its line: for a vector the
+    // space, then the identifier code and the newline, copied in one piece.
+    struct Tail {
+        static constexpr std::size_t ROOM = 16;
+        std::array<char, ROOM> text;
+        std::size_t size;
+    };
+    std::vector<Tail> tails_;
     uint64_t lastTime_ = 0;
     // The failure of the last file, once it is closed.
     std::string closedFailure_;

@@ -114,10 +114,6 @@ void EncoderAxis::RunEvents(uint64_t now) {
     }
 }
 
-bool EncoderAxis::CountsWithoutEdges() const {
-    return timeline_ != nullptr && stuckMask_ == 0 && !timeline_->ChangesWatched();
-}
-
 void EncoderAxis::CatchUp(uint64_t now) {
     const uint64_t made = motion_.Made();
     const uint64_t due = motion_.EdgesBy(now);

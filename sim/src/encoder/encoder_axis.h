@@ -48,7 +48,10 @@ class EncoderAxis {
     // Whether the move's edges may be made as a run at once (CatchUp): the
     // axis is on a timeline where nothing watches its signals change, and
     // no line is stuck.
-    bool CountsWithoutEdges() const;
+    // Inline: every edge event asks it of each axis.
+    bool CountsWithoutEdges() const {
+        return timeline_ != nullptr && stuckMask_ == 0 && !timeline_->ChangesWatched();
+    }
     // Makes the move's edges due by now together: the same count, lines and
     // move state as RunEvents, at a cost that does not grow with their number.
     void CatchUp(uint64_t now);
