@@ -16,6 +16,9 @@ command -v vcd2fst >/dev/null 2>&1 || missing+=(gtkwave)
 # kovctl's shell: line editing, and tmux to drive it in its test.
 [ -f /usr/include/editline/readline.h ] || missing+=(libedit-dev)
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+# The simulator's speed natively on i686 beside x86-64 (bench/sim/run-i686.sh).
+dpkg-query -W -f='${Status}' g++-multilib 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=(g++-multilib)
 # The check of kovctl's manual page formats it.
 command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 # The language bindings' tests: Debian's own python3 with pytest, venv, pip

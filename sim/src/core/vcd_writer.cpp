@@ -89,12 +89,14 @@ class VcdWriter::Line {
         const unsigned top = count % 8;
         unsigned shift = count - top;
         if (top != 0) {
-            std::memcpy(out, &BYTE_DIGITS[(value >> shift) * 8 + (8 - top)], 8);
+            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>(value >> shift) * 8 + (8 - top)],
+                        8);
             out += top;
         }
         while (shift != 0) {
             shift -= 8;
-            std::memcpy(out, &BYTE_DIGITS[((value >> shift) & 0xFFu) * 8], 8);
+            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>((value >> shift) & 0xFFu) * 8],
+                        8);
             out += 8;
         }
         end_ = out;
