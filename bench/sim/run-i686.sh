@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Times sim_rate built for 32-bit x86 Linux (gcc -m32, as the controller's
-# i686 code) beside the linux-release build for x86-64, alternating, and
-# prints each case's rate on both and the i686 build's rate against
-# x86-64's, min and median over the runs. Builds the i686 sim_rate (and
-# what it links) in build/linux-i686 when needed; the linux-release one
-# must be built. Usage: run-i686.sh [taskset CPU list, e.g. 5] [runs, 5]
+# i686 code) beside the linux-release build for x86-64 and, where the
+# windows preset has built it, the Windows build under wine, alternating;
+# prints each case's median rate on each and the i686 build's rate against
+# x86-64's and wine's against the i686 build's, min and median over the
+# runs. Builds the i686 sim_rate (and what it links) in build/linux-i686
+# when needed; the linux-release one must be built.
+# Usage: run-i686.sh [taskset CPU list, e.g. 5] [runs, 5]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 pin=()
@@ -20,25 +22,50 @@ if [ ! -f build/linux-i686/CMakeCache.txt ]; then
 fi
 cmake --build build/linux-i686 -j4 --target sim_rate >/dev/null
 out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+wine_rate=build/windows/bin/sim_rate.exe
+if [ -f "$wine_rate" ]; then
+    export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all \
+        WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY
+    bash scripts/wine-session.sh start
+    trap 'bash scripts/wine-session.sh stop; rm -rf "$out"' EXIT
+else
+    trap 'rm -rf "$out"' EXIT
+fi
 for run in $(seq "$runs"); do
     "${pin[@]}" build/linux-release/bench/sim/sim_rate >"$out/x86-64.$run"
     "${pin[@]}" build/linux-i686/bench/sim/sim_rate >"$out/i686.$run"
+    if [ -f "$wine_rate" ]; then
+        "${pin[@]}" wine "$wine_rate" </dev/null | tr -d '\r' >"$out/wine.$run"
+    fi
 done
 python3 - "$out" "$runs" <<'PY'
-import statistics, sys
+import os, statistics, sys
 out, runs = sys.argv[1], int(sys.argv[2])
-def load(build, run):
-    with open(f"{out}/{build}.{run}") as f:
-        return dict((k, float(v)) for k, v in (line.split() for line in f))
-wide = [load("x86-64", r) for r in range(1, runs + 1)]
-narrow = [load("i686", r) for r in range(1, runs + 1)]
-print(f"{'case':20} {'x86-64 median':>14} {'i686 median':>12} {'i686/x86-64 min':>16} {'median':>7}")
+def load(build):
+    runs_of = []
+    for run in range(1, runs + 1):
+        path = f"{out}/{build}.{run}"
+        if not os.path.exists(path):
+            return None
+        with open(path) as f:
+            runs_of.append(dict((k, float(v)) for k, v in (line.split() for line in f)))
+    return runs_of
+wide, narrow, wine = load("x86-64"), load("i686"), load("wine")
+def ratio(top, bottom, case):
+    values = [t[case] / b[case] for t, b in zip(top, bottom)]
+    return f"{min(values):.2f} / {statistics.median(values):.2f}"
+head = f"{'case':20} {'x86-64':>11} {'i686':>11} {'i686/x86-64':>12}"
+if wine:
+    head += f" {'wine':>11} {'wine/i686':>12}"
+print(head + "   (rates: medians; ratios: min / median)")
 for case in wide[0]:
     if "/" in case:
         continue
-    ratios = [n[case] / w[case] for w, n in zip(wide, narrow)]
-    print(f"{case:20} {statistics.median(w[case] for w in wide):14.2f} "
-          f"{statistics.median(n[case] for n in narrow):12.2f} {min(ratios):16.2f} "
-          f"{statistics.median(ratios):7.2f}")
+    line = (f"{case:20} {statistics.median(w[case] for w in wide):11.2f} "
+            f"{statistics.median(n[case] for n in narrow):11.2f} {ratio(narrow, wide, case):>12}")
+    if wine:
+        line += (f" {statistics.median(w[case] for w in wine):11.2f} "
+                 f"{ratio(wine, narrow, case):>12}")
+    print(line)
 PY
