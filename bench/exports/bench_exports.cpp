@@ -5,8 +5,8 @@
 // tables of docs/benchmarks.md.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 
@@ -94,15 +94,14 @@ int main(int argc, char **argv) {
                                      c.portCalls);
     }
     benchmark::RegisterBenchmark("slot_lock_pair", LockPair);
-    for (const auto &[name, other] : {std::pair{"neighbour_slots", NEIGHBOUR_SLOT},
-                                      std::pair{"far_slots", FAR_SLOT}}) {
+    for (const auto &[name, other] :
+         {std::pair{"neighbour_slots", NEIGHBOUR_SLOT}, std::pair{"far_slots", FAR_SLOT}}) {
         benchmark::RegisterBenchmark((std::string("slot_lock_pair/") + name).c_str(),
                                      LockPairTwoSlots, other)
             ->Threads(2)
             ->UseRealTime();
-        benchmark::RegisterBenchmark(
-            (std::string("kov_Ostrin_Read32BitEncoder/") + name).c_str(), ReadEncoderTwoSlots,
-            other)
+        benchmark::RegisterBenchmark((std::string("kov_Ostrin_Read32BitEncoder/") + name).c_str(),
+                                     ReadEncoderTwoSlots, other)
             ->Threads(2)
             ->UseRealTime();
     }

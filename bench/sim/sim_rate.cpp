@@ -6,10 +6,11 @@
 //
 // Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>",
 // "encoder-edges <rate>" (every edge made one by one, as while a file
-// watches them, MakeEncoderEdges), then the encoder case read through the driver (every axis's count each
-// simulated millisecond) at the top rate and at 1,000 steps per second:
-// "encoder-reads <rate>", "encoder-reads-slow <rate>" (while nothing watches
-// the edges, a read costs the same whatever the rate).
+// watches them, MakeEncoderEdges), then the encoder case read through the
+// driver (every axis's count each simulated millisecond) at the top rate
+// and at 1,000 steps per second: "encoder-reads <rate>",
+// "encoder-reads-slow <rate>" (while nothing watches the edges, a read
+// costs the same whatever the rate).
 //
 // With an argument it runs one fixed piece of work once and prints nothing,
 // for counting its instructions (valgrind --tool=callgrind
@@ -175,8 +176,8 @@ int main(int argc, char **argv) {
         MICROSECONDS_PER_SECOND / 5);
     std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\nencoder-edges %.2f\n", pwm, encoder,
                 encoder / pwm, edges);
-    const double reads = ReadingRate(
-        [] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); }, MICROSECONDS_PER_SECOND / 5);
+    const double reads = ReadingRate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
+                                     MICROSECONDS_PER_SECOND / 5);
     const double slowReads = ReadingRate(
         [] {
             bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);

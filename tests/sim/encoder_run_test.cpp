@@ -58,9 +58,9 @@ TEST(EncoderRunTest, ALongRunWrapsTheCountModulo2To32) {
     // Three quadrature states on from 00: 10, 11, 01.
     EXPECT_EQ(run.lines, encoder_rules::SECOND);
     // The same backwards with the XOR bit: counted up again.
-    EXPECT_EQ(encoder_rules::RunMotion(Mode::AbPhase, true, Mode::AbPhase, false, 1, edges, 0)
-                  .change,
-              3u);
+    EXPECT_EQ(
+        encoder_rules::RunMotion(Mode::AbPhase, true, Mode::AbPhase, false, 1, edges, 0).change,
+        3u);
 }
 
 TEST(EncoderRunTest, SkippingToAnEdgeLeavesTheMoveAsTakingEachEdge) {

@@ -38,9 +38,9 @@ void ReadAll(std::vector<uint32_t> &seen) {
         EXPECT_EQ(kov_Ostrin_GetLineStatus(SLOT, axis, &first, &second, &index), KOV_OSTRIN_OK);
         EXPECT_EQ(kov_Ostrin_GetIndex(SLOT, axis, &indexAlone), KOV_OSTRIN_OK);
         EXPECT_EQ(ulvex_sim_encoder_get_counter(SLOT, axis, &model), 0);
-        seen.insert(seen.end(), {count, static_cast<uint32_t>(first),
-                                 static_cast<uint32_t>(second), static_cast<uint32_t>(index),
-                                 static_cast<uint32_t>(indexAlone), model});
+        seen.insert(seen.end(),
+                    {count, static_cast<uint32_t>(first), static_cast<uint32_t>(second),
+                     static_cast<uint32_t>(index), static_cast<uint32_t>(indexAlone), model});
     }
 }
 
@@ -145,8 +145,7 @@ TEST(EncoderWatchTest, EdgesCountedAsARunReadAsEdgesMadeOneByOne) {
     for (uint32_t seed = 1; seed <= 24; ++seed) {
         const std::vector<uint32_t> oneByOne = RunScript(seed, Watch::Record);
         ASSERT_TRUE(SameReads(RunScript(seed, Watch::Nothing), oneByOne)) << "seed " << seed;
-        ASSERT_TRUE(SameReads(RunScript(seed, Watch::ComingAndGoing), oneByOne))
-            << "seed " << seed;
+        ASSERT_TRUE(SameReads(RunScript(seed, Watch::ComingAndGoing), oneByOne)) << "seed " << seed;
     }
 }
 
