@@ -111,8 +111,9 @@ class VcdWriter::Line {
                                                "50515253545556575859606162636465666768697071727374"
                                                "75767778798081828384858687888990919293949596979899";
     // The eight binary digits of each byte value, one after the other.
-    static constexpr std::array<char, 256 * 8> BYTE_DIGITS = [] {
-        std::array<char, 256 * 8> digits{};
+    static constexpr std::size_t BYTE_DIGITS_SIZE = std::size_t{256} * 8;
+    static constexpr std::array<char, BYTE_DIGITS_SIZE> BYTE_DIGITS = [] {
+        std::array<char, BYTE_DIGITS_SIZE> digits{};
         for (std::size_t byte = 0; byte < 256; ++byte) {
             for (std::size_t bit = 0; bit < 8; ++bit) {
                 digits[byte * 8 + bit] = ((byte >> (7 - bit)) & 1u) != 0 ? '1' : '0';
