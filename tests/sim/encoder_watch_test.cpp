@@ -4,7 +4,9 @@
 // modes, XOR bits, lines, stuck lines, counter settings and reads, and the
 // same answers to every read.
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@ constexpr int32_t SLOT = 3;
 constexpr int32_t AXES = ULVEX_SIM_ENCODER_AXIS_COUNT;
 constexpr int OPERATIONS = 120;
 constexpr size_t RECORD_ROOM = 4096; // wraps: it watches all the same
+const std::string WAVEFORM = std::string(TEST_FILE_DIR) + "encoder_watch.vcd";
 
 // What watches the edges while a script runs.
 enum class Watch { Record, Nothing, ComingAndGoing };
@@ -105,8 +108,8 @@ std::vector<uint32_t> RunScript(uint32_t seed, Watch watch) {
                     EXPECT_EQ(ulvex_sim_record_start(RECORD_ROOM), 0);
                 }
                 recording = !recording;
-            } else if (ulvex_sim_vcd_open("/dev/null") != 0) {
-                ADD_FAILURE() << "cannot open the waveform on the null device";
+            } else if (ulvex_sim_vcd_open(WAVEFORM.c_str()) != 0) {
+                ADD_FAILURE() << "cannot open the waveform " << WAVEFORM;
             } else if (closeAgain) {
                 ulvex_sim_vcd_close();
             }
@@ -119,6 +122,7 @@ std::vector<uint32_t> RunScript(uint32_t seed, Watch watch) {
     }
     seen.push_back(static_cast<uint32_t>(ulvex_sim_now()));
     ulvex_sim_reset();
+    std::remove(WAVEFORM.c_str());
     return seen;
 }
 
