@@ -1,6 +1,7 @@
 // An encoder move's edges made as one run against the same edges made one
 // by one: the rules' run of edges, the move's stepping of edge times, and
 // the module scheduling no edge while nothing watches them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -79,7 +80,20 @@ TEST(EncoderRunTest, SkippingToAnEdgeLeavesTheMoveAsTakingEachEdge) {
         EncoderMotion skipped(start, steps, rate, form);
         uint64_t time = start;
         while (stepped.NextEdgeTime() != NEVER) {
-            time += std::uniform_int_distribution<uint64_t>(0, 40)(random);
+            // On to the next edge's time, or a microsecond short of it, or
+            // anywhere up to a few edges on.
+            const uint64_t edge = stepped.NextEdgeTime();
+            switch (random() % 3) {
+            case 0:
+                time = edge;
+                break;
+            case 1:
+                time = std::max(time, edge - 1);
+                break;
+            default:
+                time += std::uniform_int_distribution<uint64_t>(0, 3 * (edge - time))(random);
+                break;
+            }
             uint8_t lines = 0;
             while (stepped.NextEdgeTime() <= time) {
                 lines = stepped.TakeEdge(lines);
