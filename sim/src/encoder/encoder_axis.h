@@ -47,8 +47,7 @@ class EncoderAxis {
     void RunEvents(uint64_t now);
     // Whether the move's edges may be made as a run at once (CatchUp): the
     // axis is on a timeline where nothing watches its signals change, and
-    // no line is stuck.
-    // Inline: every edge event asks it of each axis.
+    // no line is stuck. Inline: every edge event asks it of each axis.
     bool CountsWithoutEdges() const {
         return timeline_ != nullptr && stuckMask_ == 0 && !timeline_->ChangesWatched();
     }
