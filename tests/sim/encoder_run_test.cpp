@@ -120,7 +120,7 @@ TEST(EncoderRunTest, AMoveSchedulesItsEdgesOnlyWhileSomethingWatchesThem) {
     ASSERT_TRUE(edge.has_value());
     EXPECT_EQ(edge->time, 2u); // 500,000 steps a second: an edge every 2 us
 
-    timeline.GetRecorder().Stop();
+    timeline.StopRecording();
     encoder.BeginAdvance();
     EXPECT_FALSE(timeline.NextDue(NEVER - 1).has_value());
 }

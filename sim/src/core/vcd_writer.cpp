@@ -39,7 +39,8 @@ class VcdWriter::Line {
     // out has room for MAX characters.
     explicit Line(char *out) : begin_(out), end_(out) {}
     void Put(char c) { *end_++ = c; }
-    // Copies the whole of the tail's room, so always the same 16 bytes.
+    // Copies the whole of the tail's room, so always the same 16 bytes: it
+    // covers whatever the digits' last copy left past them, with zeros.
     void Put(const Tail &tail) {
         std::memcpy(end_, tail.text.data(), Tail::ROOM);
         end_ += tail.size;
@@ -169,7 +170,9 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         codes_.push_back(IdentifierCode(i));
         const std::string tail = (variables[i].width == 1 ? "" : " ") + codes_.back() + "\n";
         Tail &entry = tails_.emplace_back();
-        entry.text.fill('\n');
+        // Zeros past the tail: what the copy leaves beyond the line is what a
+        // mapped file holds there until its next line is whole.
+        entry.text.fill('\0');
         tail.copy(entry.text.data(), tail.size());
         entry.size = tail.size();
     }
