@@ -9,7 +9,11 @@ namespace kovctl {
 
 // Installs the handler for the whole run.
 void CatchInterrupts();
+// Long commands ask between their slices; in an owner (owner/) the probe
+// serves other clients' commands there and tells whether the command's own
+// client pressed Ctrl-C.
 bool Interrupted();
+void SetInterruptProbe(bool (*probe)());
 // Forgets an interrupt that has been answered (a watch that ended on it).
 void ClearInterrupt();
 // Waits for duration, or less when interrupted (a long watch interval).

@@ -8,6 +8,7 @@
 
 #include "dispatch.h"
 #include "interrupt.h"
+#include "owner/owner.h"
 #include "session_option.h"
 
 int main(int argc, char **argv) {
@@ -15,7 +16,15 @@ int main(int argc, char **argv) {
     context.out = &std::cout;
     context.err = &std::cerr;
     std::vector<std::string> tokens(argv + 1, argv + argc);
-    // Before anything reaches the SDK: the session is chosen at its first use.
+    // A session's commands run in its owner, never in this process.
+    if (const std::optional<int> answered = kovctl::owner::RunAsClient(context, tokens)) {
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "kovctl: writing standard output failed\n";
+            return *answered == kovctl::EXIT_OK ? kovctl::EXIT_OUTPUT_FAILED : *answered;
+        }
+        return *answered;
+    }
     if (const int refused = kovctl::TakeSessionOption(context, tokens);
         refused != kovctl::EXIT_OK) {
         return refused;

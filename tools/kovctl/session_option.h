@@ -14,4 +14,9 @@ namespace kovctl {
 // session; EXIT_OK, or the exit code of a refusal already reported.
 int TakeSessionOption(const Context &context, std::vector<std::string> &tokens);
 
+// The option's words alone, taken out of tokens: found false when there is
+// none; EXIT_OK, or the exit code of a mistake already reported.
+int TakeSessionWords(const Context &context, std::vector<std::string> &tokens, std::string &path,
+                     bool &fresh, bool &found);
+
 } // namespace kovctl

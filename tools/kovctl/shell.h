@@ -15,6 +15,10 @@
 namespace kovctl {
 
 int RunShell(Context &context);
+// What runs each line the shell reads: RunCommandLine in this process,
+// unless a session's owner runs them (owner/).
+using LineRunner = int (*)(Context context, std::vector<std::string> words);
+void SetShellLineRunner(LineRunner run);
 // Whether standard input and output are both a terminal.
 bool InteractiveTerminal();
 

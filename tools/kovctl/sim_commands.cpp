@@ -279,6 +279,35 @@ int Index(Context &context, const Command &command, Args &args) {
         Sim<IndexFn>("ulvex_sim_encoder_set_index")(slot, axis, static_cast<uint8_t>(level)));
 }
 
+// A long advance runs in steps that each take a moment of wall time, so
+// that Ctrl-C can end it between two steps (and a session's owner serves
+// its other clients there); the step grows while steps are
+// quick (an empty backplane crosses any span in a few dozen) and shrinks
+// while they are slow.
+constexpr uint64_t FIRST_STEP_US = 10000;
+constexpr auto QUICK_STEP = std::chrono::milliseconds(20);
+constexpr auto SLOW_STEP = std::chrono::milliseconds(100);
+
+// Advances the clock by up to microseconds, less when interrupted; how far.
+uint64_t AdvanceInSteps(uint64_t microseconds) {
+    const auto advance = Sim<AdvanceFn>("ulvex_sim_advance");
+    uint64_t left = microseconds;
+    uint64_t step = FIRST_STEP_US;
+    while (left > 0 && !Interrupted()) {
+        const uint64_t now_step = step < left ? step : left;
+        const auto began = std::chrono::steady_clock::now();
+        advance(now_step);
+        left -= now_step;
+        const auto took = std::chrono::steady_clock::now() - began;
+        if (took < QUICK_STEP && step <= UINT64_MAX / 2) {
+            step *= 2;
+        } else if (took > SLOW_STEP && step > 1) {
+            step /= 2;
+        }
+    }
+    return microseconds - left;
+}
+
 // Mode-1 channels start on the trigger line's rising edge, mode-2 channels
 // on its falling edge; a pulse makes both.
 constexpr std::array<NamedValue, 3> TRIGGER_LEVELS{{{"low", 0}, {"high", 1}, {"pulse", 2}}};
@@ -304,21 +333,23 @@ int Trigger(Context &context, const Command &command, Args &args) {
     if (rose != 0) {
         return Done(context, command, rose);
     }
-    Sim<AdvanceFn>("ulvex_sim_advance")(width);
+    // Ctrl-C ends the pulse early, with its falling edge then.
+    const uint64_t high = AdvanceInSteps(width);
     const int fell = setTrigger(slot, 0);
     Report report(context, command);
     const uint64_t now = Sim<NowFn>("ulvex_sim_now")();
     report.Add("time", "time_us", std::to_string(now) + " us", std::to_string(now));
-    return FinishControl(report, fell);
+    if (high == width || fell != 0) {
+        return FinishControl(report, fell);
+    }
+    report.Add("interrupted", "interrupted",
+               "after " + std::to_string(high) + " of " + std::to_string(width) + " us",
+               "{\"high_us\":" + std::to_string(high) + ",\"requested_us\":" +
+                   std::to_string(width) + "}");
+    FinishControl(report, fell);
+    return EXIT_INTERRUPTED;
 }
 
-// A long advance runs in steps that each take a moment of wall time, so
-// that Ctrl-C can end it between two steps; the step grows while steps are
-// quick (an empty backplane crosses any span in a few dozen) and shrinks
-// while they are slow.
-constexpr uint64_t FIRST_STEP_US = 10000;
-constexpr auto QUICK_STEP = std::chrono::milliseconds(20);
-constexpr auto SLOW_STEP = std::chrono::milliseconds(100);
 
 int Advance(Context &context, const Command &command, Args &args) {
     const auto now = Sim<NowFn>("ulvex_sim_now");
@@ -334,21 +365,7 @@ int Advance(Context &context, const Command &command, Args &args) {
     if (!args.Done()) {
         return UsageError(context, command, args.Error());
     }
-    const auto advance = Sim<AdvanceFn>("ulvex_sim_advance");
-    uint64_t left = microseconds;
-    uint64_t step = FIRST_STEP_US;
-    while (left > 0 && !Interrupted()) {
-        const uint64_t now_step = step < left ? step : left;
-        const auto began = std::chrono::steady_clock::now();
-        advance(now_step);
-        left -= now_step;
-        const auto took = std::chrono::steady_clock::now() - began;
-        if (took < QUICK_STEP && step <= UINT64_MAX / 2) {
-            step *= 2;
-        } else if (took > SLOW_STEP && step > 1) {
-            step /= 2;
-        }
-    }
+    const uint64_t left = microseconds - AdvanceInSteps(microseconds);
     const uint64_t end = now();
     Report report(context, command);
     report.Add("time", "time_us", std::to_string(end) + " us", std::to_string(end));

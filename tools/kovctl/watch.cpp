@@ -2,7 +2,10 @@
 // reads), one line per read with its time. On the simulated backplane each
 // interval also advances the virtual clock, so motion set up with sim move
 // shows; elsewhere the time is the wall clock's since the first read.
+// Through a session's owner the client repeats one sample at a time
+// (owner/watch_step.h).
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
 #include "output.h"
+#include "owner/watch_step.h"
 #include "sim_library.h"
 #include "ulvex_sim.h"
 
@@ -64,6 +68,14 @@ class Clock {
             std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
     }
     std::string_view Name() const { return Virtual() ? "virtual" : "wall"; }
+    // The wall clock's start, carried from one sample to the next.
+    int64_t StartNs() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(start_.time_since_epoch())
+            .count();
+    }
+    void StartAt(int64_t ns) {
+        start_ = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+    }
 
   private:
     decltype(&ulvex_sim_advance) advance_;
@@ -142,8 +154,12 @@ class Sampler {
     }
 
     // Calls read once per interval; stops early on an interrupt or when read
-    // answers a failing exit code.
+    // answers a failing exit code. A sample step of the owner's client reads
+    // once.
     template <typename Read> int Repeat(Read read) {
+        if (owner::WatchStep *step = owner::ActiveWatchStep()) {
+            return Step(*step, read);
+        }
         Announce();
         int exitCode = EXIT_OK;
         for (uint64_t n = 0; schedule_.count == FOREVER || n < schedule_.count; ++n) {
@@ -162,6 +178,29 @@ class Sampler {
         return exitCode;
     }
 
+    template <typename Read> int Step(owner::WatchStep &step, Read read) {
+        step.intervalMs = schedule_.intervalMs;
+        std::istringstream carried(step.state);
+        int64_t startNs = 0;
+        if (step.index == 0) {
+            Announce();
+        } else {
+            headed_ = true;
+            carried >> startNs;
+            clock_.StartAt(startNs);
+            clock_.Advance(schedule_.intervalMs * US_PER_MS);
+        }
+        std::getline(carried >> std::ws, carried_);
+        const int exitCode = read();
+        step.more = exitCode == EXIT_OK &&
+                    (schedule_.count == FOREVER || step.index + 1 < schedule_.count);
+        step.state = std::to_string(clock_.StartNs()) + " " + carried_;
+        return exitCode;
+    }
+
+    // What a read keeps for the next sample of a step (see Step).
+    std::string &Carried() { return carried_; }
+
     // A failing status ends the watch, reported as any command reports it.
     int Fail(int32_t status, const kov_status_text &text) {
         Report report(context_, command_);
@@ -175,6 +214,7 @@ class Sampler {
     const Schedule &schedule_;
     Clock clock_;
     bool headed_ = false;
+    std::string carried_;
 };
 
 // The interval's range is checked as the option is taken.
@@ -196,6 +236,11 @@ int WatchEncoder(Context &context, const Command &command, Args &args) {
     kov_position_tracker tracker{};
     Sampler sampler(context, command, schedule);
     return sampler.Repeat([&]() -> int {
+        std::istringstream carried(sampler.Carried());
+        if (long long position = 0; carried >> position >> tracker.last_count) {
+            tracker.position = position;
+            started = true;
+        }
         uint32_t count = 0;
         int32_t first = 0;
         int32_t second = 0;
@@ -215,6 +260,8 @@ int WatchEncoder(Context &context, const Command &command, Args &args) {
             position = tracker.position;
             started = true;
         }
+        sampler.Carried() =
+            std::to_string(tracker.position) + " " + std::to_string(tracker.last_count);
         const auto line = [](int32_t level) { return std::to_string(level); };
         sampler.Sample({{"count", std::to_string(count), std::to_string(count)},
                         {"position", std::to_string(position), std::to_string(position)},

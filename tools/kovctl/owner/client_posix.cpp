@@ -1,0 +1,506 @@
+// The client's side on Linux: find the session's owner or start one, send
+// the command line, print what comes back, forward Ctrl-C.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "../dispatch.h"
+#include "../interrupt.h"
+#include "../numbers.h"
+#include "../output.h"
+#include "../session_option.h"
+#include "../shell.h"
+#include "owner.h"
+#include "protocol.h"
+#include "server.h"
+
+namespace kovctl::owner {
+
+namespace {
+
+constexpr std::string_view IDLE_OPTION = "--owner-idle";
+constexpr unsigned MAX_IDLE_SECONDS = 7U * 24U * 3600U;
+
+int Refuse(const Context &context, int code, const std::string &message) {
+    *context.err << "kovctl: " << message << "\n";
+    return code;
+}
+
+bool SendAll(int fd, const std::string &bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// One connection to the owner, read frame by frame.
+class Connection {
+  public:
+    explicit Connection(int fd) : fd_(fd) {}
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    ~Connection() {
+        if (fd_ >= 0) {
+            (void)close(fd_);
+        }
+    }
+
+    bool Send(const std::string &bytes) const { return SendAll(fd_, bytes); }
+
+    // The next frame; nothing when the owner is gone. A Ctrl-C meanwhile is
+    // sent on as an interrupt, once.
+    std::optional<Frame> Next(bool forwardInterrupts) {
+        for (;;) {
+            bool bad = false;
+            if (std::optional<Frame> frame = TakeFrame(in_, bad)) {
+                return frame;
+            }
+            if (bad) {
+                return std::nullopt;
+            }
+            if (forwardInterrupts && !interruptSent_ && Interrupted()) {
+                interruptSent_ = true;
+                (void)Send(Writer{}.Frame(Kind::INTERRUPT));
+            }
+            pollfd wait{fd_, POLLIN, 0};
+            if (poll(&wait, 1, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return std::nullopt;
+            }
+            char buffer[65536];
+            const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                return std::nullopt;
+            }
+            in_.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+
+    // Waits for the owner's end (its side closing).
+    void WaitForEnd() {
+        while (Next(false)) {
+        }
+    }
+    void ForgetInterrupt() { interruptSent_ = false; }
+
+  private:
+    int fd_;
+    std::string in_;
+    bool interruptSent_ = false;
+};
+
+struct Target {
+    std::string session;
+    bool fresh = false;
+    bool idleGiven = false;
+    unsigned idleSeconds = DEFAULT_IDLE_SECONDS;
+    Endpoint endpoint;
+};
+
+int TakeIdleOption(const Context &context, std::vector<std::string> &tokens, Target &target) {
+    for (auto token = tokens.begin(); token != tokens.end();) {
+        if (*token != IDLE_OPTION) {
+            ++token;
+            continue;
+        }
+        if (token + 1 == tokens.end()) {
+            return Refuse(context, EXIT_USAGE, std::string{IDLE_OPTION} + " needs SECONDS");
+        }
+        const std::string &word = token[1];
+        char *end = nullptr;
+        errno = 0;
+        const unsigned long long seconds = std::strtoull(word.c_str(), &end, 10);
+        if (word.empty() || word[0] == '-' || *end != '\0' || errno != 0 ||
+            seconds > MAX_IDLE_SECONDS) {
+            return Refuse(context, EXIT_USAGE,
+                          std::string{IDLE_OPTION} + " takes 0 (never) to " +
+                              std::to_string(MAX_IDLE_SECONDS) + " seconds, not " +
+                              QuoteOperand(word));
+        }
+        target.idleGiven = true;
+        target.idleSeconds = static_cast<unsigned>(seconds);
+        token = tokens.erase(token, token + 2);
+    }
+    return EXIT_OK;
+}
+
+// Starts an owner detached from this terminal and waits until it listens:
+// EXIT_OK, or the exit code of an owner that could not start (it has said
+// why on this standard error).
+int StartOwner(const Target &target, int startLock) {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
+        return EXIT_UNAVAILABLE;
+    }
+    std::cout.flush();
+    std::cerr.flush();
+    (void)std::fflush(nullptr);
+    const pid_t starter = fork();
+    if (starter < 0) {
+        std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
+        return EXIT_UNAVAILABLE;
+    }
+    if (starter == 0) {
+        // In between: a session of its own, then the owner as its child, so
+        // that the owner belongs to no terminal and no waiting shell.
+        (void)setsid();
+        const pid_t owner = fork();
+        if (owner == 0) {
+            (void)close(ready[0]);
+            DropStartLock(startLock);
+            const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+            (void)dup2(null, STDIN_FILENO);
+            (void)dup2(null, STDOUT_FILENO);
+            OwnerSettings settings;
+            settings.session = target.session;
+            settings.fresh = target.fresh;
+            settings.idleSeconds = target.idleSeconds;
+            settings.endpoint = target.endpoint;
+            std::exit(RunOwner(settings, ready[1]));
+        }
+        (void)close(ready[1]);
+        char byte = 0;
+        ssize_t got = 0;
+        do {
+            got = read(ready[0], &byte, 1);
+        } while (got < 0 && errno == EINTR);
+        if (got == 1) {
+            _exit(EXIT_OK);
+        }
+        int status = 0;
+        if (owner < 0 || waitpid(owner, &status, 0) < 0) {
+            _exit(EXIT_UNAVAILABLE);
+        }
+        _exit(WIFEXITED(status)     ? WEXITSTATUS(status)
+              : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
+                                    : EXIT_UNAVAILABLE);
+    }
+    (void)close(ready[0]);
+    (void)close(ready[1]);
+    int status = 0;
+    while (waitpid(starter, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return EXIT_UNAVAILABLE;
+        }
+    }
+    if (!WIFEXITED(status)) {
+        return EXIT_UNAVAILABLE;
+    }
+    const int code = WEXITSTATUS(status);
+    return code;
+}
+
+// A connection to a running owner that has greeted; its process id in pid.
+std::unique_ptr<Connection> Greeted(int fd, uint32_t &pid) {
+    auto connection = std::make_unique<Connection>(fd);
+    std::optional<Frame> hello = connection->Next(false);
+    if (!hello || hello->kind != Kind::INFO) {
+        return nullptr;
+    }
+    Reader reader(hello->payload);
+    pid = reader.U32();
+    return reader.Whole() ? std::move(connection) : nullptr;
+}
+
+class Client {
+  public:
+    Client(Context &context, Target target) : context_(context), target_(std::move(target)) {}
+
+    int Main(std::vector<std::string> tokens);
+    int RunWords(std::vector<std::string> words, bool inScript);
+
+  private:
+    int Find(bool start, bool &none);
+    int OwnerCommand(const std::vector<std::string> &words, bool json);
+    int EndRunning();
+    int Exchange(const RunRequest &request, DoneReply &reply);
+    int Watch(RunRequest request);
+    int Lost();
+
+    Context &context_;
+    Target target_;
+    std::unique_ptr<Connection> connection_;
+    uint32_t pid_ = 0;
+};
+
+// none: no owner runs (and start was false).
+int Client::Find(bool start, bool &none) {
+    none = false;
+    std::string error;
+    int fd = -1;
+    owner::Reach reach = Connect(target_.endpoint, fd, error);
+    int lock = -1;
+    if (reach == Reach::NONE || reach == Reach::STALE) {
+        if (!start) {
+            none = true;
+            return EXIT_OK;
+        }
+        // One client at a time looks again and starts an owner; the others
+        // then find it.
+        lock = TakeStartLock(target_.endpoint, error);
+        if (lock < 0) {
+            return Refuse(context_, EXIT_UNAVAILABLE, error);
+        }
+        reach = Connect(target_.endpoint, fd, error);
+        if (reach == Reach::NONE || reach == Reach::STALE) {
+            const int started = StartOwner(target_, lock);
+            if (started != EXIT_OK) {
+                DropStartLock(lock);
+                return started;
+            }
+            reach = Connect(target_.endpoint, fd, error);
+        }
+    }
+    DropStartLock(lock);
+    if (reach != Reach::CONNECTED) {
+        return Refuse(context_, EXIT_UNAVAILABLE,
+                      error.empty() ? "the owner of " + target_.endpoint.key + " cannot be reached"
+                                    : error);
+    }
+    connection_ = Greeted(fd, pid_);
+    if (!connection_) {
+        return Refuse(context_, EXIT_UNAVAILABLE,
+                      "the owner at " + target_.endpoint.socket + " did not answer");
+    }
+    if (target_.idleGiven) {
+        Writer idle;
+        idle.U32(target_.idleSeconds);
+        (void)connection_->Send(idle.Frame(Kind::SET_IDLE));
+    }
+    return EXIT_OK;
+}
+
+int Client::Lost() {
+    connection_.reset();
+    return Refuse(context_, EXIT_UNAVAILABLE,
+                  "the owner of " + target_.endpoint.key + " (process " + std::to_string(pid_) +
+                      ") ended before it answered; the next kovctl --session " +
+                      QuoteOperand(target_.session) +
+                      " starts a new one from the last saved state");
+}
+
+int Client::Exchange(const RunRequest &request, DoneReply &reply) {
+    if (!connection_->Send(EncodeRun(request))) {
+        return Lost();
+    }
+    connection_->ForgetInterrupt();
+    for (;;) {
+        std::optional<Frame> frame = connection_->Next(true);
+        if (!frame) {
+            return Lost();
+        }
+        if (frame->kind == Kind::OUTPUT) {
+            Reader reader(frame->payload);
+            const uint8_t stream = reader.U8();
+            const std::string text = reader.Text();
+            std::ostream &to = stream == 1 ? *context_.out : *context_.err;
+            to << text;
+            to.flush();
+        } else if (frame->kind == Kind::DONE) {
+            if (!DecodeDone(frame->payload, reply)) {
+                return Lost();
+            }
+            return reply.exitCode;
+        }
+    }
+}
+
+RunRequest RequestOf(std::vector<std::string> words) {
+    RunRequest request;
+    request.argv = std::move(words);
+    std::error_code failed;
+    request.cwd = std::filesystem::current_path(failed).string();
+    return request;
+}
+
+// What the command line is about, without the options that may stand
+// anywhere on it.
+std::vector<std::string> Bare(const std::vector<std::string> &words) {
+    std::vector<std::string> bare;
+    std::copy_if(words.begin(), words.end(), std::back_inserter(bare),
+                 [](const std::string &word) { return word != "--json"; });
+    return bare;
+}
+
+bool AsksHelp(const std::vector<std::string> &words) {
+    return std::any_of(words.begin(), words.end(), [](const std::string &word) {
+        return word == "--help" || word == "-h" || word == "--version";
+    });
+}
+
+int Client::Watch(RunRequest request) {
+    request.watchStep = true;
+    for (uint64_t index = 0;; ++index) {
+        request.watchIndex = index;
+        DoneReply reply;
+        const int code = Exchange(request, reply);
+        if (code != EXIT_OK || !reply.watchMore || Interrupted()) {
+            return code;
+        }
+        request.watchState = reply.watchState;
+        SleepUnlessInterrupted(std::chrono::milliseconds(reply.watchIntervalMs));
+        if (Interrupted()) {
+            return EXIT_OK;
+        }
+    }
+}
+
+int Client::RunWords(std::vector<std::string> words, bool inScript) {
+    const std::vector<std::string> bare = Bare(words);
+    RunRequest request = RequestOf(std::move(words));
+    request.inScript = inScript;
+    if (!bare.empty() && bare[0] == "watch" && bare.size() >= 2 && !AsksHelp(bare)) {
+        return Watch(std::move(request));
+    }
+    const bool readsInput = (bare.size() == 2 && bare[0] == "script" && bare[1] == "-") ||
+                            (bare.size() == 1 && bare[0] == "shell");
+    if (readsInput && !inScript) {
+        request.withInput = true;
+        if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
+            request.inputClosed = true;
+        } else {
+            request.input.assign(std::istreambuf_iterator<char>(std::cin),
+                                 std::istreambuf_iterator<char>());
+        }
+    }
+    DoneReply reply;
+    return Exchange(request, reply);
+}
+
+Client *shellClient = nullptr;
+
+int ShellLine(Context /*context*/, std::vector<std::string> words) {
+    return shellClient->RunWords(std::move(words), true);
+}
+
+int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
+    const bool end = words.size() == 2 && words[1] == "end";
+    if (words.size() > 2 || (words.size() == 2 && !end)) {
+        return Refuse(context_, EXIT_USAGE,
+                      "owner takes nothing, or end; see kovctl --help");
+    }
+    bool none = false;
+    if (const int code = Find(false, none); code != EXIT_OK) {
+        return code;
+    }
+    if (none) {
+        if (json) {
+            *context_.out << "{\"running\":false,\"session\":" << JsonString(target_.endpoint.key)
+                          << "}\n";
+        } else {
+            *context_.out << "no owner of " << target_.endpoint.key << " runs\n";
+        }
+        return EXIT_OK;
+    }
+    Writer ask;
+    ask.U8(json ? 1 : 0);
+    if (!connection_->Send(ask.Frame(end ? Kind::END : Kind::STATUS))) {
+        return Lost();
+    }
+    std::optional<Frame> answer = connection_->Next(false);
+    if (!answer || answer->kind != Kind::INFO) {
+        return Lost();
+    }
+    Reader reader(answer->payload);
+    bool saved = true;
+    if (end) {
+        saved = reader.U8() != 0;
+    }
+    const std::string text = reader.Text();
+    if (end) {
+        connection_->WaitForEnd();
+    }
+    *context_.out << text;
+    return saved ? EXIT_OK : EXIT_OUTPUT_FAILED;
+}
+
+// --new-session over a running owner: that one ends first (saving).
+int Client::EndRunning() {
+    bool none = false;
+    if (const int code = Find(false, none); code != EXIT_OK || none) {
+        return code;
+    }
+    (void)connection_->Send(Writer{}.Frame(Kind::END));
+    connection_->WaitForEnd();
+    connection_.reset();
+    return EXIT_OK;
+}
+
+int Client::Main(std::vector<std::string> tokens) {
+    const std::vector<std::string> bare = Bare(tokens);
+    const bool json = bare.size() != tokens.size();
+    if (!bare.empty() && bare[0] == "owner") {
+        return OwnerCommand(bare, json);
+    }
+    if (!bare.empty() && bare[0] == "serve") {
+        return Refuse(context_, EXIT_USAGE,
+                      "serve runs its own backplane: run it without --session");
+    }
+    if (target_.fresh) {
+        if (const int code = EndRunning(); code != EXIT_OK) {
+            return code;
+        }
+    }
+    bool none = false;
+    if (const int code = Find(true, none); code != EXIT_OK) {
+        return code;
+    }
+    CatchInterrupts();
+    const bool shell = (bare.empty() && InteractiveTerminal()) ||
+                       (bare.size() == 1 && bare[0] == "shell" && InteractiveTerminal());
+    if (shell) {
+        shellClient = this;
+        SetShellLineRunner(&ShellLine);
+        return RunShell(context_);
+    }
+    return RunWords(std::move(tokens), false);
+}
+
+} // namespace
+
+std::optional<int> RunAsClient(Context &context, std::vector<std::string> &tokens) {
+    Target target;
+    bool found = false;
+    if (const int bad = TakeSessionWords(context, tokens, target.session, target.fresh, found);
+        bad != EXIT_OK) {
+        return bad;
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    if (const int bad = TakeIdleOption(context, tokens, target); bad != EXIT_OK) {
+        return bad;
+    }
+    std::string error;
+    if (!LocateEndpoint(target.session, target.endpoint, error)) {
+        return Refuse(context, EXIT_UNAVAILABLE, error);
+    }
+    Client client(context, std::move(target));
+    return client.Main(std::move(tokens));
+}
+
+} // namespace kovctl::owner

@@ -1,0 +1,774 @@
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <exception>
+#include <fcntl.h>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../dispatch.h"
+#include "../interrupt.h"
+#include "../session_option.h"
+#include "../sim_library.h"
+#include "../sim_state.h"
+#include "protocol.h"
+#include "server.h"
+#include "ulvex_sim.h"
+#include "watch_step.h"
+
+namespace kovctl::owner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The clock alone is saved at most this often.
+constexpr auto CLOCK_SAVE_EVERY = std::chrono::seconds(1);
+// Between two looks for other clients inside a long command.
+constexpr auto YIELD_EVERY = std::chrono::milliseconds(5);
+// Commands served inside another's slices, one inside the other, at most.
+constexpr std::size_t MAX_NESTING = 4;
+constexpr std::size_t KEPT_ERRORS = 5;
+constexpr std::size_t LOG_LIMIT_BYTES = 1U << 20U;
+
+int signalPipe[2] = {-1, -1};
+
+extern "C" void OnEndSignal(int number) {
+    const auto byte = static_cast<char>(number);
+    // Nothing to do when the pipe is full: an end is asked already.
+    (void)!write(signalPipe[1], &byte, 1);
+}
+
+struct Client {
+    uint64_t id = 0;
+    int fd = -1;
+    std::string in;
+    std::string out;
+    bool interrupt = false;
+    bool closed = false;
+    bool running = false;
+    bool wantsEnd = false;
+};
+
+// A command's standard output and error in the order written.
+struct Chunks {
+    std::vector<std::pair<uint8_t, std::string>> list;
+    void Add(uint8_t stream, const char *data, std::size_t size) {
+        if (size == 0) {
+            return;
+        }
+        if (!list.empty() && list.back().first == stream) {
+            list.back().second.append(data, size);
+        } else {
+            list.emplace_back(stream, std::string(data, size));
+        }
+    }
+};
+
+class ChunkBuffer : public std::streambuf {
+  public:
+    ChunkBuffer(Chunks &chunks, uint8_t stream) : chunks_(chunks), stream_(stream) {}
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char byte = traits_type::to_char_type(c);
+            chunks_.Add(stream_, &byte, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        chunks_.Add(stream_, data, static_cast<std::size_t>(size));
+        return size;
+    }
+
+  private:
+    Chunks &chunks_;
+    uint8_t stream_;
+};
+
+struct Running {
+    Client *client = nullptr;
+    std::string cwd;
+    Chunks chunks;
+    bool stepped = false;
+    WatchStep step;
+};
+
+std::string UtcTime(std::time_t when) {
+    std::tm parts{};
+    (void)gmtime_r(&when, &parts);
+    char text[32];
+    (void)std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return text;
+}
+
+std::string JsonText(const std::string &text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            (void)std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+bool IsClockOnly(const RunRequest &request) {
+    if (request.watchStep) {
+        return true;
+    }
+    std::vector<std::string> words;
+    for (const std::string &word : request.argv) {
+        if (word != "--json") {
+            words.push_back(word);
+        }
+    }
+    return words.size() >= 2 && words[0] == "sim" && words[1] == "advance";
+}
+
+class Owner {
+  public:
+    explicit Owner(const OwnerSettings &settings)
+        : settings_(settings), idleSeconds_(settings.idleSeconds) {}
+
+    int Run(int readyFd);
+    bool Probe();
+    WatchStep *Step() {
+        return stack_.empty() || !stack_.back()->stepped ? nullptr : &stack_.back()->step;
+    }
+
+  private:
+    bool Start(std::string &error);
+    void Log(const std::string &message);
+    void LogError(const std::string &message);
+    void PollOnce(int timeoutMs);
+    void Accept();
+    void ReadFrom(Client &client);
+    void Handle(Client &client, const Frame &frame);
+    void Send(Client &client, const std::string &bytes);
+    void Flush(Client &client);
+    void Forget();
+    void RunQueued();
+    void Execute(Client &client, const RunRequest &request);
+    int AfterCommand(const RunRequest &request, int code);
+    bool Save();
+    void CollectStderr(Chunks &chunks);
+    void CollectStderrToLog();
+    void SendChunks(Running &run);
+    std::string Status(bool json) const;
+    void Shutdown();
+    int TimeoutMs() const;
+
+    const OwnerSettings &settings_;
+    unsigned idleSeconds_;
+    int listenFd_ = -1;
+    int logFd_ = -1;
+    int captureFd_ = -1;
+    int homeFd_ = -1;
+    bool sessionHeld_ = false;
+    bool ending_ = false;
+    std::string endReason_;
+    uint64_t nextId_ = 1;
+    std::map<uint64_t, std::unique_ptr<Client>> clients_;
+    std::deque<std::pair<uint64_t, RunRequest>> queue_;
+    std::vector<Running *> stack_;
+    std::time_t startedAt_ = 0;
+    Clock::time_point lastActivity_ = Clock::now();
+    Clock::time_point lastSave_ = Clock::now();
+    Clock::time_point lastYield_ = Clock::now();
+    bool clockDirty_ = false;
+    std::deque<std::string> errors_;
+};
+
+Owner *theOwner = nullptr;
+
+bool ProbeOwner() {
+    return theOwner != nullptr && theOwner->Probe();
+}
+
+void Owner::Log(const std::string &message) {
+    const std::string line =
+        UtcTime(std::time(nullptr)) + " owner " + std::to_string(getpid()) + ": " + message + "\n";
+    if (logFd_ >= 0) {
+        (void)!write(logFd_, line.data(), line.size());
+    }
+}
+
+void Owner::LogError(const std::string &message) {
+    Log("error: " + message);
+    errors_.push_back(UtcTime(std::time(nullptr)) + ": " + message);
+    if (errors_.size() > KEPT_ERRORS) {
+        errors_.pop_front();
+    }
+}
+
+bool Owner::Start(std::string &error) {
+    // The session is taken and laid out now, while the starting client's
+    // standard error still shows what the simulator says about it.
+    Context context;
+    context.out = &std::cout;
+    context.err = &std::cerr;
+    std::vector<std::string> words{settings_.fresh ? std::string{NEW_SESSION_OPTION}
+                                                   : std::string{SESSION_OPTION},
+                                   settings_.session};
+    if (const int refused = TakeSessionOption(context, words); refused != EXIT_OK) {
+        error = std::to_string(refused);
+        return false;
+    }
+    const auto now = SimCast<decltype(&ulvex_sim_now)>(FindSimFunction("ulvex_sim_now"));
+    if (now != nullptr) {
+        (void)now();
+    }
+    sessionHeld_ = PendingConfigError().empty();
+    listenFd_ = Listen(settings_.endpoint, error);
+    if (listenFd_ < 0) {
+        std::cerr << "kovctl: " << error << "\n";
+        error = std::to_string(EXIT_UNAVAILABLE);
+        return false;
+    }
+    homeFd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    captureFd_ = memfd_create("kovctl-owner-stderr", MFD_CLOEXEC);
+    logFd_ = open(settings_.endpoint.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (homeFd_ < 0 || captureFd_ < 0 || logFd_ < 0) {
+        std::cerr << "kovctl: cannot open the owner's log " << settings_.endpoint.log << ": "
+                  << std::strerror(errno) << "\n";
+        error = std::to_string(EXIT_UNAVAILABLE);
+        return false;
+    }
+    if (lseek(logFd_, 0, SEEK_END) > static_cast<off_t>(LOG_LIMIT_BYTES)) {
+        (void)!ftruncate(logFd_, 0);
+    }
+    return true;
+}
+
+int Owner::Run(int readyFd) {
+    std::string error;
+    if (!Start(error)) {
+        return std::stoi(error);
+    }
+    startedAt_ = std::time(nullptr);
+    Log("started for " + settings_.endpoint.key + (settings_.fresh ? " (a fresh session)" : "") +
+        ", idle end after " +
+        (idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s"));
+    // From here on the simulator's messages belong to the command that
+    // caused them (or to the log); nothing goes to the starting terminal.
+    std::cerr.flush();
+    (void)std::fflush(stderr);
+    (void)dup2(captureFd_, STDERR_FILENO);
+    (void)!write(readyFd, "R", 1);
+    (void)close(readyFd);
+    theOwner = this;
+    SetInterruptProbe(&ProbeOwner);
+    while (!ending_) {
+        PollOnce(TimeoutMs());
+        RunQueued();
+        const auto now = Clock::now();
+        if (clockDirty_ && now - lastSave_ >= CLOCK_SAVE_EVERY) {
+            (void)Save();
+            CollectStderrToLog();
+        }
+        if (idleSeconds_ > 0 && clients_.empty() &&
+            now - lastActivity_ >= std::chrono::seconds(idleSeconds_)) {
+            ending_ = true;
+            endReason_ = "idle for " + std::to_string(idleSeconds_) + " s";
+        }
+    }
+    Shutdown();
+    SetInterruptProbe(nullptr);
+    theOwner = nullptr;
+    return EXIT_OK;
+}
+
+int Owner::TimeoutMs() const {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    long long timeout = -1;
+    const auto now = Clock::now();
+    if (clockDirty_) {
+        timeout = std::max<long long>(
+            0, duration_cast<milliseconds>(lastSave_ + CLOCK_SAVE_EVERY - now).count() + 1);
+    }
+    if (idleSeconds_ > 0 && clients_.empty()) {
+        const long long idle = std::max<long long>(
+            0, duration_cast<milliseconds>(lastActivity_ + std::chrono::seconds(idleSeconds_) -
+                                           now)
+                       .count() +
+                   1);
+        timeout = timeout < 0 ? idle : std::min(timeout, idle);
+    }
+    return static_cast<int>(std::min<long long>(timeout, 60'000 * 60));
+}
+
+void Owner::PollOnce(int timeoutMs) {
+    std::vector<pollfd> fds;
+    fds.push_back({signalPipe[0], POLLIN, 0});
+    fds.push_back({listenFd_, static_cast<short>(ending_ ? 0 : POLLIN), 0});
+    std::vector<Client *> polled;
+    for (auto &[id, client] : clients_) {
+        if (client->closed) {
+            continue;
+        }
+        const short events = static_cast<short>(POLLIN | (client->out.empty() ? 0 : POLLOUT));
+        fds.push_back({client->fd, events, 0});
+        polled.push_back(client.get());
+    }
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) {
+        return;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        char signals[16];
+        const ssize_t got = read(signalPipe[0], signals, sizeof signals);
+        if (got > 0 && !ending_) {
+            ending_ = true;
+            endReason_ = std::string{"signal "} + strsignal(signals[0]);
+        }
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        Accept();
+    }
+    for (std::size_t n = 0; n < polled.size(); ++n) {
+        const short events = fds[n + 2].revents;
+        if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            ReadFrom(*polled[n]);
+        }
+        if ((events & POLLOUT) != 0 && !polled[n]->closed) {
+            Flush(*polled[n]);
+        }
+    }
+    Forget();
+}
+
+void Owner::Accept() {
+    for (;;) {
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        // The folder admits only this user; a peer that is not is a fault.
+        if (!PeerIsUs(fd)) {
+            LogError("refused a client of another user");
+            (void)close(fd);
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        client->id = nextId_++;
+        client->fd = fd;
+        Writer hello;
+        hello.U32(static_cast<uint32_t>(getpid()));
+        Send(*client, hello.Frame(Kind::INFO));
+        lastActivity_ = Clock::now();
+        clients_.emplace(client->id, std::move(client));
+    }
+}
+
+void Owner::ReadFrom(Client &client) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = recv(client.fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            client.in.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        // Gone: what it was running ends as after a Ctrl-C.
+        client.closed = true;
+        client.interrupt = true;
+        break;
+    }
+    for (;;) {
+        bool bad = false;
+        const std::optional<Frame> frame = TakeFrame(client.in, bad);
+        if (bad) {
+            LogError("a client sent what no kovctl sends; it is dropped");
+            client.closed = true;
+            client.interrupt = true;
+            return;
+        }
+        if (!frame) {
+            return;
+        }
+        lastActivity_ = Clock::now();
+        Handle(client, *frame);
+    }
+}
+
+void Owner::Handle(Client &client, const Frame &frame) {
+    switch (frame.kind) {
+    case Kind::RUN: {
+        RunRequest request;
+        if (!DecodeRun(frame.payload, request)) {
+            LogError("a client sent a command that cannot be read; it is dropped");
+            client.closed = true;
+            return;
+        }
+        queue_.emplace_back(client.id, std::move(request));
+        return;
+    }
+    case Kind::INTERRUPT:
+        client.interrupt = client.running ||
+                           std::any_of(queue_.begin(), queue_.end(),
+                                       [&](const auto &queued) { return queued.first == client.id; });
+        return;
+    case Kind::STATUS: {
+        Reader reader(frame.payload);
+        const bool json = reader.U8() != 0;
+        Writer writer;
+        writer.Text(Status(json));
+        Send(client, writer.Frame(Kind::INFO));
+        return;
+    }
+    case Kind::END:
+        client.wantsEnd = true;
+        if (!ending_) {
+            ending_ = true;
+            endReason_ = "kovctl owner end";
+        }
+        return;
+    case Kind::SET_IDLE: {
+        Reader reader(frame.payload);
+        idleSeconds_ = reader.U32();
+        Log("idle end now after " +
+            (idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s"));
+        return;
+    }
+    default:
+        LogError("a client sent a message of unknown kind; it is dropped");
+        client.closed = true;
+        return;
+    }
+}
+
+void Owner::Send(Client &client, const std::string &bytes) {
+    if (client.closed) {
+        return;
+    }
+    client.out += bytes;
+    Flush(client);
+}
+
+void Owner::Flush(Client &client) {
+    while (!client.out.empty()) {
+        const ssize_t put = send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
+        if (put > 0) {
+            client.out.erase(0, static_cast<std::size_t>(put));
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        client.closed = true;
+        client.interrupt = true;
+        return;
+    }
+}
+
+void Owner::Forget() {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if (it->second->closed && !it->second->running) {
+            (void)close(it->second->fd);
+            it = clients_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Owner::RunQueued() {
+    while (!queue_.empty() && !ending_) {
+        auto [id, request] = std::move(queue_.front());
+        queue_.pop_front();
+        const auto found = clients_.find(id);
+        if (found == clients_.end() || found->second->closed) {
+            continue;
+        }
+        Execute(*found->second, request);
+        Forget();
+    }
+}
+
+bool Owner::Probe() {
+    if (stack_.empty()) {
+        return ending_;
+    }
+    const auto now = Clock::now();
+    if (now - lastYield_ >= YIELD_EVERY) {
+        lastYield_ = now;
+        Running &top = *stack_.back();
+        CollectStderr(top.chunks);
+        SendChunks(top);
+        PollOnce(0);
+        if (stack_.size() < MAX_NESTING) {
+            RunQueued();
+        }
+    }
+    return ending_ || stack_.back()->client->interrupt;
+}
+
+void Owner::CollectStderr(Chunks &chunks) {
+    std::cerr.flush();
+    (void)std::fflush(stderr);
+    const off_t size = lseek(captureFd_, 0, SEEK_END);
+    if (size <= 0) {
+        return;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = pread(captureFd_, text.data(), text.size(), 0);
+    if (got > 0) {
+        chunks.Add(2, text.data(), static_cast<std::size_t>(got));
+    }
+    (void)!ftruncate(captureFd_, 0);
+    (void)lseek(captureFd_, 0, SEEK_SET);
+}
+
+void Owner::CollectStderrToLog() {
+    Chunks chunks;
+    CollectStderr(chunks);
+    for (const auto &[stream, text] : chunks.list) {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            LogError(line);
+        }
+    }
+}
+
+void Owner::SendChunks(Running &run) {
+    for (const auto &[stream, text] : run.chunks.list) {
+        Send(*run.client, EncodeOutput(stream, text));
+    }
+    run.chunks.list.clear();
+}
+
+bool Owner::Save() {
+    if (!sessionHeld_) {
+        return true;
+    }
+    const auto save =
+        SimCast<decltype(&ulvex_sim_session_save)>(FindSimFunction("ulvex_sim_session_save"));
+    lastSave_ = Clock::now();
+    if (save == nullptr || save() != 0) {
+        return false;
+    }
+    clockDirty_ = false;
+    return true;
+}
+
+int Owner::AfterCommand(const RunRequest &request, int code) {
+    if (IsClockOnly(request)) {
+        clockDirty_ = true;
+        if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
+            (void)Save();
+        }
+        return code;
+    }
+    // Saved before the answer: a client that has it knows its change is kept.
+    if (!Save()) {
+        return code == EXIT_OK ? EXIT_OUTPUT_FAILED : code;
+    }
+    return code;
+}
+
+void Owner::Execute(Client &client, const RunRequest &request) {
+    Running run;
+    run.client = &client;
+    run.cwd = request.cwd;
+    run.stepped = request.watchStep;
+    run.step.index = request.watchIndex;
+    run.step.state = request.watchState;
+    if (!stack_.empty()) {
+        CollectStderr(stack_.back()->chunks);
+    }
+    stack_.push_back(&run);
+    client.running = true;
+    ChunkBuffer outBuffer(run.chunks, 1);
+    ChunkBuffer errBuffer(run.chunks, 2);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    Context context;
+    context.out = &out;
+    context.err = &err;
+    context.inScript = request.inScript;
+    int code = EXIT_OK;
+    if (chdir(request.cwd.c_str()) != 0) {
+        err << "kovctl: cannot work in the folder " << request.cwd << ": " << std::strerror(errno)
+            << "\n";
+        code = EXIT_UNAVAILABLE;
+    } else {
+        std::istringstream input(request.input);
+        std::streambuf *const before = std::cin.rdbuf();
+        int savedInput = -1;
+        if (request.withInput) {
+            std::cin.rdbuf(input.rdbuf());
+            std::cin.clear();
+            if (request.inputClosed) {
+                savedInput = dup(STDIN_FILENO);
+                (void)close(STDIN_FILENO);
+            }
+        }
+        try {
+            code = RunCommandLine(context, request.argv);
+        } catch (const std::exception &failure) {
+            err << "kovctl: " << failure.what() << "\n";
+            LogError(std::string{"a command failed: "} + failure.what());
+            code = EXIT_UNAVAILABLE;
+        }
+        if (request.withInput) {
+            std::cin.rdbuf(before);
+            std::cin.clear();
+            if (savedInput >= 0) {
+                (void)dup2(savedInput, STDIN_FILENO);
+                (void)close(savedInput);
+            }
+        }
+        code = AfterCommand(request, code);
+    }
+    out.flush();
+    err.flush();
+    CollectStderr(run.chunks);
+    stack_.pop_back();
+    if (stack_.empty()) {
+        (void)fchdir(homeFd_);
+    } else if (chdir(stack_.back()->cwd.c_str()) != 0) {
+        (void)fchdir(homeFd_);
+    }
+    client.running = false;
+    client.interrupt = false;
+    SendChunks(run);
+    DoneReply reply;
+    reply.exitCode = code;
+    reply.watchMore = run.step.more;
+    reply.watchIntervalMs = run.step.intervalMs;
+    reply.watchState = run.step.state;
+    Send(client, EncodeDone(reply));
+    lastActivity_ = Clock::now();
+    // A faulty ULVEX_SIM_CONFIG holds no state: the next invocation starts
+    // an owner with the environment it has then.
+    if (!sessionHeld_ && !ending_) {
+        ending_ = true;
+        endReason_ = "the backplane's configuration is faulty";
+    }
+}
+
+std::string Owner::Status(bool json) const {
+    const std::time_t now = std::time(nullptr);
+    const std::string idle =
+        idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s";
+    if (json) {
+        std::string errors = "[";
+        for (const std::string &error : errors_) {
+            errors += (errors.size() > 1 ? "," : "") + JsonText(error);
+        }
+        return "{\"running\":true,\"session\":" + JsonText(settings_.endpoint.key) +
+               ",\"pid\":" + std::to_string(getpid()) + ",\"since\":" +
+               JsonText(UtcTime(startedAt_)) + ",\"clients\":" + std::to_string(clients_.size()) +
+               ",\"idle_end_s\":" + std::to_string(idleSeconds_) +
+               ",\"log\":" + JsonText(settings_.endpoint.log) + ",\"last_errors\":" + errors +
+               "]}\n";
+    }
+    std::string text = "owner of " + settings_.endpoint.key + ": process " +
+                       std::to_string(getpid()) + ", since " + UtcTime(startedAt_) + " (" +
+                       std::to_string(now - startedAt_) + " s)\n";
+    text += "clients: " + std::to_string(clients_.size()) + " connected (this one included)\n";
+    text += "idle end: " + (idleSeconds_ == 0 ? std::string{"never"}
+                                              : "after " + idle + " without a client") +
+            "\n";
+    text += "log: " + settings_.endpoint.log + "\n";
+    if (errors_.empty()) {
+        text += "last errors: none\n";
+    } else {
+        text += "last errors:\n";
+        for (const std::string &error : errors_) {
+            text += "  " + error + "\n";
+        }
+    }
+    return text;
+}
+
+void Owner::Shutdown() {
+    Log("ending: " + endReason_);
+    const bool saved = Save();
+    CollectStderrToLog();
+    (void)unlink(settings_.endpoint.socket.c_str());
+    (void)close(listenFd_);
+    for (auto &[id, request] : queue_) {
+        const auto found = clients_.find(id);
+        if (found != clients_.end()) {
+            Send(*found->second,
+                 EncodeOutput(2, "kovctl: the owner ended (" + endReason_ +
+                                     ") before the command ran; run it again\n"));
+            DoneReply reply;
+            reply.exitCode = EXIT_UNAVAILABLE;
+            Send(*found->second, EncodeDone(reply));
+        }
+    }
+    queue_.clear();
+    for (auto &[id, client] : clients_) {
+        if (client->wantsEnd) {
+            Writer writer;
+            writer.U8(saved ? 1 : 0);
+            writer.Text("ended the owner of " + settings_.endpoint.key + " (process " +
+                        std::to_string(getpid()) + ")" +
+                        (sessionHeld_ ? saved ? "; the session is saved"
+                                              : "; the last save failed (see its log " +
+                                                    settings_.endpoint.log + ")"
+                                      : "") +
+                        "\n");
+            Send(*client, writer.Frame(Kind::INFO));
+        }
+        // What is still to go, sent before the process ends.
+        (void)fcntl(client->fd, F_SETFL, fcntl(client->fd, F_GETFL) & ~O_NONBLOCK);
+        Flush(*client);
+    }
+    Log(saved ? "ended; the session is saved" : "ended; the last save failed");
+}
+
+} // namespace
+
+WatchStep *ActiveWatchStep() {
+    return theOwner == nullptr ? nullptr : theOwner->Step();
+}
+
+int RunOwner(const OwnerSettings &settings, int readyFd) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
+        return EXIT_UNAVAILABLE;
+    }
+    struct sigaction action {};
+    action.sa_handler = &OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        (void)sigaction(number, &action, nullptr);
+    }
+    (void)signal(SIGPIPE, SIG_IGN);
+    Owner owner(settings);
+    return owner.Run(readyFd);
+}
+
+} // namespace kovctl::owner
