@@ -412,7 +412,7 @@ int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
             *context_.out << "{\"running\":false,\"session\":" << JsonString(target_.endpoint.key)
                           << "}\n";
         } else {
-            *context_.out << "no owner of " << target_.endpoint.key << " runs\n";
+            *context_.out << "no owner of " << target_.session << " runs\n";
         }
         return EXIT_OK;
     }
@@ -431,11 +431,22 @@ int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
         saved = reader.U8() != 0;
     }
     const std::string text = reader.Text();
-    if (end) {
-        connection_->WaitForEnd();
+    if (!end) {
+        *context_.out << text;
+        return EXIT_OK;
     }
-    *context_.out << text;
-    return saved ? EXIT_OK : EXIT_OUTPUT_FAILED;
+    connection_->WaitForEnd();
+    if (!saved) {
+        return Refuse(context_, EXIT_OUTPUT_FAILED,
+                      "the owner of " + target_.session + " ended; " + text);
+    }
+    if (json) {
+        *context_.out << "{\"ended\":true,\"session\":" << JsonString(target_.endpoint.key)
+                      << ",\"pid\":" << pid_ << "}\n";
+    } else {
+        *context_.out << "owner ended; session " << target_.session << " saved\n";
+    }
+    return EXIT_OK;
 }
 
 // --new-session over a running owner: that one ends first (saving).

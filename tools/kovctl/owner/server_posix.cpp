@@ -733,13 +733,9 @@ void Owner::Shutdown() {
         if (client->wantsEnd) {
             Writer writer;
             writer.U8(saved ? 1 : 0);
-            writer.Text("ended the owner of " + settings_.endpoint.key + " (process " +
-                        std::to_string(getpid()) + ")" +
-                        (sessionHeld_ ? saved ? "; the session is saved"
-                                              : "; the last save failed (see its log " +
-                                                    settings_.endpoint.log + ")"
-                                      : "") +
-                        "\n");
+            writer.Text(sessionHeld_ && !saved ? "the last save failed (see the owner's log " +
+                                                     settings_.endpoint.log + ")"
+                                               : "");
             Send(*client, writer.Frame(Kind::INFO));
         }
         // What is still to go, sent before the process ends.
