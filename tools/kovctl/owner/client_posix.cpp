@@ -298,9 +298,8 @@ int Client::Lost() {
     connection_.reset();
     return Refuse(context_, EXIT_UNAVAILABLE,
                   "the owner of " + target_.endpoint.key + " (process " + std::to_string(pid_) +
-                      ") ended before it answered; the next kovctl --session " +
-                      QuoteOperand(target_.session) +
-                      " starts a new one from the last saved state");
+                      ") ended before it answered; the next invocation starts a new one "
+                      "from the last saved state");
 }
 
 int Client::Exchange(const RunRequest &request, DoneReply &reply) {

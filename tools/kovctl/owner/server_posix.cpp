@@ -689,7 +689,8 @@ std::string Owner::Status(bool json) const {
                ",\"pid\":" + std::to_string(getpid()) + ",\"since\":" +
                JsonText(UtcTime(startedAt_)) + ",\"clients\":" + std::to_string(clients_.size()) +
                ",\"idle_end_s\":" + std::to_string(idleSeconds_) +
-               ",\"log\":" + JsonText(settings_.endpoint.log) + ",\"last_errors\":" + errors +
+               ",\"log\":" + JsonText(settings_.endpoint.log) +
+               ",\"socket\":" + JsonText(settings_.endpoint.socket) + ",\"last_errors\":" + errors +
                "]}\n";
     }
     std::string text = "owner of " + settings_.endpoint.key + ": process " +

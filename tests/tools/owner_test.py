@@ -1,0 +1,356 @@
+#!/usr/bin/env python3
+"""A session's owner over several invocations, as a commissioning engineer
+uses it: transcripts of kovctl runs against one owner, what a kill, a signal
+or an idle time leaves, a full disk, another user.
+
+usage: owner_test.py KOVCTL [unittest options]
+"""
+import json
+import os
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+KOVCTL = None
+# A bound on waiting for what must come, so that a fault fails the test
+# instead of hanging it; no result depends on it.
+PATIENCE_S = 60
+
+
+class Owner(unittest.TestCase):
+    """Each test in a folder of its own, with its own socket folder."""
+
+    def setUp(self):
+        self.where = tempfile.mkdtemp(prefix="kovctl-owner-")
+        self.runtime = tempfile.mkdtemp(prefix="kovctl-run-")
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        self.env.pop("ULVEX_SIM_CONFIG", None)
+
+    def tearDown(self):
+        for session in ("s.state",):
+            self.kovctl("--session", session, "owner", "end")
+        shutil.rmtree(self.where, ignore_errors=True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def kovctl(self, *args, stdin=b"", env=None, **extra):
+        result = subprocess.run([KOVCTL, *args], input=stdin, capture_output=True,
+                                cwd=self.where, env=env or self.env, timeout=PATIENCE_S,
+                                **extra)
+        return result.stdout.decode(), result.stderr.decode(), result.returncode
+
+    def start(self, *args):
+        return subprocess.Popen([KOVCTL, *args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, cwd=self.where, env=self.env)
+
+    def status(self, session="s.state"):
+        out, _, code = self.kovctl("--session", session, "--json", "owner")
+        self.assertEqual(code, 0)
+        return json.loads(out)
+
+    def session_file(self):
+        return os.path.join(self.where, "s.state")
+
+    def saved(self, path=None):
+        with open(path or self.session_file(), encoding="ascii") as f:
+            return f.read()
+
+    def clock_saved(self):
+        return int(self.saved().splitlines()[1].split()[1])
+
+    def wait_for(self, condition, what):
+        deadline = time.monotonic() + PATIENCE_S
+        while not condition():
+            if time.monotonic() > deadline:
+                self.fail("never happened: " + what)
+            time.sleep(0.02)
+
+    def busy_backplane(self):
+        """A 10 kHz output: the clock's advance has work in every period."""
+        for args in (("pwm", "duty", "2", "1", "10000", "50"), ("pwm", "start", "2", "1")):
+            self.assertEqual(self.kovctl("--session", "s.state", *args)[2], 0)
+
+    # -- the driver tables and the everyday pattern -------------------------
+
+    def test_timing_in_one_invocation_start_in_the_next(self):
+        out, err, code = self.kovctl("--new-session", "s.state", "pwm", "duty", "2", "0", "1",
+                                     "50")
+        self.assertEqual((err, code), ("", 0))
+        self.assertIn("prescaler: 3 (8 us per count)\n", out)
+        self.assertEqual(self.kovctl("--session", "s.state", "pwm", "start", "2", "0"),
+                         ("status: 0 OK\n", "", 0))
+        out, err, code = self.kovctl("--session", "s.state", "sim", "channel", "2", "0")
+        self.assertEqual((err, code), ("", 0))
+        self.assertIn("high count: 62500\nlow count: 62500\n", out)
+        self.assertIn("prescaler: 3 (8 us per count)\n", out)
+        # 62,500 counts of 8 us high and low: 1 Hz, half a second each.
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "advance", "499999")[2], 0)
+        self.assertIn("1", self.kovctl("--session", "s.state", "sim", "output", "2", "0")[0])
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "advance", "1")[2], 0)
+        self.assertIn("0", self.kovctl("--session", "s.state", "sim", "output", "2", "0")[0])
+
+    def test_watch_shows_what_another_client_sets(self):
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "inputs", "2", "0")[2], 0)
+        watch = self.start("--session", "s.state", "watch", "di", "2", "--interval", "100")
+        lines = []
+
+        def read():
+            for line in watch.stdout:
+                lines.append(line.decode())
+        reader = threading.Thread(target=read)
+        reader.start()
+        self.wait_for(lambda: len(lines) >= 2, "two samples")
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "inputs", "2", "0x05"),
+                         ("", "", 0))
+        self.wait_for(lambda: any("0x05" in line for line in lines), "the change in the watch")
+        watch.send_signal(signal.SIGINT)
+        self.assertEqual(watch.wait(timeout=PATIENCE_S), 0)
+        reader.join()
+        # One sample every 100 ms of virtual time, from 0, and no other
+        # client moved the clock: each line's time is its index's.
+        for index, line in enumerate(lines):
+            self.assertRegex(line, r"^%d us: inputs 0x0[05] " % (index * 100000))
+        changed = next(n for n, line in enumerate(lines) if "0x05" in line)
+        self.assertTrue(all("0x00" in line for line in lines[:changed]))
+        self.assertTrue(all("0x05" in line for line in lines[changed:]))
+        self.assertIn("each sample advances the simulated backplane's clock by 100000 us",
+                      watch.stderr.read().decode())
+        watch.stdout.close()
+        watch.stderr.close()
+
+    def test_two_clients_of_a_thousand_commands_each(self):
+        self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+        path = self.status()["socket"]
+        answers = {}
+
+        def client(name):
+            answers[name] = [advance_one(path, self.where) for _ in range(1000)]
+        threads = [threading.Thread(target=client, args=(n,)) for n in ("a", "b")]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for connection in CONNECTIONS.values():
+            connection.close()
+        CONNECTIONS.clear()
+        # Each advance answered the clock after it: a serial order of the
+        # 2,000 makes them 1 to 2,000, each once, rising within a client.
+        for name in ("a", "b"):
+            self.assertEqual(answers[name], sorted(answers[name]))
+        self.assertEqual(sorted(answers["a"] + answers["b"]), list(range(1, 2001)))
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
+                         ("time: 2000 us\n", "", 0))
+
+    def test_a_read_is_answered_during_a_long_advance_and_ctrl_c_ends_it(self):
+        self.busy_backplane()
+        advance = self.start("--session", "s.state", "sim", "advance", "100000000000")
+        first = self.kovctl("--session", "s.state", "sim", "now")
+        self.wait_for(lambda: int(self.kovctl("--session", "s.state", "sim", "now")[0].split()[1])
+                      > int(first[0].split()[1]), "the clock moving")
+        self.assertIsNone(advance.poll(), "the advance ended before the reads")
+        advance.send_signal(signal.SIGINT)
+        out, err = advance.communicate(timeout=PATIENCE_S)
+        self.assertEqual((advance.returncode, err), (130, b""))
+        self.assertRegex(out.decode(), r"^time: (\d+) us\ninterrupted: after \1 of "
+                                       r"100000000000 us\n$")
+
+    # -- how an owner ends, and what the next invocation finds --------------
+
+    def test_ends_and_restarts(self):
+        cases = [
+            # how: what ends the owner; notice: whether the next one says
+            # that the last run did not end normally; clock: the clock the
+            # next owner starts from (a clock-only change is saved at a
+            # normal end, not before a kill unless a second has passed).
+            {"how": "SIGKILL", "notice": True},
+            {"how": "SIGTERM", "notice": False},
+            {"how": "SIGHUP", "notice": False},
+            {"how": "owner end", "notice": False},
+        ]
+        for case in cases:
+            with self.subTest(how=case["how"]):
+                self.kovctl("--session", "s.state", "owner", "end")
+                self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "place", "3",
+                                             "enc")[2], 0)
+                self.assertEqual(self.kovctl("--session", "s.state", "sim", "advance", "7")[2], 0)
+                pid = self.status()["pid"]
+                if case["how"] == "owner end":
+                    self.assertEqual(self.kovctl("--session", "s.state", "owner", "end"),
+                                     ("owner ended; session s.state saved\n", "", 0))
+                else:
+                    os.kill(pid, getattr(signal, case["how"]))
+                    self.wait_for(lambda: not alive(pid), "the owner's end")
+                out, err, code = self.kovctl("--session", "s.state", "enc", "firmware", "3")
+                self.assertEqual((out, code), ("firmware version: 1\n", 0))
+                if case["notice"]:
+                    self.assertRegex(err, r"^ulvex_sim: session s.state: the last run that held "
+                                          r"it, pid %d \(kovctl\), did not end normally" % pid)
+                else:
+                    self.assertEqual(err, "")
+                    self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[0],
+                                     "time: 7 us\n")
+                self.assertNotEqual(self.status()["pid"], pid)
+
+    def test_a_client_of_a_killed_owner_gets_an_error(self):
+        self.busy_backplane()
+        advance = self.start("--session", "s.state", "sim", "advance", "100000000000")
+        pid = self.status()["pid"]
+        os.kill(pid, signal.SIGKILL)
+        out, err = advance.communicate(timeout=PATIENCE_S)
+        self.assertEqual(advance.returncode, 3)
+        self.assertEqual(out, b"")
+        self.assertEqual(err.decode(), "kovctl: the owner of %s (process %d) ended before it "
+                         "answered; the next invocation starts a new one from the last saved "
+                         "state\n" % (self.session_file(), pid))
+
+    def test_idle_end(self):
+        self.assertEqual(self.kovctl("--session", "s.state", "--owner-idle", "1", "sim",
+                                     "advance", "5")[2], 0)
+        self.assertEqual(self.status()["idle_end_s"], 1)
+        pid = self.status()["pid"]
+        self.wait_for(lambda: not alive(pid), "the idle end")
+        self.assertEqual(self.clock_saved(), 5)
+        self.assertEqual(self.kovctl("--session", "s.state", "owner"),
+                         ("no owner of s.state runs\n", "", 0))
+
+    def test_saves(self):
+        self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "place", "3", "pwm")[2],
+                         0)
+        # Saved before the answer.
+        first = os.stat(self.session_file())
+        self.assertIn("slot 3 pwm\n", self.saved())
+        # Nothing changed: nothing written.
+        for args in (("sim", "now"), ("pwm", "get-sync", "3"), ("sim", "channel", "3", "0")):
+            self.assertEqual(self.kovctl("--session", "s.state", *args)[2], 0)
+        self.assertEqual(os.stat(self.session_file()).st_ino, first.st_ino)
+        # The clock alone: within a second or so, without another command.
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "advance", "9")[2], 0)
+        self.wait_for(lambda: self.clock_saved() == 9, "the clock's save")
+
+    def test_a_full_disk(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small tmpfs needs root")
+        disk = tempfile.mkdtemp(prefix="kovctl-disk-")
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk]).returncode:
+            self.skipTest("no tmpfs can be mounted here")
+        try:
+            session = os.path.join(disk, "full.state")
+            self.assertEqual(self.kovctl("--new-session", session, "sim", "place", "3", "pwm")[2],
+                             0)
+            before = self.saved(session)
+            filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT, 0o600)
+            try:
+                while os.write(filler, b"\0" * 512) > 0:
+                    pass
+            except OSError:
+                pass
+            os.close(filler)
+            out, err, code = self.kovctl("--session", session, "sim", "place", "3", "enc")
+            self.assertEqual((out, code), ("", 4))
+            self.assertRegex(err, r"^ulvex_sim: session %s: cannot save the session into %s: "
+                                  r"No space left on device; it keeps the state saved before\n$"
+                             % (session, session))
+            self.assertEqual(self.saved(session), before)
+            os.remove(os.path.join(disk, "filler"))
+            # Room again: the change, still in the owner, is saved with the next.
+            self.assertEqual(self.kovctl("--session", session, "sim", "firmware", "3", "2")[2], 0)
+            self.assertIn("slot 3 encoder", self.saved(session))
+        finally:
+            self.kovctl("--session", session, "owner", "end")
+            subprocess.run(["umount", disk])
+            os.rmdir(disk)
+
+    def test_another_user_is_refused(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("running as another user needs root and setpriv")
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[2], 0)
+        path = self.status()["socket"]
+        os.chmod(self.where, 0o777)
+        other = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
+        # Through kovctl: the folder is not that user's.
+        result = subprocess.run(other + [KOVCTL, "--session", "s.state", "sim", "advance", "1"],
+                                capture_output=True, cwd=self.where, env=self.env,
+                                timeout=PATIENCE_S)
+        self.assertEqual(result.returncode, 3)
+        self.assertRegex(result.stderr.decode(), r"^kovctl: %s is not a folder of this user's "
+                                                 r"alone \(owner uid 0, mode 0700\)" % self.runtime)
+        # Straight at the socket: the system refuses.
+        probe = ("import socket\ns = socket.socket(socket.AF_UNIX)\n"
+                 "try:\n    s.connect(%r)\nexcept PermissionError:\n    print('refused')\n"
+                 % path)
+        result = subprocess.run(other + [sys.executable, "-c", probe], capture_output=True,
+                                timeout=PATIENCE_S)
+        self.assertEqual(result.stdout, b"refused\n")
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[0], "time: 0 us\n")
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    # A zombie is gone for what matters here.
+    with open("/proc/%d/stat" % pid, encoding="ascii") as f:
+        return f.read().split(") ")[1][0] != "Z"
+
+
+def frame(kind, payload):
+    return struct.pack("<IB", len(payload) + 1, kind) + payload
+
+
+def text(value):
+    data = value.encode()
+    return struct.pack("<I", len(data)) + data
+
+
+CONNECTIONS = {}
+
+
+def advance_one(path, cwd):
+    """One sim advance 1 as a client sends it, on a connection of its
+    thread's own; the clock the answer tells."""
+    key = threading.get_ident()
+    if key not in CONNECTIONS:
+        CONNECTIONS[key] = socket.socket(socket.AF_UNIX)
+        CONNECTIONS[key].connect(path)
+        kind, _ = read_frame(CONNECTIONS[key])
+        assert kind == 12
+    conn = CONNECTIONS[key]
+    argv = ["sim", "advance", "1"]
+    payload = struct.pack("<I", len(argv)) + b"".join(text(w) for w in argv) + text(cwd)
+    payload += b"\0" + text("") + struct.pack("<Q", 0) + text("")
+    conn.sendall(frame(1, payload))
+    out = b""
+    while True:
+        kind, body = read_frame(conn)
+        if kind == 10:
+            (size,) = struct.unpack_from("<I", body, 1)
+            out += body[5:5 + size]
+        elif kind == 11:
+            assert struct.unpack_from("<I", body)[0] == 0, out
+            return int(out.decode().split()[1])
+
+
+def read_frame(conn):
+    def exactly(count):
+        data = b""
+        while len(data) < count:
+            chunk = conn.recv(count - len(data))
+            if not chunk:
+                raise EOFError("the owner closed the connection")
+            data += chunk
+        return data
+    (size,) = struct.unpack("<I", exactly(4))
+    body = exactly(size)
+    return body[0], body[1:]
+
+
+if __name__ == "__main__":
+    KOVCTL = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
