@@ -23,6 +23,7 @@
 #include "owner.h"
 #include "protocol.h"
 #include "server.h"
+#include "ulvex_sim.h"
 
 namespace kovctl::owner {
 
@@ -214,8 +215,9 @@ int StartOwner(const Target &target, int startLock) {
     return code;
 }
 
-// A connection to a running owner that has greeted; its process id in pid.
-std::unique_ptr<Connection> Greeted(int fd, uint32_t &pid) {
+// A connection to a running owner that has greeted; its process id in pid
+// and its version of the frames in version.
+std::unique_ptr<Connection> Greeted(int fd, uint32_t &pid, uint32_t &version) {
     auto connection = std::make_unique<Connection>(fd);
     std::optional<Frame> hello = connection->Next(false);
     if (!hello || hello->kind != Kind::INFO) {
@@ -223,6 +225,7 @@ std::unique_ptr<Connection> Greeted(int fd, uint32_t &pid) {
     }
     Reader reader(hello->payload);
     pid = reader.U32();
+    version = reader.U32();
     return reader.Whole() ? std::move(connection) : nullptr;
 }
 
@@ -254,38 +257,58 @@ int Client::Find(bool start, bool &none) {
     int fd = -1;
     owner::Reach reach = Connect(target_.endpoint, fd, error);
     int lock = -1;
-    if (reach == Reach::NONE || reach == Reach::STALE) {
-        if (!start) {
-            none = true;
-            return EXIT_OK;
-        }
-        // One client at a time looks again and starts an owner; the others
-        // then find it.
-        lock = TakeStartLock(target_.endpoint, error);
-        if (lock < 0) {
-            return Refuse(context_, EXIT_UNAVAILABLE, error);
-        }
-        reach = Connect(target_.endpoint, fd, error);
+    for (int attempt = 0;; ++attempt) {
         if (reach == Reach::NONE || reach == Reach::STALE) {
-            const int started = StartOwner(target_, lock);
-            if (started != EXIT_OK) {
+            if (!start) {
+                none = true;
                 DropStartLock(lock);
-                return started;
+                return EXIT_OK;
+            }
+            // One client at a time looks again and starts an owner; the
+            // others then find it.
+            if (lock < 0) {
+                lock = TakeStartLock(target_.endpoint, error);
+                if (lock < 0) {
+                    return Refuse(context_, EXIT_UNAVAILABLE, error);
+                }
             }
             reach = Connect(target_.endpoint, fd, error);
+            if (reach == Reach::NONE || reach == Reach::STALE) {
+                const int started = StartOwner(target_, lock);
+                if (started != EXIT_OK) {
+                    DropStartLock(lock);
+                    return started;
+                }
+                reach = Connect(target_.endpoint, fd, error);
+            }
         }
+        if (reach != Reach::CONNECTED) {
+            DropStartLock(lock);
+            return Refuse(context_, EXIT_UNAVAILABLE,
+                          error.empty() ? "the owner of " + target_.endpoint.key +
+                                              " cannot be reached"
+                                        : error);
+        }
+        uint32_t version = 0;
+        connection_ = Greeted(fd, pid_, version);
+        if (!connection_) {
+            DropStartLock(lock);
+            return Refuse(context_, EXIT_UNAVAILABLE,
+                          "the owner at " + target_.endpoint.socket + " did not answer");
+        }
+        if (version == PROTOCOL_VERSION || attempt > 0 || !start) {
+            break;
+        }
+        // An owner of another kovctl build (an update while it ran): it
+        // ends, saving the session, and one of this build takes over.
+        *context_.err << "kovctl: the owner of " << target_.session << " (process " << pid_
+                      << ") is of another kovctl build; it ends and a new one starts\n";
+        (void)connection_->Send(Writer{}.Frame(Kind::END));
+        connection_->WaitForEnd();
+        connection_.reset();
+        reach = Connect(target_.endpoint, fd, error);
     }
     DropStartLock(lock);
-    if (reach != Reach::CONNECTED) {
-        return Refuse(context_, EXIT_UNAVAILABLE,
-                      error.empty() ? "the owner of " + target_.endpoint.key + " cannot be reached"
-                                    : error);
-    }
-    connection_ = Greeted(fd, pid_);
-    if (!connection_) {
-        return Refuse(context_, EXIT_UNAVAILABLE,
-                      "the owner at " + target_.endpoint.socket + " did not answer");
-    }
     if (target_.idleGiven) {
         Writer idle;
         idle.U32(target_.idleSeconds);
@@ -333,6 +356,10 @@ RunRequest RequestOf(std::vector<std::string> words) {
     request.argv = std::move(words);
     std::error_code failed;
     request.cwd = std::filesystem::current_path(failed).string();
+    if (const char *config = std::getenv(ULVEX_SIM_CONFIG_VARIABLE)) {
+        request.configSet = true;
+        request.config = config;
+    }
     return request;
 }
 

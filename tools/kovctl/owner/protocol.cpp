@@ -88,7 +88,9 @@ std::string EncodeRun(const RunRequest &request) {
     writer.U8(static_cast<uint8_t>((request.withInput ? 1U : 0U) |
                                    (request.inputClosed ? 2U : 0U) |
                                    (request.watchStep ? 4U : 0U) |
-                                   (request.inScript ? 8U : 0U)));
+                                   (request.inScript ? 8U : 0U) |
+                                   (request.configSet ? 16U : 0U)));
+    writer.Text(request.config);
     writer.Text(request.input);
     writer.U64(request.watchIndex);
     writer.Text(request.watchState);
@@ -111,6 +113,8 @@ bool DecodeRun(std::string_view payload, RunRequest &request) {
     request.inputClosed = (flags & 2U) != 0;
     request.watchStep = (flags & 4U) != 0;
     request.inScript = (flags & 8U) != 0;
+    request.configSet = (flags & 16U) != 0;
+    request.config = reader.Text();
     request.input = reader.Text();
     request.watchIndex = reader.U64();
     request.watchState = reader.Text();

@@ -1,7 +1,8 @@
 // What a client and its owner say to each other: frames of a 32-bit length
 // (little endian, the kind byte and the payload), a kind byte and a payload
-// of fields. Both ends are the same kovctl build, so there is no version to
-// agree on beyond a check at the greeting.
+// of fields. The owner greets each client with its process id and the
+// version of this format; a client of another version ends that owner
+// (the state is saved) and starts its own.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace kovctl::owner {
+
+// Changed with any change of a frame's fields; END and the greeting keep
+// their form, so that any client can end any owner.
+inline constexpr uint32_t PROTOCOL_VERSION = 1;
 
 enum class Kind : uint8_t {
     // Client to owner.
@@ -22,7 +27,7 @@ enum class Kind : uint8_t {
     // Owner to client.
     OUTPUT = 10, // bytes of standard output (stream 1) or error (stream 2)
     DONE = 11,   // the command's end (DoneReply)
-    INFO = 12,   // the answer to STATUS or END: text for the user
+    INFO = 12,   // the greeting, and the answer to STATUS or END
 };
 
 // A frame's payload above this is a fault of the peer: the connection ends.
@@ -32,6 +37,10 @@ struct RunRequest {
     std::vector<std::string> argv;
     std::string cwd;
     bool inScript = false; // a line of the client's shell
+    // The client's ULVEX_SIM_CONFIG: the owner runs with the one it started
+    // with, and says so to a client that has another.
+    bool configSet = false;
+    std::string config;
     // What script - reads: the client's standard input, read to its end.
     bool withInput = false;
     bool inputClosed = false;

@@ -20,6 +20,7 @@
 
 #include "../dispatch.h"
 #include "../interrupt.h"
+#include "../numbers.h"
 #include "../session_option.h"
 #include "../sim_library.h"
 #include "../sim_state.h"
@@ -197,6 +198,8 @@ class Owner {
     Clock::time_point lastYield_ = Clock::now();
     bool clockDirty_ = false;
     std::deque<std::string> errors_;
+    bool configSet_ = false;
+    std::string config_;
 };
 
 Owner *theOwner = nullptr;
@@ -266,6 +269,10 @@ int Owner::Run(int readyFd) {
         return std::stoi(error);
     }
     startedAt_ = std::time(nullptr);
+    if (const char *config = std::getenv(ULVEX_SIM_CONFIG_VARIABLE)) {
+        configSet_ = true;
+        config_ = config;
+    }
     Log("started for " + settings_.endpoint.key + (settings_.fresh ? " (a fresh session)" : "") +
         ", idle end after " +
         (idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s"));
@@ -374,6 +381,7 @@ void Owner::Accept() {
         client->fd = fd;
         Writer hello;
         hello.U32(static_cast<uint32_t>(getpid()));
+        hello.U32(PROTOCOL_VERSION);
         Send(*client, hello.Frame(Kind::INFO));
         lastActivity_ = Clock::now();
         clients_.emplace(client->id, std::move(client));
@@ -616,7 +624,14 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     context.err = &err;
     context.inScript = request.inScript;
     int code = EXIT_OK;
-    if (chdir(request.cwd.c_str()) != 0) {
+    if (request.configSet != configSet_ || request.config != config_) {
+        err << "kovctl: the owner of " << settings_.session << " runs with the "
+            << ULVEX_SIM_CONFIG_VARIABLE " it started with ("
+            << (configSet_ ? QuoteOperand(config_) : std::string{"unset"})
+            << "), not this one; end it first (kovctl --session " << settings_.session
+            << " owner end)\n";
+        code = EXIT_USAGE;
+    } else if (chdir(request.cwd.c_str()) != 0) {
         err << "kovctl: cannot work in the folder " << request.cwd << ": " << std::strerror(errno)
             << "\n";
         code = EXIT_UNAVAILABLE;
