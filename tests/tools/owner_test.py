@@ -324,7 +324,8 @@ def advance_one(path, cwd):
     conn = CONNECTIONS[key]
     argv = ["sim", "advance", "1"]
     payload = struct.pack("<I", len(argv)) + b"".join(text(w) for w in argv) + text(cwd)
-    payload += b"\0" + text("") + struct.pack("<Q", 0) + text("")
+    # No flags, no ULVEX_SIM_CONFIG, no input, no watch.
+    payload += b"\0" + text("") + text("") + struct.pack("<Q", 0) + text("")
     conn.sendall(frame(1, payload))
     out = b""
     while True:
