@@ -4,6 +4,7 @@ uses it: transcripts of kovctl runs against one owner, what a kill, a signal
 or an idle time leaves, a full disk, another user.
 
 usage: owner_test.py KOVCTL [unittest options]
+KOVCTL_PLAIN_SDK names the folder of an SDK without the simulator.
 """
 import json
 import os
@@ -19,6 +20,7 @@ import time
 import unittest
 
 KOVCTL = None
+PLAIN_SDK = None
 # A bound on waiting for what must come, so that a fault fails the test
 # instead of hanging it; no result depends on it.
 PATIENCE_S = 60
@@ -207,7 +209,7 @@ class Owner(unittest.TestCase):
         self.assertEqual(out, b"")
         self.assertEqual(err.decode(), "kovctl: the owner of %s (process %d) ended before it "
                          "answered; the next invocation starts a new one from the last saved "
-                         "state\n" % (self.session_file(), pid))
+                         "state\n" % ("s.state", pid))
 
     def test_idle_end(self):
         self.assertEqual(self.kovctl("--session", "s.state", "--owner-idle", "1", "sim",
@@ -290,6 +292,75 @@ class Owner(unittest.TestCase):
         self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[0], "time: 0 us\n")
 
 
+class ControllerSdk(unittest.TestCase):
+    """On an SDK without the simulator (the tests' plain one stands in for
+    the controller's): one owner holds the modules, any other kovctl goes
+    through it or is refused."""
+
+    def setUp(self):
+        if not PLAIN_SDK:
+            self.skipTest("no plain SDK given")
+        self.where = tempfile.mkdtemp(prefix="kovctl-controller-")
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.where,
+                        KOVCTL_BACKPLANE_LOCK=os.path.join(self.where, "backplane.lock"),
+                        LD_LIBRARY_PATH=PLAIN_SDK)
+        os.chmod(self.where, 0o700)
+
+    def tearDown(self):
+        for name in ("bench", "second"):
+            self.kovctl("--owner", name, "owner", "end")
+        shutil.rmtree(self.where, ignore_errors=True)
+
+    def kovctl(self, *args):
+        result = subprocess.run([KOVCTL, *args], capture_output=True, cwd=self.where,
+                                env=self.env, timeout=PATIENCE_S)
+        return result.stdout.decode(), result.stderr.decode(), result.returncode
+
+    def commands(self):
+        out, _, code = self.kovctl("--owner", "bench", "--json", "owner")
+        self.assertEqual(code, 0)
+        return json.loads(out)
+
+    def test_one_owner_and_kovctl_beside_it(self):
+        scan, _, code = self.kovctl("scan")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.kovctl("--owner", "bench", "pwm", "firmware", "2")[2], 1)
+        owner = self.commands()
+        # A second owner: refused, naming the first.
+        self.assertEqual(self.kovctl("--owner", "second", "scan"),
+                         ("", "kovctl: the modules are held by process %d (kovctl --owner bench);"
+                              " one owner at a time holds them\n" % owner["pid"], 3))
+        # kovctl without an owner's name: through the owner, with the
+        # output it has on its own.
+        before = self.commands()["commands"]
+        self.assertEqual(self.kovctl("scan"), (scan, "", 0))
+        self.assertEqual(self.commands()["commands"], before + 1)
+        # What reaches no module runs on its own.
+        self.assertEqual(self.kovctl("status", "list")[2], 0)
+        self.assertEqual(self.commands()["commands"], before + 1)
+
+    def test_a_kovctl_of_its_own_holds_the_modules_for_its_run(self):
+        # A script waiting for its next line: a long run of its own.
+        script = subprocess.Popen([KOVCTL, "script", "-"], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.where,
+                                  env=self.env)
+        try:
+            script.stdin.write(b"pwm version\n")
+            script.stdin.flush()
+            self.assertEqual(script.stdout.readline(), b"> pwm version\n")
+            out, err, code = self.kovctl("--owner", "bench", "scan")
+            self.assertEqual((out, code), ("", 3))
+            self.assertEqual(err, "kovctl: the modules are held by process %d (kovctl); one owner"
+                                  " at a time holds them\n" % script.pid)
+            out, err, code = self.kovctl("scan")
+            self.assertEqual((out, code), ("", 3))
+            self.assertEqual(err, "kovctl: the modules are held by process %d (kovctl); one kovctl"
+                                  " at a time reaches them\n" % script.pid)
+        finally:
+            script.communicate(timeout=PATIENCE_S)
+        self.assertEqual(self.kovctl("scan")[2], 0)
+
+
 def alive(pid):
     try:
         os.kill(pid, 0)
@@ -354,4 +425,5 @@ def read_frame(conn):
 
 if __name__ == "__main__":
     KOVCTL = os.path.abspath(sys.argv.pop(1))
+    PLAIN_SDK = os.environ.get("KOVCTL_PLAIN_SDK") and os.path.abspath(os.environ["KOVCTL_PLAIN_SDK"])
     unittest.main()

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <iterator>
 #include <poll.h>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,8 @@
 #include "../output.h"
 #include "../session_option.h"
 #include "../shell.h"
+#include "../sim_library.h"
+#include "machine_lock.h"
 #include "owner.h"
 #include "protocol.h"
 #include "server.h"
@@ -30,6 +33,7 @@ namespace kovctl::owner {
 namespace {
 
 constexpr std::string_view IDLE_OPTION = "--owner-idle";
+constexpr std::string_view OWNER_OPTION = "--owner";
 constexpr unsigned MAX_IDLE_SECONDS = 7U * 24U * 3600U;
 
 int Refuse(const Context &context, int code, const std::string &message) {
@@ -285,8 +289,7 @@ int Client::Find(bool start, bool &none) {
         if (reach != Reach::CONNECTED) {
             DropStartLock(lock);
             return Refuse(context_, EXIT_UNAVAILABLE,
-                          error.empty() ? "the owner of " + target_.endpoint.key +
-                                              " cannot be reached"
+                          error.empty() ? target_.endpoint.title + " cannot be reached"
                                         : error);
         }
         uint32_t version = 0;
@@ -301,7 +304,7 @@ int Client::Find(bool start, bool &none) {
         }
         // An owner of another kovctl build (an update while it ran): it
         // ends, saving the session, and one of this build takes over.
-        *context_.err << "kovctl: the owner of " << target_.session << " (process " << pid_
+        *context_.err << "kovctl: " << target_.endpoint.title << " (process " << pid_
                       << ") is of another kovctl build; it ends and a new one starts\n";
         (void)connection_->Send(Writer{}.Frame(Kind::END));
         connection_->WaitForEnd();
@@ -320,7 +323,7 @@ int Client::Find(bool start, bool &none) {
 int Client::Lost() {
     connection_.reset();
     return Refuse(context_, EXIT_UNAVAILABLE,
-                  "the owner of " + target_.endpoint.key + " (process " + std::to_string(pid_) +
+                  target_.endpoint.title + " (process " + std::to_string(pid_) +
                       ") ended before it answered; the next invocation starts a new one "
                       "from the last saved state");
 }
@@ -438,7 +441,8 @@ int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
             *context_.out << "{\"running\":false,\"session\":" << JsonString(target_.endpoint.key)
                           << "}\n";
         } else {
-            *context_.out << "no owner of " << target_.session << " runs\n";
+            // "the owner of FILE" becomes "no owner of FILE runs".
+            *context_.out << "no " << target_.endpoint.title.substr(4) << " runs\n";
         }
         return EXIT_OK;
     }
@@ -464,13 +468,16 @@ int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
     connection_->WaitForEnd();
     if (!saved) {
         return Refuse(context_, EXIT_OUTPUT_FAILED,
-                      "the owner of " + target_.session + " ended; " + text);
+                      target_.endpoint.title + " ended; " + text);
     }
     if (json) {
         *context_.out << "{\"ended\":true,\"session\":" << JsonString(target_.endpoint.key)
                       << ",\"pid\":" << pid_ << "}\n";
     } else {
-        *context_.out << "owner ended; session " << target_.session << " saved\n";
+        *context_.out << "owner ended"
+                      << (target_.session.empty() ? std::string{}
+                                                  : "; session " + target_.session + " saved")
+                      << "\n";
     }
     return EXIT_OK;
 }
@@ -519,6 +526,57 @@ int Client::Main(std::vector<std::string> tokens) {
 
 } // namespace
 
+namespace {
+
+// Commands that reach no module: help, versions, plans, status names.
+bool TouchesNoModule(const std::vector<std::string> &tokens) {
+    const std::vector<std::string> bare = Bare(tokens);
+    if (bare.empty()) {
+        return false;
+    }
+    const std::string &first = bare[0];
+    return first == "plan" || first == "status" || first == "help" || first == "--help" ||
+           first == "-h" || first == "--version" || first == "--bash-completion" ||
+           first == "--man-page" || AsksHelp(bare);
+}
+
+// A kovctl of its own on the controller's SDK: it takes the backplane's
+// lock for its run, goes through an owner of this user that holds it, or
+// refuses, naming the holder.
+std::optional<int> HoldModules(Context &context, std::vector<std::string> &tokens) {
+    if (SimulatorPresent() || TouchesNoModule(tokens)) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (;;) {
+        MachineHolder holder;
+        std::string error;
+        const Hold hold = TakeMachineLock("", holder, error);
+        if (hold == Hold::TAKEN) {
+            return std::nullopt;
+        }
+        if (hold == Hold::FAILED) {
+            return Refuse(context, EXIT_UNAVAILABLE, error);
+        }
+        if (holder.owner && holder.uid == geteuid()) {
+            Target target;
+            if (!LocateNamedEndpoint(holder.name, target.endpoint, error)) {
+                return Refuse(context, EXIT_UNAVAILABLE, error);
+            }
+            Client client(context, std::move(target));
+            return client.Main(std::move(tokens));
+        }
+        if (holder.owner || std::chrono::steady_clock::now() >= deadline) {
+            return Refuse(context, EXIT_UNAVAILABLE,
+                          "the modules are held by " + DescribeHolder(holder) +
+                              "; one kovctl at a time reaches them");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+} // namespace
+
 std::optional<int> RunAsClient(Context &context, std::vector<std::string> &tokens) {
     Target target;
     bool found = false;
@@ -526,14 +584,42 @@ std::optional<int> RunAsClient(Context &context, std::vector<std::string> &token
         bad != EXIT_OK) {
         return bad;
     }
-    if (!found) {
-        return std::nullopt;
+    std::string name;
+    for (auto token = tokens.begin(); token != tokens.end();) {
+        if (*token != OWNER_OPTION) {
+            ++token;
+            continue;
+        }
+        if (token + 1 == tokens.end() || !name.empty()) {
+            return Refuse(context, EXIT_USAGE,
+                          token + 1 == tokens.end() ? std::string{OWNER_OPTION} + " needs a name"
+                                                    : "one owner at a time: --owner once");
+        }
+        name = token[1];
+        token = tokens.erase(token, token + 2);
+    }
+    if (found && !name.empty()) {
+        return Refuse(context, EXIT_USAGE, "--session and --owner name one backplane each: "
+                                           "give one of them");
     }
     if (const int bad = TakeIdleOption(context, tokens, target); bad != EXIT_OK) {
         return bad;
     }
+    if (!found && name.empty()) {
+        const std::vector<std::string> bare = Bare(tokens);
+        if (!bare.empty() && bare[0] == "owner") {
+            return Refuse(context, EXIT_USAGE,
+                          "owner needs the backplane it owns: --session FILE or --owner NAME");
+        }
+        if (target.idleGiven) {
+            return Refuse(context, EXIT_USAGE,
+                          std::string{IDLE_OPTION} + " belongs to an owner: --session or --owner");
+        }
+        return HoldModules(context, tokens);
+    }
     std::string error;
-    if (!LocateEndpoint(target.session, target.endpoint, error)) {
+    if (found ? !LocateEndpoint(target.session, target.endpoint, error)
+              : !LocateNamedEndpoint(name, target.endpoint, error)) {
         return Refuse(context, EXIT_UNAVAILABLE, error);
     }
     Client client(context, std::move(target));

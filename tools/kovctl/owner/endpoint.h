@@ -12,6 +12,9 @@ namespace kovctl::owner {
 
 struct Endpoint {
     std::string key;       // the session file's full path (or the owner's name)
+    std::string title;     // "the owner of FILE" (as named) or "the owner NAME"
+    std::string option;    // what names it on kovctl's command line
+    std::string ownerName; // empty for a session's owner
     std::string folder;    // the user's own folder
     std::string socket;    // the owner's socket
     std::string log;       // the owner's messages
@@ -21,6 +24,8 @@ struct Endpoint {
 // The endpoint of session (a file; its folder need not exist). False, and
 // why in error, when the user's folder cannot be used safely.
 bool LocateEndpoint(const std::string &session, Endpoint &endpoint, std::string &error);
+// The endpoint of the owner named name (kovctl --owner NAME).
+bool LocateNamedEndpoint(const std::string &name, Endpoint &endpoint, std::string &error);
 
 enum class Reach { CONNECTED, NONE, STALE, REFUSED };
 // Connects to the owner: CONNECTED (fd set), NONE (no socket), STALE (a

@@ -24,6 +24,7 @@
 #include "../session_option.h"
 #include "../sim_library.h"
 #include "../sim_state.h"
+#include "machine_lock.h"
 #include "protocol.h"
 #include "server.h"
 #include "ulvex_sim.h"
@@ -185,10 +186,12 @@ class Owner {
     int logFd_ = -1;
     int captureFd_ = -1;
     int homeFd_ = -1;
-    bool sessionHeld_ = false;
+    bool saving_ = false;       // a session to keep saved
+    bool configFaulty_ = false; // ULVEX_SIM_CONFIG has a fault: no state to keep
     bool ending_ = false;
     std::string endReason_;
     uint64_t nextId_ = 1;
+    uint64_t commands_ = 0;
     std::map<uint64_t, std::unique_ptr<Client>> clients_;
     std::deque<std::pair<uint64_t, RunRequest>> queue_;
     std::vector<Running *> stack_;
@@ -225,23 +228,38 @@ void Owner::LogError(const std::string &message) {
 }
 
 bool Owner::Start(std::string &error) {
-    // The session is taken and laid out now, while the starting client's
-    // standard error still shows what the simulator says about it.
-    Context context;
-    context.out = &std::cout;
-    context.err = &std::cerr;
-    std::vector<std::string> words{settings_.fresh ? std::string{NEW_SESSION_OPTION}
-                                                   : std::string{SESSION_OPTION},
-                                   settings_.session};
-    if (const int refused = TakeSessionOption(context, words); refused != EXIT_OK) {
-        error = std::to_string(refused);
-        return false;
+    if (!settings_.session.empty()) {
+        // The session is taken and laid out now, while the starting client's
+        // standard error still shows what the simulator says about it.
+        Context context;
+        context.out = &std::cout;
+        context.err = &std::cerr;
+        std::vector<std::string> words{settings_.fresh ? std::string{NEW_SESSION_OPTION}
+                                                       : std::string{SESSION_OPTION},
+                                       settings_.session};
+        if (const int refused = TakeSessionOption(context, words); refused != EXIT_OK) {
+            error = std::to_string(refused);
+            return false;
+        }
+    } else if (!SimulatorPresent()) {
+        MachineHolder holder;
+        const Hold hold = TakeMachineLock(settings_.endpoint.ownerName, holder, error);
+        if (hold != Hold::TAKEN) {
+            std::cerr << "kovctl: "
+                      << (hold == Hold::HELD ? "the modules are held by " + DescribeHolder(holder) +
+                                                   "; one owner at a time holds them"
+                                             : error)
+                      << "\n";
+            error = std::to_string(EXIT_UNAVAILABLE);
+            return false;
+        }
     }
     const auto now = SimCast<decltype(&ulvex_sim_now)>(FindSimFunction("ulvex_sim_now"));
     if (now != nullptr) {
         (void)now();
     }
-    sessionHeld_ = PendingConfigError().empty();
+    configFaulty_ = !PendingConfigError().empty();
+    saving_ = !settings_.session.empty() && !configFaulty_;
     listenFd_ = Listen(settings_.endpoint, error);
     if (listenFd_ < 0) {
         std::cerr << "kovctl: " << error << "\n";
@@ -575,7 +593,7 @@ void Owner::SendChunks(Running &run) {
 }
 
 bool Owner::Save() {
-    if (!sessionHeld_) {
+    if (!saving_) {
         return true;
     }
     const auto save =
@@ -615,6 +633,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     }
     stack_.push_back(&run);
     client.running = true;
+    ++commands_;
     ChunkBuffer outBuffer(run.chunks, 1);
     ChunkBuffer errBuffer(run.chunks, 2);
     std::ostream out(&outBuffer);
@@ -625,10 +644,10 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     context.inScript = request.inScript;
     int code = EXIT_OK;
     if (request.configSet != configSet_ || request.config != config_) {
-        err << "kovctl: the owner of " << settings_.session << " runs with the "
+        err << "kovctl: " << settings_.endpoint.title << " runs with the "
             << ULVEX_SIM_CONFIG_VARIABLE " it started with ("
             << (configSet_ ? QuoteOperand(config_) : std::string{"unset"})
-            << "), not this one; end it first (kovctl --session " << settings_.session
+            << "), not this one; end it first (kovctl " << settings_.endpoint.option
             << " owner end)\n";
         code = EXIT_USAGE;
     } else if (chdir(request.cwd.c_str()) != 0) {
@@ -685,7 +704,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     lastActivity_ = Clock::now();
     // A faulty ULVEX_SIM_CONFIG holds no state: the next invocation starts
     // an owner with the environment it has then.
-    if (!sessionHeld_ && !ending_) {
+    if (configFaulty_ && !ending_) {
         ending_ = true;
         endReason_ = "the backplane's configuration is faulty";
     }
@@ -703,15 +722,19 @@ std::string Owner::Status(bool json) const {
         return "{\"running\":true,\"session\":" + JsonText(settings_.endpoint.key) +
                ",\"pid\":" + std::to_string(getpid()) + ",\"since\":" +
                JsonText(UtcTime(startedAt_)) + ",\"clients\":" + std::to_string(clients_.size()) +
+               ",\"commands\":" + std::to_string(commands_) +
                ",\"idle_end_s\":" + std::to_string(idleSeconds_) +
                ",\"log\":" + JsonText(settings_.endpoint.log) +
                ",\"socket\":" + JsonText(settings_.endpoint.socket) + ",\"last_errors\":" + errors +
                "]}\n";
     }
-    std::string text = "owner of " + settings_.endpoint.key + ": process " +
+    std::string text = (settings_.session.empty() ? settings_.endpoint.key
+                                                  : "owner of " + settings_.endpoint.key) +
+                       ": process " +
                        std::to_string(getpid()) + ", since " + UtcTime(startedAt_) + " (" +
                        std::to_string(now - startedAt_) + " s)\n";
-    text += "clients: " + std::to_string(clients_.size()) + " connected (this one included)\n";
+    text += "clients: " + std::to_string(clients_.size()) + " connected (this one included), " +
+            std::to_string(commands_) + " commands run\n";
     text += "idle end: " + (idleSeconds_ == 0 ? std::string{"never"}
                                               : "after " + idle + " without a client") +
             "\n";
@@ -749,7 +772,7 @@ void Owner::Shutdown() {
         if (client->wantsEnd) {
             Writer writer;
             writer.U8(saved ? 1 : 0);
-            writer.Text(sessionHeld_ && !saved ? "the last save failed (see the owner's log " +
+            writer.Text(saving_ && !saved ? "the last save failed (see the owner's log " +
                                                      settings_.endpoint.log + ")"
                                                : "");
             Send(*client, writer.Frame(Kind::INFO));
