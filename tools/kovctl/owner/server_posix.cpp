@@ -79,12 +79,21 @@ struct Chunks {
     }
 };
 
+// Standard error is written through at once, standard output in blocks:
+// the error stream is tied to the output stream (as std::cerr to
+// std::cout), so the two keep the order they were written in.
 class ChunkBuffer : public std::streambuf {
   public:
-    ChunkBuffer(Chunks &chunks, uint8_t stream) : chunks_(chunks), stream_(stream) {}
+    ChunkBuffer(Chunks &chunks, uint8_t stream, bool buffered)
+        : chunks_(chunks), stream_(stream) {
+        if (buffered) {
+            setp(buffer_, buffer_ + sizeof buffer_);
+        }
+    }
 
   protected:
     int_type overflow(int_type c) override {
+        Drain();
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             const char byte = traits_type::to_char_type(c);
             chunks_.Add(stream_, &byte, 1);
@@ -92,17 +101,36 @@ class ChunkBuffer : public std::streambuf {
         return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char *data, std::streamsize size) override {
+        if (pbase() != nullptr && size < epptr() - pptr()) {
+            traits_type::copy(pptr(), data, static_cast<std::size_t>(size));
+            pbump(static_cast<int>(size));
+            return size;
+        }
+        Drain();
         chunks_.Add(stream_, data, static_cast<std::size_t>(size));
         return size;
     }
+    int sync() override {
+        Drain();
+        return 0;
+    }
 
   private:
+    void Drain() {
+        if (pbase() != nullptr && pptr() != pbase()) {
+            chunks_.Add(stream_, pbase(), static_cast<std::size_t>(pptr() - pbase()));
+            setp(buffer_, buffer_ + sizeof buffer_);
+        }
+    }
+
     Chunks &chunks_;
     uint8_t stream_;
+    char buffer_[8192] = {};
 };
 
 struct Running {
     Client *client = nullptr;
+    std::ostream *out = nullptr;
     std::string cwd;
     Chunks chunks;
     bool stepped = false;
@@ -547,6 +575,7 @@ bool Owner::Probe() {
     if (now - lastYield_ >= YIELD_EVERY) {
         lastYield_ = now;
         Running &top = *stack_.back();
+        top.out->flush();
         CollectStderr(top.chunks);
         SendChunks(top);
         PollOnce(0);
@@ -629,15 +658,18 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     run.step.index = request.watchIndex;
     run.step.state = request.watchState;
     if (!stack_.empty()) {
+        stack_.back()->out->flush();
         CollectStderr(stack_.back()->chunks);
     }
     stack_.push_back(&run);
     client.running = true;
     ++commands_;
-    ChunkBuffer outBuffer(run.chunks, 1);
-    ChunkBuffer errBuffer(run.chunks, 2);
+    ChunkBuffer outBuffer(run.chunks, 1, true);
+    ChunkBuffer errBuffer(run.chunks, 2, false);
     std::ostream out(&outBuffer);
     std::ostream err(&errBuffer);
+    err.tie(&out);
+    run.out = &out;
     Context context;
     context.out = &out;
     context.err = &err;
@@ -681,6 +713,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
                 (void)close(savedInput);
             }
         }
+        out.flush();
         code = AfterCommand(request, code);
     }
     out.flush();
