@@ -135,10 +135,16 @@ void PrintManPage(std::ostream &out) {
            ".TP\n.B \\-\\-json\nOne JSON object a command (a watch: one a sample), with a\n"
            "\\fBwarnings\\fR field where there are warnings.\n"
            ".TP\n.BI \\-\\-session \" FILE\"\n"
-           "Keep the simulated backplane in FILE between runs; it wins over the\n"
-           "\\fBsession\\fR setting of ULVEX_SIM_CONFIG. One run at a time holds it: another\n"
-           "waits 3 seconds and then stops. The drivers' tables still start empty in each run.\n"
+           "Run the command in FILE's owner: one kovctl process, started detached at the\n"
+           "first use, that holds the simulated backplane (kept in FILE, saved after every\n"
+           "change) and the drivers' tables for its life; it wins over the \\fBsession\\fR\n"
+           "setting of ULVEX_SIM_CONFIG. \\fBowner\\fR tells whether it runs, \\fBowner end\\fR\n"
+           "ends it.\n"
            ".TP\n.BI \\-\\-new\\-session \" FILE\"\nThe same, starting afresh.\n"
+           ".TP\n.BI \\-\\-owner \" NAME\"\nAn owner without a session file; on the "
+           "controller, the one\nkovctl that holds its modules.\n"
+           ".TP\n.BI \\-\\-owner\\-idle \" SECONDS\"\nThe owner ends after this long "
+           "without a client (3600; 0 never).\n"
            ".TP\n.B \\-\\-version\nkovctl's and the drivers' versions.\n";
     out << ".SH COMMANDS\n";
     for (const Command &command : TopCommands()) {
@@ -159,7 +165,9 @@ void PrintManPage(std::ostream &out) {
            "file of them.\n"
            ".SH FILES\n"
            ".TP\n.I ~/.kovctl_history\nThe shell's history.\n"
-           ".TP\n.IR FILE .lock\nBeside a session file: who holds it.\n";
+           ".TP\n.IR FILE .lock\nBeside a session file: who holds it.\n"
+           ".TP\n.I $XDG_RUNTIME_DIR/kovctl/\nThe owners' sockets and logs (else "
+           "/tmp/kovctl-UID/).\n";
 }
 
 } // namespace kovctl
