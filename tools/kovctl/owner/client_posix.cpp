@@ -34,6 +34,7 @@ namespace {
 
 constexpr std::string_view IDLE_OPTION = "--owner-idle";
 constexpr std::string_view OWNER_OPTION = "--owner";
+constexpr std::string_view RUN_OWNER_WORD = "--run-owner";
 constexpr unsigned MAX_IDLE_SECONDS = 7U * 24U * 3600U;
 
 int Refuse(const Context &context, int code, const std::string &message) {
@@ -180,12 +181,27 @@ int StartOwner(const Target &target, int startLock) {
             const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
             (void)dup2(null, STDIN_FILENO);
             (void)dup2(null, STDOUT_FILENO);
-            OwnerSettings settings;
-            settings.session = target.session;
-            settings.fresh = target.fresh;
-            settings.idleSeconds = target.idleSeconds;
-            settings.endpoint = target.endpoint;
-            std::exit(RunOwner(settings, ready[1]));
+            // A program of its own (ps shows what it is), with nothing of
+            // this one's but the folder, the environment and the pipe.
+            (void)fcntl(ready[1], F_SETFD, 0);
+            const std::string fd = std::to_string(ready[1]);
+            const std::string idle = std::to_string(target.idleSeconds);
+            const bool named = target.session.empty();
+            const std::string &what = named ? target.endpoint.ownerName : target.session;
+            const char *words[] = {"kovctl",
+                                   RUN_OWNER_WORD.data(),
+                                   named ? "--owner" : target.fresh ? "--new-session" : "--session",
+                                   what.c_str(),
+                                   idle.c_str(),
+                                   fd.c_str(),
+                                   nullptr};
+            // By its own path, so that the system names the process kovctl.
+            std::error_code failed;
+            const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed);
+            (void)execv(failed ? "/proc/self/exe" : program.c_str(),
+                        const_cast<char *const *>(words));
+            std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
+            _exit(EXIT_UNAVAILABLE);
         }
         (void)close(ready[1]);
         char byte = 0;
@@ -577,7 +593,39 @@ std::optional<int> HoldModules(Context &context, std::vector<std::string> &token
 
 } // namespace
 
+namespace {
+
+// kovctl --run-owner --session|--new-session|--owner WHAT IDLE FD: the
+// owner, as a client starts it (StartOwner); not for users.
+int RunStartedOwner(Context &context, const std::vector<std::string> &tokens) {
+    OwnerSettings settings;
+    std::string error;
+    char *end = nullptr;
+    const unsigned long idle = tokens.size() == 5 ? std::strtoul(tokens[3].c_str(), &end, 10) : 0;
+    const long fd = tokens.size() == 5 ? std::strtol(tokens[4].c_str(), &end, 10) : -1;
+    if (tokens.size() != 5 || fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) == -1) {
+        return Refuse(context, EXIT_USAGE, "an owner is started by kovctl --session FILE or "
+                                           "--owner NAME, not by hand");
+    }
+    settings.idleSeconds = static_cast<unsigned>(std::min<unsigned long>(idle, MAX_IDLE_SECONDS));
+    const bool named = tokens[1] == "--owner";
+    if (!named) {
+        settings.session = tokens[2];
+        settings.fresh = tokens[1] == NEW_SESSION_OPTION;
+    }
+    if (named ? !LocateNamedEndpoint(tokens[2], settings.endpoint, error)
+              : !LocateEndpoint(tokens[2], settings.endpoint, error)) {
+        return Refuse(context, EXIT_UNAVAILABLE, error);
+    }
+    return RunOwner(settings, static_cast<int>(fd));
+}
+
+} // namespace
+
 std::optional<int> RunAsClient(Context &context, std::vector<std::string> &tokens) {
+    if (!tokens.empty() && tokens[0] == RUN_OWNER_WORD) {
+        return RunStartedOwner(context, tokens);
+    }
     Target target;
     bool found = false;
     if (const int bad = TakeSessionWords(context, tokens, target.session, target.fresh, found);
