@@ -6,8 +6,10 @@ or an idle time leaves, a full disk, another user.
 usage: owner_test.py KOVCTL [unittest options]
 KOVCTL_PLAIN_SDK names the folder of an SDK without the simulator.
 """
+import http.client
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -161,6 +163,36 @@ class Owner(unittest.TestCase):
         self.assertEqual((advance.returncode, err), (130, b""))
         self.assertRegex(out.decode(), r"^time: (\d+) us\ninterrupted: after \1 of "
                                        r"100000000000 us\n$")
+
+    def test_the_panel_inside_the_owner(self):
+        self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+        pid = self.status()["pid"]
+        serve = self.start("--session", "s.state", "serve", "--port", "0")
+        found = None
+        while found is None:
+            line = serve.stdout.readline().decode()
+            self.assertTrue(line, "serve ended before its URL")
+            found = re.search(r"open http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", line)
+        port, token = int(found.group(1)), found.group(2)
+        # A timing set through the panel, a start from the command line: one
+        # owner, one driver table.
+        panel = http.client.HTTPConnection("127.0.0.1", port, timeout=PATIENCE_S)
+        panel.request("POST", "/api/run", json.dumps({"command": "pwm duty 2 0 1 50"}),
+                      {"Authorization": "Bearer " + token, "Content-Type": "application/json"})
+        answer = json.loads(panel.getresponse().read())
+        self.assertEqual(answer["exit_code"], 0)
+        panel.close()
+        self.assertEqual(self.kovctl("--session", "s.state", "pwm", "start", "2", "0"),
+                         ("status: 0 OK\n", "", 0))
+        self.assertIn("prescaler: 3 (8 us per count)\n",
+                      self.kovctl("--session", "s.state", "sim", "channel", "2", "0")[0])
+        # Ctrl-C closes the panel, not the owner.
+        serve.send_signal(signal.SIGINT)
+        serve.communicate(timeout=PATIENCE_S)
+        self.assertEqual(serve.returncode, 0)
+        self.assertEqual(self.status()["pid"], pid)
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection(("127.0.0.1", port), timeout=PATIENCE_S)
 
     # -- how an owner ends, and what the next invocation finds --------------
 

@@ -516,10 +516,6 @@ int Client::Main(std::vector<std::string> tokens) {
     if (!bare.empty() && bare[0] == "owner") {
         return OwnerCommand(bare, json);
     }
-    if (!bare.empty() && bare[0] == "serve") {
-        return Refuse(context_, EXIT_USAGE,
-                      "serve runs its own backplane: run it without --session");
-    }
     if (target_.fresh) {
         if (const int code = EndRunning(); code != EXIT_OK) {
             return code;

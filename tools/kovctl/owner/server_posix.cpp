@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/mman.h>
+#include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -45,13 +46,10 @@ constexpr std::size_t MAX_NESTING = 4;
 constexpr std::size_t KEPT_ERRORS = 5;
 constexpr std::size_t LOG_LIMIT_BYTES = 1U << 20U;
 
-int signalPipe[2] = {-1, -1};
-
-extern "C" void OnEndSignal(int number) {
-    const auto byte = static_cast<char>(number);
-    // Nothing to do when the pipe is full: an end is asked already.
-    (void)!write(signalPipe[1], &byte, 1);
-}
+// The signals that end the owner, blocked and read from a descriptor: no
+// handler to race with, and none that a command (the panel's server sets
+// its own) can replace.
+int endSignals = -1;
 
 struct Client {
     uint64_t id = 0;
@@ -373,7 +371,7 @@ int Owner::TimeoutMs() const {
 
 void Owner::PollOnce(int timeoutMs) {
     std::vector<pollfd> fds;
-    fds.push_back({signalPipe[0], POLLIN, 0});
+    fds.push_back({endSignals, POLLIN, 0});
     fds.push_back({listenFd_, static_cast<short>(ending_ ? 0 : POLLIN), 0});
     std::vector<Client *> polled;
     for (auto &[id, client] : clients_) {
@@ -388,11 +386,10 @@ void Owner::PollOnce(int timeoutMs) {
         return;
     }
     if ((fds[0].revents & POLLIN) != 0) {
-        char signals[16];
-        const ssize_t got = read(signalPipe[0], signals, sizeof signals);
-        if (got > 0 && !ending_) {
+        signalfd_siginfo received{};
+        if (read(endSignals, &received, sizeof received) == sizeof received && !ending_) {
             ending_ = true;
-            endReason_ = std::string{"signal "} + strsignal(signals[0]);
+            endReason_ = std::string{"signal "} + strsignal(static_cast<int>(received.ssi_signo));
         }
     }
     if ((fds[1].revents & POLLIN) != 0) {
@@ -581,6 +578,14 @@ bool Owner::Probe() {
         PollOnce(0);
         if (stack_.size() < MAX_NESTING) {
             RunQueued();
+        }
+        // A long command (an advance, the panel) changes the clock as it
+        // goes: saved as a change of the clock alone, once a second (a
+        // state unchanged since the last save is not written).
+        if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
+            top.out->flush();
+            (void)Save();
+            CollectStderr(top.chunks);
         }
     }
     return ending_ || stack_.back()->client->interrupt;
@@ -824,15 +829,17 @@ WatchStep *ActiveWatchStep() {
 }
 
 int RunOwner(const OwnerSettings &settings, int readyFd) {
-    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        sigaddset(&ends, number);
+    }
+    endSignals = sigprocmask(SIG_BLOCK, &ends, nullptr) == 0
+                     ? signalfd(-1, &ends, SFD_NONBLOCK | SFD_CLOEXEC)
+                     : -1;
+    if (endSignals < 0) {
         std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
         return EXIT_UNAVAILABLE;
-    }
-    struct sigaction action {};
-    action.sa_handler = &OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
-        (void)sigaction(number, &action, nullptr);
     }
     (void)signal(SIGPIPE, SIG_IGN);
     Owner owner(settings);

@@ -10,6 +10,7 @@
 #include <list>
 #include <optional>
 
+#include "../interrupt.h"
 #include "assets.h"
 
 namespace kovctl::serve {
@@ -260,6 +261,12 @@ void Tick(HttpServer::State &state, asio::steady_timer &timer,
     timer.expires_at(last + period);
     timer.async_wait([&state, &timer, last](beast::error_code error) {
         if (error) {
+            return;
+        }
+        // In a session's owner the client's Ctrl-C arrives here, and the
+        // owner serves its other clients meanwhile.
+        if (Interrupted()) {
+            state.io.stop();
             return;
         }
         const auto now = std::chrono::steady_clock::now();
