@@ -344,12 +344,11 @@ int Trigger(Context &context, const Command &command, Args &args) {
     }
     report.Add("interrupted", "interrupted",
                "after " + std::to_string(high) + " of " + std::to_string(width) + " us",
-               "{\"high_us\":" + std::to_string(high) + ",\"requested_us\":" +
-                   std::to_string(width) + "}");
+               "{\"high_us\":" + std::to_string(high) +
+                   ",\"requested_us\":" + std::to_string(width) + "}");
     FinishControl(report, fell);
     return EXIT_INTERRUPTED;
 }
-
 
 int Advance(Context &context, const Command &command, Args &args) {
     const auto now = Sim<NowFn>("ulvex_sim_now");

@@ -192,8 +192,8 @@ class Sampler {
         }
         std::getline(carried >> std::ws, carried_);
         const int exitCode = read();
-        step.more = exitCode == EXIT_OK &&
-                    (schedule_.count == FOREVER || step.index + 1 < schedule_.count);
+        step.more =
+            exitCode == EXIT_OK && (schedule_.count == FOREVER || step.index + 1 < schedule_.count);
         step.state = std::to_string(clock_.StartNs()) + " " + carried_;
         return exitCode;
     }

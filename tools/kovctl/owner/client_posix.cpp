@@ -10,9 +10,9 @@
 #include <iostream>
 #include <iterator>
 #include <poll.h>
-#include <thread>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "../dispatch.h"
@@ -190,7 +190,9 @@ int StartOwner(const Target &target, int startLock) {
             const std::string &what = named ? target.endpoint.ownerName : target.session;
             const char *words[] = {"kovctl",
                                    RUN_OWNER_WORD.data(),
-                                   named ? "--owner" : target.fresh ? "--new-session" : "--session",
+                                   named          ? "--owner"
+                                   : target.fresh ? "--new-session"
+                                                  : "--session",
                                    what.c_str(),
                                    idle.c_str(),
                                    fd.c_str(),
@@ -305,8 +307,7 @@ int Client::Find(bool start, bool &none) {
         if (reach != Reach::CONNECTED) {
             DropStartLock(lock);
             return Refuse(context_, EXIT_UNAVAILABLE,
-                          error.empty() ? target_.endpoint.title + " cannot be reached"
-                                        : error);
+                          error.empty() ? target_.endpoint.title + " cannot be reached" : error);
         }
         uint32_t version = 0;
         connection_ = Greeted(fd, pid_, version);
@@ -445,8 +446,7 @@ int ShellLine(Context /*context*/, std::vector<std::string> words) {
 int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
     const bool end = words.size() == 2 && words[1] == "end";
     if (words.size() > 2 || (words.size() == 2 && !end)) {
-        return Refuse(context_, EXIT_USAGE,
-                      "owner takes nothing, or end; see kovctl --help");
+        return Refuse(context_, EXIT_USAGE, "owner takes nothing, or end; see kovctl --help");
     }
     bool none = false;
     if (const int code = Find(false, none); code != EXIT_OK) {
@@ -483,8 +483,7 @@ int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
     }
     connection_->WaitForEnd();
     if (!saved) {
-        return Refuse(context_, EXIT_OUTPUT_FAILED,
-                      target_.endpoint.title + " ended; " + text);
+        return Refuse(context_, EXIT_OUTPUT_FAILED, target_.endpoint.title + " ended; " + text);
     }
     if (json) {
         *context_.out << "{\"ended\":true,\"session\":" << JsonString(target_.endpoint.key)
@@ -600,8 +599,9 @@ int RunStartedOwner(Context &context, const std::vector<std::string> &tokens) {
     const unsigned long idle = tokens.size() == 5 ? std::strtoul(tokens[3].c_str(), &end, 10) : 0;
     const long fd = tokens.size() == 5 ? std::strtol(tokens[4].c_str(), &end, 10) : -1;
     if (tokens.size() != 5 || fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) == -1) {
-        return Refuse(context, EXIT_USAGE, "an owner is started by kovctl --session FILE or "
-                                           "--owner NAME, not by hand");
+        return Refuse(context, EXIT_USAGE,
+                      "an owner is started by kovctl --session FILE or "
+                      "--owner NAME, not by hand");
     }
     settings.idleSeconds = static_cast<unsigned>(std::min<unsigned long>(idle, MAX_IDLE_SECONDS));
     const bool named = tokens[1] == "--owner";
@@ -643,8 +643,9 @@ std::optional<int> RunAsClient(Context &context, std::vector<std::string> &token
         token = tokens.erase(token, token + 2);
     }
     if (found && !name.empty()) {
-        return Refuse(context, EXIT_USAGE, "--session and --owner name one backplane each: "
-                                           "give one of them");
+        return Refuse(context, EXIT_USAGE,
+                      "--session and --owner name one backplane each: "
+                      "give one of them");
     }
     if (const int bad = TakeIdleOption(context, tokens, target); bad != EXIT_OK) {
         return bad;

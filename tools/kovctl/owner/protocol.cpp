@@ -85,10 +85,8 @@ std::string EncodeRun(const RunRequest &request) {
         writer.Text(word);
     }
     writer.Text(request.cwd);
-    writer.U8(static_cast<uint8_t>((request.withInput ? 1U : 0U) |
-                                   (request.inputClosed ? 2U : 0U) |
-                                   (request.watchStep ? 4U : 0U) |
-                                   (request.inScript ? 8U : 0U) |
+    writer.U8(static_cast<uint8_t>((request.withInput ? 1U : 0U) | (request.inputClosed ? 2U : 0U) |
+                                   (request.watchStep ? 4U : 0U) | (request.inScript ? 8U : 0U) |
                                    (request.configSet ? 16U : 0U)));
     writer.Text(request.config);
     writer.Text(request.input);

@@ -82,8 +82,7 @@ struct Chunks {
 // std::cout), so the two keep the order they were written in.
 class ChunkBuffer : public std::streambuf {
   public:
-    ChunkBuffer(Chunks &chunks, uint8_t stream, bool buffered)
-        : chunks_(chunks), stream_(stream) {
+    ChunkBuffer(Chunks &chunks, uint8_t stream, bool buffered) : chunks_(chunks), stream_(stream) {
         if (buffered) {
             setp(buffer_, buffer_ + sizeof buffer_);
         }
@@ -360,8 +359,7 @@ int Owner::TimeoutMs() const {
     }
     if (idleSeconds_ > 0 && clients_.empty()) {
         const long long idle = std::max<long long>(
-            0, duration_cast<milliseconds>(lastActivity_ + std::chrono::seconds(idleSeconds_) -
-                                           now)
+            0, duration_cast<milliseconds>(lastActivity_ + std::chrono::seconds(idleSeconds_) - now)
                        .count() +
                    1);
         timeout = timeout < 0 ? idle : std::min(timeout, idle);
@@ -480,9 +478,10 @@ void Owner::Handle(Client &client, const Frame &frame) {
         return;
     }
     case Kind::INTERRUPT:
-        client.interrupt = client.running ||
-                           std::any_of(queue_.begin(), queue_.end(),
-                                       [&](const auto &queued) { return queued.first == client.id; });
+        client.interrupt =
+            client.running || std::any_of(queue_.begin(), queue_.end(), [&](const auto &queued) {
+                return queued.first == client.id;
+            });
         return;
     case Kind::STATUS: {
         Reader reader(frame.payload);
@@ -758,8 +757,9 @@ std::string Owner::Status(bool json) const {
             errors += (errors.size() > 1 ? "," : "") + JsonText(error);
         }
         return "{\"running\":true,\"session\":" + JsonText(settings_.endpoint.key) +
-               ",\"pid\":" + std::to_string(getpid()) + ",\"since\":" +
-               JsonText(UtcTime(startedAt_)) + ",\"clients\":" + std::to_string(clients_.size()) +
+               ",\"pid\":" + std::to_string(getpid()) +
+               ",\"since\":" + JsonText(UtcTime(startedAt_)) +
+               ",\"clients\":" + std::to_string(clients_.size()) +
                ",\"commands\":" + std::to_string(commands_) +
                ",\"idle_end_s\":" + std::to_string(idleSeconds_) +
                ",\"log\":" + JsonText(settings_.endpoint.log) +
@@ -768,13 +768,12 @@ std::string Owner::Status(bool json) const {
     }
     std::string text = (settings_.session.empty() ? settings_.endpoint.key
                                                   : "owner of " + settings_.endpoint.key) +
-                       ": process " +
-                       std::to_string(getpid()) + ", since " + UtcTime(startedAt_) + " (" +
-                       std::to_string(now - startedAt_) + " s)\n";
+                       ": process " + std::to_string(getpid()) + ", since " + UtcTime(startedAt_) +
+                       " (" + std::to_string(now - startedAt_) + " s)\n";
     text += "clients: " + std::to_string(clients_.size()) + " connected (this one included), " +
             std::to_string(commands_) + " commands run\n";
-    text += "idle end: " + (idleSeconds_ == 0 ? std::string{"never"}
-                                              : "after " + idle + " without a client") +
+    text += "idle end: " +
+            (idleSeconds_ == 0 ? std::string{"never"} : "after " + idle + " without a client") +
             "\n";
     text += "log: " + settings_.endpoint.log + "\n";
     if (errors_.empty()) {
@@ -797,9 +796,8 @@ void Owner::Shutdown() {
     for (auto &[id, request] : queue_) {
         const auto found = clients_.find(id);
         if (found != clients_.end()) {
-            Send(*found->second,
-                 EncodeOutput(2, "kovctl: the owner ended (" + endReason_ +
-                                     ") before the command ran; run it again\n"));
+            Send(*found->second, EncodeOutput(2, "kovctl: the owner ended (" + endReason_ +
+                                                     ") before the command ran; run it again\n"));
             DoneReply reply;
             reply.exitCode = EXIT_UNAVAILABLE;
             Send(*found->second, EncodeDone(reply));
@@ -811,8 +809,8 @@ void Owner::Shutdown() {
             Writer writer;
             writer.U8(saved ? 1 : 0);
             writer.Text(saving_ && !saved ? "the last save failed (see the owner's log " +
-                                                     settings_.endpoint.log + ")"
-                                               : "");
+                                                settings_.endpoint.log + ")"
+                                          : "");
             Send(*client, writer.Frame(Kind::INFO));
         }
         // What is still to go, sent before the process ends.
