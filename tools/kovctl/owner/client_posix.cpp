@@ -439,6 +439,8 @@ int Client::RunWords(std::vector<std::string> words, bool inScript) {
 
 Client *shellClient = nullptr;
 
+// The shell's LineRunner, of RunCommandLine's form.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 int ShellLine(Context /*context*/, std::vector<std::string> words) {
     return shellClient->RunWords(std::move(words), true);
 }

@@ -240,7 +240,8 @@ void Owner::Log(const std::string &message) {
     const std::string line =
         UtcTime(std::time(nullptr)) + " owner " + std::to_string(getpid()) + ": " + message + "\n";
     if (logFd_ >= 0) {
-        (void)!write(logFd_, line.data(), line.size());
+        const ssize_t written = write(logFd_, line.data(), line.size());
+        static_cast<void>(written); // a log that cannot be written says nothing
     }
 }
 
@@ -301,7 +302,8 @@ bool Owner::Start(std::string &error) {
         return false;
     }
     if (lseek(logFd_, 0, SEEK_END) > static_cast<off_t>(LOG_LIMIT_BYTES)) {
-        (void)!ftruncate(logFd_, 0);
+        const int emptied = ftruncate(logFd_, 0);
+        static_cast<void>(emptied);
     }
     return true;
 }
@@ -324,7 +326,9 @@ int Owner::Run(int readyFd) {
     std::cerr.flush();
     (void)std::fflush(stderr);
     (void)dup2(captureFd_, STDERR_FILENO);
-    (void)!write(readyFd, "R", 1);
+    // The client waits for this byte, or the end of the pipe.
+    const ssize_t told = write(readyFd, "R", 1);
+    static_cast<void>(told);
     (void)close(readyFd);
     theOwner = this;
     SetInterruptProbe(&ProbeOwner);
@@ -364,7 +368,7 @@ int Owner::TimeoutMs() const {
                    1);
         timeout = timeout < 0 ? idle : std::min(timeout, idle);
     }
-    return static_cast<int>(std::min<long long>(timeout, 60'000 * 60));
+    return static_cast<int>(std::min<long long>(timeout, 60LL * 60'000));
 }
 
 void Owner::PollOnce(int timeoutMs) {
@@ -602,7 +606,8 @@ void Owner::CollectStderr(Chunks &chunks) {
     if (got > 0) {
         chunks.Add(2, text.data(), static_cast<std::size_t>(got));
     }
-    (void)!ftruncate(captureFd_, 0);
+    const int emptied = ftruncate(captureFd_, 0);
+    static_cast<void>(emptied);
     (void)lseek(captureFd_, 0, SEEK_SET);
 }
 
@@ -724,9 +729,8 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     err.flush();
     CollectStderr(run.chunks);
     stack_.pop_back();
-    if (stack_.empty()) {
-        (void)fchdir(homeFd_);
-    } else if (chdir(stack_.back()->cwd.c_str()) != 0) {
+    // Back to the folder of the command this one ran inside, else home.
+    if (stack_.empty() || chdir(stack_.back()->cwd.c_str()) != 0) {
         (void)fchdir(homeFd_);
     }
     client.running = false;
