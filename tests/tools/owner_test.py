@@ -194,6 +194,44 @@ class Owner(unittest.TestCase):
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection(("127.0.0.1", port), timeout=PATIENCE_S)
 
+    def test_the_shell_is_a_client_too(self):
+        if shutil.which("tmux") is None:
+            self.skipTest("no tmux")
+        tmux_socket = os.path.join(self.where, "tmux.sock")
+
+        def tmux(*args):
+            return subprocess.run(["tmux", "-S", tmux_socket, *args], check=True,
+                                  capture_output=True, text=True).stdout
+
+        def screen():
+            return tmux("capture-pane", "-p", "-t", "shell")
+
+        def keys(*args):
+            tmux("send-keys", "-t", "shell", *args)
+        command = "env HOME=%s XDG_RUNTIME_DIR=%s %s --session s.state; echo shell-exit=$?; " \
+                  "sleep 60" % (self.where, self.runtime, KOVCTL)
+        tmux("-f", "/dev/null", "new-session", "-d", "-s", "shell", "-x", "150", "-y", "50",
+             "-c", self.where, command)
+        try:
+            self.wait_for(lambda: "kovctl>" in screen(), "the prompt")
+            keys("pwm duty 2 0 1 50", "Enter")
+            self.wait_for(lambda: "status: 0 OK" in screen(), "the duty's answer")
+            # The shell's lines run in the owner: another client's start
+            # finds the timing.
+            self.assertEqual(self.kovctl("--session", "s.state", "pwm", "start", "2", "0"),
+                             ("status: 0 OK\n", "", 0))
+            keys("watch di 2 --interval 20", "Enter")
+            self.wait_for(lambda: "100000 us: inputs" in screen(), "the watch")
+            keys("C-c")
+            self.wait_for(lambda: screen().rstrip().endswith("kovctl>"), "the prompt again")
+            keys("sim channel 2 0", "Enter")
+            self.wait_for(lambda: "prescaler: 3 (8 us per count)" in screen(), "the channel")
+            keys("C-d")
+            self.wait_for(lambda: "shell-exit=0" in screen(), "the shell's end")
+            self.assertNotIn("warning", screen())
+        finally:
+            subprocess.run(["tmux", "-S", tmux_socket, "kill-server"], capture_output=True)
+
     # -- how an owner ends, and what the next invocation finds --------------
 
     def test_ends_and_restarts(self):

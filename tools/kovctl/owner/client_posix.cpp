@@ -311,6 +311,13 @@ int Client::Find(bool start, bool &none) {
         }
         uint32_t version = 0;
         connection_ = Greeted(fd, pid_, version);
+        if (!connection_ && attempt == 0) {
+            // Connected as the owner ended (an idle end, owner end): its
+            // socket is gone by now, or about to be; look once more.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            reach = Connect(target_.endpoint, fd, error);
+            continue;
+        }
         if (!connection_) {
             DropStartLock(lock);
             return Refuse(context_, EXIT_UNAVAILABLE,
