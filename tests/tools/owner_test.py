@@ -153,6 +153,7 @@ class Owner(unittest.TestCase):
 
     def test_a_read_is_answered_during_a_long_advance_and_ctrl_c_ends_it(self):
         self.busy_backplane()
+        pid = self.status()["pid"]
         advance = self.start("--session", "s.state", "sim", "advance", "100000000000")
         first = self.kovctl("--session", "s.state", "sim", "now")
         self.wait_for(lambda: int(self.kovctl("--session", "s.state", "sim", "now")[0].split()[1])
@@ -161,8 +162,14 @@ class Owner(unittest.TestCase):
         advance.send_signal(signal.SIGINT)
         out, err = advance.communicate(timeout=PATIENCE_S)
         self.assertEqual((advance.returncode, err), (130, b""))
-        self.assertRegex(out.decode(), r"^time: (\d+) us\ninterrupted: after \1 of "
-                                       r"100000000000 us\n$")
+        got = re.match(r"^time: (\d+) us\ninterrupted: after \1 of 100000000000 us\n$",
+                       out.decode())
+        self.assertIsNotNone(got, out)
+        # The Ctrl-C ended the command, not the owner: the next invocation
+        # goes on from where the advance stopped.
+        self.assertEqual(self.status()["pid"], pid)
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
+                         ("time: %s us\n" % got.group(1), "", 0))
 
     def test_the_panel_inside_the_owner(self):
         self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
