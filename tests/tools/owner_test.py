@@ -279,6 +279,8 @@ class Owner(unittest.TestCase):
     def test_a_client_of_a_killed_owner_gets_an_error(self):
         self.busy_backplane()
         advance = self.start("--session", "s.state", "sim", "advance", "100000000000")
+        self.wait_for(lambda: self.kovctl("--session", "s.state", "sim", "now")[0] != "time: 0 us\n",
+                      "the advance under way")
         pid = self.status()["pid"]
         os.kill(pid, signal.SIGKILL)
         out, err = advance.communicate(timeout=PATIENCE_S)
