@@ -181,11 +181,11 @@ class Sampler {
     template <typename Read> int Step(owner::WatchStep &step, Read read) {
         step.intervalMs = schedule_.intervalMs;
         std::istringstream carried(step.state);
-        int64_t startNs = 0;
         if (step.index == 0) {
             Announce();
         } else {
             headed_ = true;
+            int64_t startNs = 0;
             carried >> startNs;
             clock_.StartAt(startNs);
             clock_.Advance(schedule_.intervalMs * US_PER_MS);

@@ -9,6 +9,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <poll.h>
@@ -164,11 +165,8 @@ bool IsClockOnly(const RunRequest &request) {
         return true;
     }
     std::vector<std::string> words;
-    for (const std::string &word : request.argv) {
-        if (word != "--json") {
-            words.push_back(word);
-        }
-    }
+    std::copy_if(request.argv.begin(), request.argv.end(), std::back_inserter(words),
+                 [](const std::string &word) { return word != "--json"; });
     return words.size() >= 2 && words[0] == "sim" && words[1] == "advance";
 }
 
@@ -375,14 +373,15 @@ void Owner::PollOnce(int timeoutMs) {
     std::vector<pollfd> fds;
     fds.push_back({endSignals, POLLIN, 0});
     fds.push_back({listenFd_, static_cast<short>(ending_ ? 0 : POLLIN), 0});
-    std::vector<Client *> polled;
-    for (auto &[id, client] : clients_) {
-        if (client->closed) {
+    std::vector<Client *> watched;
+    for (const auto &entry : clients_) {
+        Client &client = *entry.second;
+        if (client.closed) {
             continue;
         }
-        const short events = static_cast<short>(POLLIN | (client->out.empty() ? 0 : POLLOUT));
-        fds.push_back({client->fd, events, 0});
-        polled.push_back(client.get());
+        const short events = static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT));
+        fds.push_back({client.fd, events, 0});
+        watched.push_back(&client);
     }
     if (poll(fds.data(), fds.size(), timeoutMs) <= 0) {
         return;
@@ -397,13 +396,14 @@ void Owner::PollOnce(int timeoutMs) {
     if ((fds[1].revents & POLLIN) != 0) {
         Accept();
     }
-    for (std::size_t n = 0; n < polled.size(); ++n) {
+    for (std::size_t n = 0; n < watched.size(); ++n) {
         const short events = fds[n + 2].revents;
+        Client &client = *watched[n];
         if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            ReadFrom(*polled[n]);
+            ReadFrom(client);
         }
-        if ((events & POLLOUT) != 0 && !polled[n]->closed) {
-            Flush(*polled[n]);
+        if ((events & POLLOUT) != 0 && !client.closed) {
+            Flush(client);
         }
     }
     Forget();
