@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <linux/close_range.h>
 #include <unistd.h>
 
 #include "../dispatch.h"
@@ -183,6 +184,11 @@ int StartOwner(const Target &target, int startLock) {
             (void)dup2(null, STDOUT_FILENO);
             // A program of its own (ps shows what it is), with nothing of
             // this one's but the folder, the environment and the pipe.
+            // Nothing else of the caller's stays open in it (a pipe a test
+            // harness waits on, say): everything above the standard streams
+            // closes at the exec but the pipe to this client.
+            (void)close_range(3, static_cast<unsigned>(ready[1]) - 1, CLOSE_RANGE_CLOEXEC);
+            (void)close_range(static_cast<unsigned>(ready[1]) + 1, ~0U, CLOSE_RANGE_CLOEXEC);
             (void)fcntl(ready[1], F_SETFD, 0);
             const std::string fd = std::to_string(ready[1]);
             const std::string idle = std::to_string(target.idleSeconds);
