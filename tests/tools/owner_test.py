@@ -239,6 +239,45 @@ class Owner(unittest.TestCase):
         finally:
             subprocess.run(["tmux", "-S", tmux_socket, "kill-server"], capture_output=True)
 
+    def test_refusals(self):
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[2], 0)
+        rows = [
+            # args: the invocation; config: its ULVEX_SIM_CONFIG (None: as
+            # the owner's, unset); err: what it says; code: its exit code.
+            {"args": ["--session", "s.state", "--owner", "x", "sim", "now"], "config": None,
+             "err": "kovctl: --session and --owner name one backplane each: give one of them\n",
+             "code": 2},
+            {"args": ["--session", "s.state", "sim", "now", "--owner-idle"], "config": None,
+             "err": "kovctl: --owner-idle needs SECONDS\n", "code": 2},
+            {"args": ["--session", "s.state", "--owner-idle", "-1", "sim", "now"],
+             "config": None, "err": "kovctl: --owner-idle takes 0 (never) to 604800 seconds, "
+                                    "not '-1'\n", "code": 2},
+            {"args": ["owner"], "config": None,
+             "err": "kovctl: owner needs the backplane it owns: --session FILE or --owner NAME\n",
+             "code": 2},
+            {"args": ["--session", "s.state", "owner", "stop"], "config": None,
+             "err": "kovctl: owner takes nothing, or end; see kovctl --help\n", "code": 2},
+            {"args": ["--owner", "../x", "sim", "now"], "config": None,
+             "err": "kovctl: an owner's name is 1 to 64 letters, digits, '-', '_' or '.'\n",
+             "code": 3},
+            {"args": ["--run-owner", "--session", "s.state", "0", "99"], "config": None,
+             "err": "kovctl: an owner is started by kovctl --session FILE or --owner NAME, not "
+                    "by hand\n", "code": 2},
+            {"args": ["--session", "s.state", "sim", "now"], "config": "slot3=pwm",
+             "err": "kovctl: the owner of s.state runs with the ULVEX_SIM_CONFIG it started with "
+                    "(unset), not this one; end it first (kovctl --session s.state owner end)\n",
+             "code": 2},
+        ]
+        pid = self.status()["pid"]
+        for row in rows:
+            with self.subTest(args=row["args"]):
+                env = dict(self.env)
+                if row["config"] is not None:
+                    env["ULVEX_SIM_CONFIG"] = row["config"]
+                self.assertEqual(self.kovctl(*row["args"], env=env), ("", row["err"], row["code"]))
+        self.assertEqual(self.status()["pid"], pid)
+        self.assertEqual(self.status()["commands"], 1)
+
     # -- how an owner ends, and what the next invocation finds --------------
 
     def test_ends_and_restarts(self):

@@ -672,7 +672,6 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     }
     stack_.push_back(&run);
     client.running = true;
-    ++commands_;
     ChunkBuffer outBuffer(run.chunks, 1, true);
     ChunkBuffer errBuffer(run.chunks, 2, false);
     std::ostream out(&outBuffer);
@@ -707,6 +706,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
                 (void)close(STDIN_FILENO);
             }
         }
+        ++commands_;
         try {
             code = RunCommandLine(context, request.argv);
         } catch (const std::exception &failure) {
