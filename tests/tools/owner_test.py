@@ -278,6 +278,48 @@ class Owner(unittest.TestCase):
         self.assertEqual(self.status()["pid"], pid)
         self.assertEqual(self.status()["commands"], 1)
 
+    def test_what_listens_is_not_a_live_owner_of_this_build(self):
+        folder = os.path.join(self.runtime, "kovctl")
+        os.mkdir(folder, 0o700)
+        path = os.path.join(folder, "%016x.sock" % fnv1a(os.path.realpath(self.session_file())))
+        rows = [
+            # greet: the fake's greeting (None: it closes without one); err:
+            # what the client says; code: its exit code.
+            {"greet": None, "code": 3,
+             "err": "kovctl: the owner at %s did not answer\n" % path},
+            {"greet": 0, "code": 0,
+             "err": "kovctl: the owner of s.state (process %d) is of another kovctl build; it "
+                    "ends and a new one starts\n" % os.getpid()},
+        ]
+        for row in rows:
+            with self.subTest(greet=row["greet"]):
+                fake = socket.socket(socket.AF_UNIX)
+                fake.bind(path)
+                fake.listen(8)
+
+                def serve():
+                    # Silent: the client tries twice, then says so.
+                    for _ in range(2 if row["greet"] is None else 1):
+                        conn, _ = fake.accept()
+                        with conn:
+                            if row["greet"] is None:
+                                continue
+                            conn.sendall(frame(12, struct.pack("<II", os.getpid(), row["greet"])))
+                            if read_frame(conn)[0] == 4:
+                                # Ends as an owner does: its socket goes first.
+                                os.unlink(path)
+                                fake.close()
+                                return
+                server = threading.Thread(target=serve)
+                server.start()
+                out, err, code = self.kovctl("--session", "s.state", "sim", "now")
+                self.assertEqual((err, code), (row["err"], row["code"]))
+                self.assertEqual(out, "time: 0 us\n" if code == 0 else "")
+                if os.path.exists(path) and row["greet"] is None:
+                    os.unlink(path)
+                fake.close()
+                server.join()
+
     # -- how an owner ends, and what the next invocation finds --------------
 
     def test_ends_and_restarts(self):
@@ -487,6 +529,13 @@ def alive(pid):
     # A zombie is gone for what matters here.
     with open("/proc/%d/stat" % pid, encoding="ascii") as f:
         return f.read().split(") ")[1][0] != "Z"
+
+
+def fnv1a(text):
+    value = 14695981039346656037
+    for byte in text.encode():
+        value = ((value ^ byte) * 1099511628211) % 2**64
+    return value
 
 
 def frame(kind, payload):
