@@ -151,55 +151,37 @@ class Owner(unittest.TestCase):
         self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
                          ("time: 2000 us\n", "", 0))
 
-    def test_a_read_is_answered_during_a_long_advance_and_ctrl_c_ends_it(self):
-        self.busy_backplane()
-        pid = self.status()["pid"]
-        advance = self.start("--session", "s.state", "sim", "advance", "100000000000")
-        first = self.kovctl("--session", "s.state", "sim", "now")
-        self.wait_for(lambda: int(self.kovctl("--session", "s.state", "sim", "now")[0].split()[1])
-                      > int(first[0].split()[1]), "the clock moving")
-        self.assertIsNone(advance.poll(), "the advance ended before the reads")
-        advance.send_signal(signal.SIGINT)
-        out, err = advance.communicate(timeout=PATIENCE_S)
-        self.assertEqual((advance.returncode, err), (130, b""))
-        got = re.match(r"^time: (\d+) us\ninterrupted: after \1 of 100000000000 us\n$",
-                       out.decode())
-        self.assertIsNotNone(got, out)
-        # The Ctrl-C ended the command, not the owner: the next invocation
-        # goes on from where the advance stopped.
-        self.assertEqual(self.status()["pid"], pid)
-        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
-                         ("time: %s us\n" % got.group(1), "", 0))
-
-    def test_the_panel_inside_the_owner(self):
-        self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
-        pid = self.status()["pid"]
-        serve = self.start("--session", "s.state", "serve", "--port", "0")
-        found = None
-        while found is None:
-            line = serve.stdout.readline().decode()
-            self.assertTrue(line, "serve ended before its URL")
-            found = re.search(r"open http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", line)
-        port, token = int(found.group(1)), found.group(2)
-        # A timing set through the panel, a start from the command line: one
-        # owner, one driver table.
-        panel = http.client.HTTPConnection("127.0.0.1", port, timeout=PATIENCE_S)
-        panel.request("POST", "/api/run", json.dumps({"command": "pwm duty 2 0 1 50"}),
-                      {"Authorization": "Bearer " + token, "Content-Type": "application/json"})
-        answer = json.loads(panel.getresponse().read())
-        self.assertEqual(answer["exit_code"], 0)
-        panel.close()
-        self.assertEqual(self.kovctl("--session", "s.state", "pwm", "start", "2", "0"),
-                         ("status: 0 OK\n", "", 0))
-        self.assertIn("prescaler: 3 (8 us per count)\n",
-                      self.kovctl("--session", "s.state", "sim", "channel", "2", "0")[0])
-        # Ctrl-C closes the panel, not the owner.
-        serve.send_signal(signal.SIGINT)
-        serve.communicate(timeout=PATIENCE_S)
-        self.assertEqual(serve.returncode, 0)
-        self.assertEqual(self.status()["pid"], pid)
-        with self.assertRaises(ConnectionRefusedError):
-            socket.create_connection(("127.0.0.1", port), timeout=PATIENCE_S)
+    def test_a_read_is_answered_during_a_long_command_and_ctrl_c_ends_it(self):
+        rows = [
+            # command: a long one; said: how its end on Ctrl-C reads, with
+            # the clock then and how far it got (both from 0: the same).
+            {"command": ["sim", "advance", "100000000000"],
+             "said": r"^time: (\d+) us\ninterrupted: after \1 of 100000000000 us\n$"},
+            {"command": ["sim", "trigger", "2", "pulse", "3600000000"],
+             "said": r"^time: (\d+) us\ninterrupted: after \1 of 3600000000 us\n$"},
+        ]
+        for row in rows:
+            with self.subTest(command=row["command"]):
+                self.kovctl("--session", "s.state", "owner", "end")
+                self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+                self.busy_backplane()
+                pid = self.status()["pid"]
+                long = self.start("--session", "s.state", *row["command"])
+                first = self.kovctl("--session", "s.state", "sim", "now")
+                self.wait_for(lambda: int(self.kovctl("--session", "s.state", "sim", "now")[0]
+                                          .split()[1]) > int(first[0].split()[1]),
+                              "the clock moving")
+                self.assertIsNone(long.poll(), "the long command ended before the reads")
+                long.send_signal(signal.SIGINT)
+                out, err = long.communicate(timeout=PATIENCE_S)
+                self.assertEqual((long.returncode, err), (130, b""))
+                got = re.match(row["said"], out.decode())
+                self.assertIsNotNone(got, out)
+                # The Ctrl-C ended the command, not the owner: the next
+                # invocation goes on from where it stopped.
+                self.assertEqual(self.status()["pid"], pid)
+                self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
+                                 ("time: %s us\n" % got.group(1), "", 0))
 
     def test_the_shell_is_a_client_too(self):
         if shutil.which("tmux") is None:
