@@ -37,6 +37,7 @@ constexpr std::string_view IDLE_OPTION = "--owner-idle";
 constexpr std::string_view OWNER_OPTION = "--owner";
 constexpr std::string_view RUN_OWNER_WORD = "--run-owner";
 constexpr unsigned MAX_IDLE_SECONDS = 7U * 24U * 3600U;
+constexpr int INTERRUPT_LOOK_MS = 100;
 
 int Refuse(const Context &context, int code, const std::string &message) {
     *context.err << "kovctl: " << message << "\n";
@@ -87,8 +88,11 @@ class Connection {
                 interruptSent_ = true;
                 (void)Send(Writer{}.Frame(Kind::INTERRUPT));
             }
+            // A Ctrl-C just before the wait would wait with it: while one
+            // may still come, the wait is short.
             pollfd wait{fd_, POLLIN, 0};
-            if (poll(&wait, 1, -1) < 0) {
+            const int timeoutMs = forwardInterrupts && !interruptSent_ ? INTERRUPT_LOOK_MS : -1;
+            if (poll(&wait, 1, timeoutMs) < 0) {
                 if (errno == EINTR) {
                     continue;
                 }
