@@ -92,11 +92,12 @@ class Connection {
             // may still come, the wait is short.
             pollfd wait{fd_, POLLIN, 0};
             const int timeoutMs = forwardInterrupts && !interruptSent_ ? INTERRUPT_LOOK_MS : -1;
-            if (poll(&wait, 1, timeoutMs) < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
+            const int ready = poll(&wait, 1, timeoutMs);
+            if (ready < 0 && errno != EINTR) {
                 return std::nullopt;
+            }
+            if (ready <= 0) {
+                continue;
             }
             char buffer[65536];
             const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
