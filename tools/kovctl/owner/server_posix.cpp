@@ -17,6 +17,7 @@
 #include <sys/mman.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +47,7 @@ constexpr auto YIELD_EVERY = std::chrono::milliseconds(5);
 constexpr std::size_t MAX_NESTING = 4;
 constexpr std::size_t KEPT_ERRORS = 5;
 constexpr std::size_t LOG_LIMIT_BYTES = 1U << 20U;
+constexpr time_t SHUTDOWN_SEND_SECONDS = 2;
 
 // The signals that end the owner, blocked and read from a descriptor: no
 // handler to race with, and none that a command (the panel's server sets
@@ -817,7 +819,10 @@ void Owner::Shutdown() {
                                           : "");
             Send(*client, writer.Frame(Kind::INFO));
         }
-        // What is still to go, sent before the process ends.
+        // What is still to go, sent before the process ends; a client that
+        // reads nothing (stopped, say) gets a moment, not the owner's end.
+        const timeval patience{SHUTDOWN_SEND_SECONDS, 0};
+        (void)setsockopt(client->fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
         (void)fcntl(client->fd, F_SETFL, fcntl(client->fd, F_GETFL) & ~O_NONBLOCK);
         Flush(*client);
     }
