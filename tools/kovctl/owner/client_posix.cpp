@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
-#include <linux/close_range.h>
 #include <unistd.h>
 
 #include "../dispatch.h"
