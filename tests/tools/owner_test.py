@@ -66,7 +66,10 @@ class Owner(unittest.TestCase):
             return f.read()
 
     def clock_saved(self):
-        return int(self.saved().splitlines()[1].split()[1])
+        return self.clock_of(self.session_file())
+
+    def clock_of(self, path):
+        return int(self.saved(path).splitlines()[1].split()[1])
 
     def wait_for(self, condition, what):
         deadline = time.monotonic() + PATIENCE_S
@@ -402,10 +405,27 @@ class Owner(unittest.TestCase):
                                   r"No space left on device; it keeps the state saved before\n$"
                              % (session, session))
             self.assertEqual(self.saved(session), before)
+            # The clock alone is saved later, by the owner: its failure goes
+            # to the log and to what kovctl owner tells.
+            self.assertEqual(self.kovctl("--session", session, "sim", "advance", "5")[2], 0)
+            self.wait_for(lambda: any("No space left on device" in error for error in
+                                      self.status(session)["last_errors"]), "the logged failure")
+            # An end that would lose the change is refused (exit 4); the
+            # owner goes on with it, and the file keeps the last good save.
+            pid = self.status(session)["pid"]
+            out, err, code = self.kovctl("--session", session, "owner", "end")
+            self.assertEqual((out, code), ("", 4))
+            self.assertRegex(err, r"^kovctl: the owner of %s did not end: the session cannot be "
+                                  r"saved \(see the owner's log .*\.log\); the owner goes on so "
+                                  r"that nothing is lost: make room, then end it again\n$"
+                             % session)
+            self.assertEqual(self.saved(session), before)
+            self.assertEqual(self.status(session)["pid"], pid)
+            # Room again: the end saves what the owner held.
             os.remove(os.path.join(disk, "filler"))
-            # Room again: the change, still in the owner, is saved with the next.
-            self.assertEqual(self.kovctl("--session", session, "sim", "firmware", "3", "2")[2], 0)
+            self.assertEqual(self.kovctl("--session", session, "owner", "end")[2], 0)
             self.assertIn("slot 3 encoder", self.saved(session))
+            self.assertEqual(self.clock_of(session), 5)
         finally:
             self.kovctl("--session", session, "owner", "end")
             subprocess.run(["umount", disk])

@@ -273,6 +273,7 @@ class Client {
     int Find(bool start, bool &none);
     int OwnerCommand(const std::vector<std::string> &words, bool json);
     int EndRunning();
+    bool End(std::string &why);
     int Exchange(const RunRequest &request, DoneReply &reply);
     int Watch(RunRequest request);
     int Lost();
@@ -341,8 +342,11 @@ int Client::Find(bool start, bool &none) {
         // ends, saving the session, and one of this build takes over.
         *context_.err << "kovctl: " << target_.endpoint.title << " (process " << pid_
                       << ") is of another kovctl build; it ends and a new one starts\n";
-        (void)connection_->Send(Writer{}.Frame(Kind::END));
-        connection_->WaitForEnd();
+        if (std::string why; !End(why)) {
+            DropStartLock(lock);
+            return Refuse(context_, EXIT_OUTPUT_FAILED,
+                          target_.endpoint.title + " did not end: " + why);
+        }
         connection_.reset();
         reach = Connect(target_.endpoint, fd, error);
     }
@@ -482,28 +486,22 @@ int Client::OwnerCommand(const std::vector<std::string> &words, bool json) {
         }
         return EXIT_OK;
     }
-    Writer ask;
-    ask.U8(json ? 1 : 0);
-    if (!connection_->Send(ask.Frame(end ? Kind::END : Kind::STATUS))) {
-        return Lost();
-    }
-    std::optional<Frame> answer = connection_->Next(false);
-    if (!answer || answer->kind != Kind::INFO) {
-        return Lost();
-    }
-    Reader reader(answer->payload);
-    bool saved = true;
     if (end) {
-        saved = reader.U8() != 0;
-    }
-    const std::string text = reader.Text();
-    if (!end) {
-        *context_.out << text;
+        std::string why;
+        if (!End(why)) {
+            return Refuse(context_, EXIT_OUTPUT_FAILED,
+                          target_.endpoint.title + " did not end: " + why);
+        }
+    } else {
+        Writer ask;
+        ask.U8(json ? 1 : 0);
+        std::optional<Frame> answer;
+        if (!connection_->Send(ask.Frame(Kind::STATUS)) || !(answer = connection_->Next(false)) ||
+            answer->kind != Kind::INFO) {
+            return Lost();
+        }
+        *context_.out << Reader(answer->payload).Text();
         return EXIT_OK;
-    }
-    connection_->WaitForEnd();
-    if (!saved) {
-        return Refuse(context_, EXIT_OUTPUT_FAILED, target_.endpoint.title + " ended; " + text);
     }
     if (json) {
         *context_.out << "{\"ended\":true,\"session\":" << JsonString(target_.endpoint.key)
@@ -523,10 +521,29 @@ int Client::EndRunning() {
     if (const int code = Find(false, none); code != EXIT_OK || none) {
         return code;
     }
-    (void)connection_->Send(Writer{}.Frame(Kind::END));
-    connection_->WaitForEnd();
+    std::string why;
+    if (!End(why)) {
+        return Refuse(context_, EXIT_OUTPUT_FAILED,
+                      target_.endpoint.title + " did not end for a fresh session: " + why);
+    }
     connection_.reset();
     return EXIT_OK;
+}
+
+// Asks the owner to end and waits until it has; false, with why, when it
+// goes on instead (its session cannot be saved).
+bool Client::End(std::string &why) {
+    (void)connection_->Send(Writer{}.Frame(Kind::END));
+    if (std::optional<Frame> answer = connection_->Next(false)) {
+        Reader reader(answer->payload);
+        const bool saved = reader.U8() != 0;
+        why = reader.Text();
+        if (!saved) {
+            return false;
+        }
+    }
+    connection_->WaitForEnd();
+    return true;
 }
 
 int Client::Main(std::vector<std::string> tokens) {

@@ -203,6 +203,7 @@ class Owner {
     void SendChunks(Running &run);
     std::string Status(bool json) const;
     void Shutdown();
+    void KeepRunning();
     int TimeoutMs() const;
 
     const OwnerSettings &settings_;
@@ -225,6 +226,7 @@ class Owner {
     Clock::time_point lastSave_ = Clock::now();
     Clock::time_point lastYield_ = Clock::now();
     bool clockDirty_ = false;
+    bool endBySignal_ = false;
     std::deque<std::string> errors_;
     bool configSet_ = false;
     std::string config_;
@@ -332,19 +334,27 @@ int Owner::Run(int readyFd) {
     (void)close(readyFd);
     theOwner = this;
     SetInterruptProbe(&ProbeOwner);
-    while (!ending_) {
-        PollOnce(TimeoutMs());
-        RunQueued();
-        const auto now = Clock::now();
-        if (clockDirty_ && now - lastSave_ >= CLOCK_SAVE_EVERY) {
-            (void)Save();
-            CollectStderrToLog();
+    for (;;) {
+        while (!ending_) {
+            PollOnce(TimeoutMs());
+            RunQueued();
+            const auto now = Clock::now();
+            if (clockDirty_ && now - lastSave_ >= CLOCK_SAVE_EVERY) {
+                (void)Save();
+                CollectStderrToLog();
+            }
+            if (idleSeconds_ > 0 && clients_.empty() &&
+                now - lastActivity_ >= std::chrono::seconds(idleSeconds_)) {
+                ending_ = true;
+                endReason_ = "idle for " + std::to_string(idleSeconds_) + " s";
+            }
         }
-        if (idleSeconds_ > 0 && clients_.empty() &&
-            now - lastActivity_ >= std::chrono::seconds(idleSeconds_)) {
-            ending_ = true;
-            endReason_ = "idle for " + std::to_string(idleSeconds_) + " s";
+        // An end that would lose what was not saved waits for room, unless
+        // the system asks for it (a signal).
+        if (endBySignal_ || Save()) {
+            break;
         }
+        KeepRunning();
     }
     Shutdown();
     SetInterruptProbe(nullptr);
@@ -393,6 +403,7 @@ void Owner::PollOnce(int timeoutMs) {
         if (read(endSignals, &received, sizeof received) == sizeof received && !ending_) {
             ending_ = true;
             endReason_ = std::string{"signal "} + strsignal(static_cast<int>(received.ssi_signo));
+            endBySignal_ = true;
         }
     }
     if ((fds[1].revents & POLLIN) != 0) {
@@ -791,6 +802,26 @@ std::string Owner::Status(bool json) const {
         }
     }
     return text;
+}
+
+void Owner::KeepRunning() {
+    CollectStderrToLog();
+    LogError("not ended (" + endReason_ +
+             "): the session cannot be saved, and ending would lose what was not");
+    for (auto &[id, client] : clients_) {
+        if (client->wantsEnd) {
+            client->wantsEnd = false;
+            Writer writer;
+            writer.U8(0);
+            writer.Text("the session cannot be saved (see the owner's log " +
+                        settings_.endpoint.log +
+                        "); the owner goes on so that nothing is lost: make room, then end it "
+                        "again");
+            Send(*client, writer.Frame(Kind::INFO));
+        }
+    }
+    ending_ = false;
+    lastActivity_ = Clock::now();
 }
 
 void Owner::Shutdown() {
