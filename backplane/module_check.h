@@ -13,7 +13,7 @@
 namespace kov {
 
 // Every module answers its identification byte here.
-inline constexpr uint32_t REG_IDENTIFICATION = 0;
+inline constexpr RegisterIndex REG_IDENTIFICATION{0};
 
 struct ModuleCheckParams {
     uint8_t moduleId;

@@ -37,11 +37,13 @@ int32_t WriteAxisConfig(int32_t slot, int32_t axis, const AxisConfig *config) {
     if (status != STATUS_OK) {
         return status;
     }
-    // This write already resets the counter. The reset after it is part of
-    // the fixed bus sequence of a set: it runs the module check again and
-    // writes the configuration back as the module reports it. Should that
-    // check fail, the module no longer answers as an encoder module after
-    // the write, so its status is passed on rather than success.
+    // This write already resets the counter. The reset after it stays all
+    // the same: a set's bus sequence is promised access for access, as
+    // programs on the controller were proven against it, so the module
+    // check runs again and the configuration goes back as the module
+    // reports it. Should that check fail, the module no longer answers as
+    // an encoder module after the write, so its status is passed on rather
+    // than success.
     WriteRegister(slot, AxisControlRegister(axis), ControlByte(*config));
     return ResetCounter(slot, axis);
 }

@@ -13,6 +13,7 @@
 
 #include "kov_Ostrin.h"
 #include "module_check.h"
+#include "slot_address.h"
 #include "status.h"
 
 namespace kov::encoder {
@@ -30,8 +31,9 @@ inline constexpr uint32_t AXIS_COUNTER_OFFSET = 1;
 inline constexpr uint32_t COUNTER_BYTES = 4;
 
 // axis must be 0 to 2: every caller has passed the module check.
-constexpr uint32_t AxisRegister(int32_t axis, uint32_t offset) {
-    return FIRST_AXIS_REGISTER + REGISTERS_PER_AXIS * static_cast<uint32_t>(axis) + offset;
+constexpr RegisterIndex AxisRegister(int32_t axis, uint32_t offset) {
+    return RegisterIndex{FIRST_AXIS_REGISTER + REGISTERS_PER_AXIS * static_cast<uint32_t>(axis) +
+                         offset};
 }
 
 // Read: control and status byte. Write: control byte, bits 3-7 zero.
@@ -40,7 +42,7 @@ constexpr uint32_t AxisRegister(int32_t axis, uint32_t offset) {
 //   bit 3     first input line (read only)
 //   bit 4     second input line (read only)
 //   bit 5     index line (read only)
-constexpr uint32_t AxisControlRegister(int32_t axis) {
+constexpr RegisterIndex AxisControlRegister(int32_t axis) {
     return AxisRegister(axis, AXIS_CONTROL_OFFSET);
 }
 inline constexpr unsigned CONTROL_XOR_SHIFT = 0;
@@ -68,11 +70,11 @@ inline constexpr int32_t ENCODER_MODE_COUNT = 4;
 extern const char EncoderModeNames[ENCODER_MODE_COUNT][KOV_OSTRIN_MODE_NAME_SIZE];
 
 // Counter bits 8*byte to 8*byte+7 (byte 0 to 3), from the latch.
-constexpr uint32_t CounterByteRegister(int32_t axis, uint32_t byte) {
+constexpr RegisterIndex CounterByteRegister(int32_t axis, uint32_t byte) {
     return AxisRegister(axis, AXIS_COUNTER_OFFSET + byte);
 }
 // Writing this value to the first counter register latches the counter.
-constexpr uint32_t CounterLatchRegister(int32_t axis) {
+constexpr RegisterIndex CounterLatchRegister(int32_t axis) {
     return CounterByteRegister(axis, 0);
 }
 inline constexpr uint32_t COUNTER_LATCH = 0;
@@ -80,12 +82,12 @@ inline constexpr uint32_t COUNTER_LATCH = 0;
 // Axis 2's counter bits 24-31 (from the latch) on read. Init tests it and,
 // when it is not 0, writes it back with bit 0 clear; how the module answers
 // that write is not known.
-inline constexpr uint32_t REG_INIT = 15;
+inline constexpr RegisterIndex REG_INIT{15};
 static_assert(REG_INIT == CounterByteRegister(2, 3));
 inline constexpr uint8_t INIT_KEEP_BITS = 0xFE;
 
 // Firmware version byte, read only.
-inline constexpr uint32_t REG_FIRMWARE_VERSION = 16;
+inline constexpr RegisterIndex REG_FIRMWARE_VERSION{16};
 
 // A mode or XOR value out of range: the library's own status.
 inline constexpr int32_t ERR_VALUE = KOV_OSTRIN_ERR_VALUE;

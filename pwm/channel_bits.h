@@ -14,11 +14,11 @@ namespace kov::pwm {
 // write of reg, the other channels' bits written back as read. The write is
 // made even when the bit already had the wanted value. slot and channel
 // must be in range.
-void WriteChannelBit(int32_t slot, uint32_t reg, int32_t channel, bool on);
+void WriteChannelBit(int32_t slot, RegisterIndex reg, int32_t channel, bool on);
 
 // Bit channel of register reg. Inline: a read of the trigger mode is two of
 // these and nothing else.
-inline bool ReadChannelBit(int32_t slot, uint32_t reg, int32_t channel) {
+inline bool ReadChannelBit(int32_t slot, RegisterIndex reg, int32_t channel) {
     return (ReadRegister(slot, reg) & SetMaskOf(channel)) != 0;
 }
 

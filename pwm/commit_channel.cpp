@@ -10,9 +10,9 @@ namespace {
 
 // The register keeps the low 8 bits of what it is handed: the shifted count
 // goes out whole, and a count of 65,536 leaves the pair holding 0x0000.
-void WriteCountPair(int32_t slot, uint32_t lowReg, uint32_t highReg, uint32_t count) {
-    WriteRegister(slot, lowReg, count & COUNT_LOW_BYTE_MASK);
-    WriteRegister(slot, highReg, count >> COUNT_HIGH_BYTE_SHIFT);
+void WriteCountPair(int32_t slot, const CountRegisters &pair, uint32_t count) {
+    WriteRegister(slot, pair.low, count & COUNT_LOW_BYTE_MASK);
+    WriteRegister(slot, pair.high, count >> COUNT_HIGH_BYTE_SHIFT);
 }
 
 // Each field is shifted as a whole byte and nothing is masked to its own
@@ -26,16 +26,16 @@ uint8_t ConfigByte(const PwmChannelState &state) {
 void WriteGroup(int32_t slot, const PwmChannelState &state, CommitKind kind) {
     switch (kind) {
     case COMMIT_COUNTS:
-        WriteCountPair(slot, REG_HIGH_COUNT_LOW, REG_HIGH_COUNT_HIGH, state.highCount);
-        WriteCountPair(slot, REG_LOW_COUNT_LOW, REG_LOW_COUNT_HIGH, state.lowCount);
+        WriteCountPair(slot, HIGH_COUNT_REGISTERS, state.highCount);
+        WriteCountPair(slot, LOW_COUNT_REGISTERS, state.lowCount);
         break;
     case COMMIT_BURST:
         // A count of 0 leaves the high register as it was, so the module is
         // left holding its old high byte and 1.
         if (state.burstCount == 0) {
-            WriteRegister(slot, REG_BURST_COUNT_LOW, ZERO_BURST_LOW_BYTE);
+            WriteRegister(slot, BURST_COUNT_REGISTERS.low, ZERO_BURST_LOW_BYTE);
         } else {
-            WriteCountPair(slot, REG_BURST_COUNT_LOW, REG_BURST_COUNT_HIGH, state.burstCount);
+            WriteCountPair(slot, BURST_COUNT_REGISTERS, state.burstCount);
         }
         break;
     case COMMIT_CONFIG:
@@ -51,6 +51,11 @@ void WriteGroup(int32_t slot, const PwmChannelState &state, CommitKind kind) {
 
 int32_t CommitChannel(int32_t slot, int32_t channel, const PwmChannelState &state,
                       CommitKind kind) {
+    // Most callers have just run this check; it runs again all the same.
+    // SetPWMDutyCount has none of its own before it stores and relies on
+    // this one, and the read of register 0 that opens every commit belongs
+    // to the bus sequence each export keeps access for access (one
+    // SetPWMDuty reads it three times).
     const int32_t status = CheckPwmModule(slot, channel);
     if (status != STATUS_OK) {
         return status;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "channel_table.h"
 
@@ -22,5 +23,16 @@ enum CommitKind : uint8_t {
 // ERR_MODULE_ID or ERR_CHANNEL (nothing written), or ERR_CHANNEL_SELECT
 // (only register 7 written). Every call selects afresh; nothing carries over.
 int32_t CommitChannel(int32_t slot, int32_t channel, const PwmChannelState &state, CommitKind kind);
+
+// Stores value into field of the channel's entry, then commits kind from
+// the entry: the store comes first and stays when the commit fails. slot and
+// channel must have passed the module check. Returns CommitChannel's status.
+template <typename Field>
+int32_t SetAndCommit(int32_t slot, int32_t channel, Field PwmChannelState::*field,
+                     std::type_identity_t<Field> value, CommitKind kind) {
+    PwmChannelState &entry = ChannelEntry(slot, channel);
+    entry.*field = value;
+    return CommitChannel(slot, channel, entry, kind);
+}
 
 } // namespace kov::pwm

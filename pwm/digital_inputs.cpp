@@ -8,7 +8,7 @@
 
 extern "C" int16_t KOV_CALL kov_Varnel_GetDI(int32_t slot, int32_t *value, int32_t *inputs) {
     const kov::SlotGuard guard(slot);
-    const int32_t status = kov::CheckPwmModule(slot, 0);
+    const int32_t status = kov::CheckPwmSlot(slot);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }

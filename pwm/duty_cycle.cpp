@@ -20,9 +20,12 @@ int16_t ApplyPlan(int32_t slot, int32_t channel, const TimingPlan &plan) {
     entry.prescaler = plan.prescaler;
     entry.lowCount = plan.lowCount;
     entry.highCount = plan.highCount;
-    // The configuration byte with the new prescaler goes before the counts:
-    // that bus order is fixed, though a running channel may run one period
-    // with the new prescaler and the old counts.
+    // The configuration byte with the new prescaler goes before the counts,
+    // though a running channel may then run one period with the new
+    // prescaler and the old counts. The order stays: the drivers promise
+    // their bus sequence access for access, not only its outcome, because
+    // programs on the controller were proven against it and how the module
+    // answers another order is not known.
     const int32_t status = kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);

@@ -32,9 +32,8 @@ int16_t KOV_CALL kov_Varnel_SetHardwareTrigChannel(int32_t slot, int32_t channel
     if (mode != TRIGGER_OFF) {
         // Arming enables the channel as well; its bits change even when this
         // write is not confirmed.
-        kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
-        entry.enable = kov::pwm::CHANNEL_ENABLED;
-        (void)kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
+        (void)kov::pwm::SetAndCommit(slot, channel, &kov::pwm::PwmChannelState::enable,
+                                     kov::pwm::CHANNEL_ENABLED, kov::pwm::COMMIT_CONFIG);
     }
     kov::pwm::WriteChannelBit(slot, kov::pwm::REG_TRIGGER_MODE1, channel, mode == TRIGGER_MODE1);
     kov::pwm::WriteChannelBit(slot, kov::pwm::REG_TRIGGER_MODE2, channel, mode == TRIGGER_MODE2);

@@ -20,7 +20,7 @@ extern "C" {
 
 int16_t KOV_CALL kov_Varnel_Init(int32_t slot) {
     const kov::SlotGuard guard(slot);
-    const int32_t status = kov::CheckPwmModule(slot, 0);
+    const int32_t status = kov::CheckPwmSlot(slot);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }
@@ -30,7 +30,7 @@ int16_t KOV_CALL kov_Varnel_Init(int32_t slot) {
 
 int16_t KOV_CALL kov_Varnel_GetFirmwareVersion(int32_t slot) {
     const kov::SlotGuard guard(slot);
-    const int32_t status = kov::CheckPwmModule(slot, 0);
+    const int32_t status = kov::CheckPwmSlot(slot);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }

@@ -9,49 +9,66 @@
 #include "kov_Varnel.h"
 #include "module_check.h"
 #include "pwm_timing.h" // ERR_HIGH_COUNT and ERR_LOW_COUNT: the timing plan's refusals
+#include "slot_address.h"
 #include "status.h"
 
 namespace kov::pwm {
 
 inline constexpr int32_t CHANNEL_COUNT = 8;
-
-// 0: identification on read (PWM_MODULE_ID), initialise on write.
-inline constexpr uint32_t REG_INIT = REG_IDENTIFICATION;
 inline constexpr uint8_t PWM_MODULE_ID = 0x64;
-// Digital inputs, inverted: input n is on when bit n reads 0.
-inline constexpr uint32_t REG_DIGITAL_INPUTS = 1;
-inline constexpr uint32_t REG_SYNC_GROUP = 2;
-inline constexpr uint32_t REG_TRIGGER_MODE1 = 3;
-inline constexpr uint32_t REG_TRIGGER_MODE2 = 4;
-// Read: the selection the module holds. Write 1: stop the sync group.
-inline constexpr uint32_t REG_SELECT_READBACK = 5;
-inline constexpr uint32_t REG_SYNC_STOP = 5;
-// Read: firmware version. Write 1: start the sync group.
-inline constexpr uint32_t REG_FIRMWARE_VERSION = 6;
-inline constexpr uint32_t REG_SYNC_START = 6;
-inline constexpr uint32_t REG_CHANNEL_SELECT = 7;
-// The count registers take a count as two bytes, bits 0-7 first.
-inline constexpr uint32_t REG_HIGH_COUNT_LOW = 8;
-inline constexpr uint32_t REG_HIGH_COUNT_HIGH = 9;
-inline constexpr uint32_t REG_LOW_COUNT_LOW = 10;
-inline constexpr uint32_t REG_LOW_COUNT_HIGH = 11;
-inline constexpr uint32_t REG_BURST_COUNT_LOW = 12;
-inline constexpr uint32_t REG_BURST_COUNT_HIGH = 13;
+
+// A count that the module takes as two registers, bits 0-7 first.
+struct CountRegisters {
+    RegisterIndex low;  // count & COUNT_LOW_BYTE_MASK
+    RegisterIndex high; // count >> COUNT_HIGH_BYTE_SHIFT: the register keeps bits 8-15
+};
 inline constexpr uint32_t COUNT_LOW_BYTE_MASK = 0xFF;
 inline constexpr unsigned COUNT_HIGH_BYTE_SHIFT = 8;
-// Sent to the low register alone in place of a burst count of 0.
+
+// The registers by index; where read and write mean different things, each
+// has its own name.
+//
+// 0   read: identification (PWM_MODULE_ID). Write 0: initialise the module.
+inline constexpr RegisterIndex REG_INIT = REG_IDENTIFICATION;
+// 1   read: digital inputs, inverted: input n is on when bit n reads 0.
+inline constexpr RegisterIndex REG_DIGITAL_INPUTS{1};
+// 2   sync group, bit n for channel n, read back as written.
+inline constexpr RegisterIndex REG_SYNC_GROUP{2};
+// 3   channels armed for hardware-trigger mode 1, bit n for channel n.
+inline constexpr RegisterIndex REG_TRIGGER_MODE1{3};
+// 4   the same for trigger mode 2.
+inline constexpr RegisterIndex REG_TRIGGER_MODE2{4};
+// 5   read: the selection the module holds. Write SYNC_COMMAND: stop the sync group.
+inline constexpr RegisterIndex REG_SELECT_READBACK{5};
+inline constexpr RegisterIndex REG_SYNC_STOP{5};
+// 6   read: firmware version. Write SYNC_COMMAND: start the sync group.
+inline constexpr RegisterIndex REG_FIRMWARE_VERSION{6};
+inline constexpr RegisterIndex REG_SYNC_START{6};
+inline constexpr uint32_t SYNC_COMMAND = 1;
+// 7   write: channel select, the ChannelMask of the channel that 8 to 15 reach.
+inline constexpr RegisterIndex REG_CHANNEL_SELECT{7};
+//
+// 8 to 15 act on the selected channel and are never read.
+// 8   high count, bits 0-7; 9 bits 8-15.
+inline constexpr CountRegisters HIGH_COUNT_REGISTERS = {RegisterIndex{8}, RegisterIndex{9}};
+// 10  low count, bits 0-7; 11 bits 8-15.
+inline constexpr CountRegisters LOW_COUNT_REGISTERS = {RegisterIndex{10}, RegisterIndex{11}};
+// 12  burst count, bits 0-7; 13 bits 8-15. A count of 0 goes to 12 alone, as
+//     ZERO_BURST_LOW_BYTE.
+inline constexpr CountRegisters BURST_COUNT_REGISTERS = {RegisterIndex{12}, RegisterIndex{13}};
 inline constexpr uint32_t ZERO_BURST_LOW_BYTE = 1;
-// Configuration: bits 0-2 prescaler, bit 3 enable, bit 4 count mode.
-inline constexpr uint32_t REG_CONFIG = 14;
+// 14  configuration:
+//       bits 0-2  prescaler
+//       bit 3     enable
+//       bit 4     count mode, COUNT_MODE_CONTINUOUS or COUNT_MODE_BURST
+inline constexpr RegisterIndex REG_CONFIG{14};
 inline constexpr unsigned CONFIG_ENABLE_SHIFT = 3;
 inline constexpr unsigned CONFIG_COUNT_MODE_SHIFT = 4;
 inline constexpr uint8_t COUNT_MODE_CONTINUOUS = KOV_VARNEL_COUNT_MODE_CONTINUOUS;
 inline constexpr uint8_t COUNT_MODE_BURST = KOV_VARNEL_COUNT_MODE_BURST;
-// Write 0: start the selected channel.
-inline constexpr uint32_t REG_START = 15;
+// 15  write START_COMMAND: start the channel.
+inline constexpr RegisterIndex REG_START{15};
 inline constexpr uint32_t START_COMMAND = 0;
-// Written to REG_SYNC_START or REG_SYNC_STOP.
-inline constexpr uint32_t SYNC_COMMAND = 1;
 
 inline constexpr std::array<uint8_t, CHANNEL_COUNT> ChannelMask = {
     0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80,
@@ -93,6 +110,12 @@ namespace kov {
 
 inline int32_t CheckPwmModule(int32_t slot, int32_t channel) {
     return CheckModule(pwm::PwmCheckParams, slot, channel);
+}
+
+// The check of an operation that takes no channel: channel 0, which always
+// passes the channel test.
+inline int32_t CheckPwmSlot(int32_t slot) {
+    return CheckPwmModule(slot, 0);
 }
 
 } // namespace kov

@@ -7,6 +7,9 @@
 
 namespace {
 
+using kov::pwm::PwmChannelState;
+using kov::pwm::SetAndCommit;
+
 constexpr uint32_t FIRST_BURST_COUNT = 1;
 
 } // namespace
@@ -19,9 +22,8 @@ int16_t KOV_CALL kov_Varnel_SetBurstCount(int32_t slot, int32_t channel, uint32_
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }
-    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
-    entry.burstCount = count;
-    return kov::ToResult16(kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_BURST));
+    return kov::ToResult16(
+        SetAndCommit(slot, channel, &PwmChannelState::burstCount, count, kov::pwm::COMMIT_BURST));
 }
 
 int16_t KOV_CALL kov_Varnel_SetPWMCountMode(int32_t slot, int32_t channel, int32_t mode) {
@@ -35,8 +37,8 @@ int16_t KOV_CALL kov_Varnel_SetPWMCountMode(int32_t slot, int32_t channel, int32
     // 1 resets the burst (257 stores 1 and writes no burst count).
     entry.countMode = static_cast<uint8_t>(static_cast<uint32_t>(mode) & 0xFFu);
     if (mode == kov::pwm::COUNT_MODE_BURST) {
-        entry.burstCount = FIRST_BURST_COUNT;
-        const int32_t burst = kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_BURST);
+        const int32_t burst = SetAndCommit(slot, channel, &PwmChannelState::burstCount,
+                                           FIRST_BURST_COUNT, kov::pwm::COMMIT_BURST);
         if (burst != kov::STATUS_OK) {
             return kov::ToResult16(burst);
         }
@@ -50,12 +52,12 @@ int16_t KOV_CALL kov_Varnel_PWMStart(int32_t slot, int32_t channel) {
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }
-    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
-    entry.enable = kov::pwm::CHANNEL_ENABLED;
-    if (kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG) != kov::STATUS_OK) {
+    if (SetAndCommit(slot, channel, &PwmChannelState::enable, kov::pwm::CHANNEL_ENABLED,
+                     kov::pwm::COMMIT_CONFIG) != kov::STATUS_OK) {
         return kov::ToResult16(kov::pwm::OPERATION_FAILED);
     }
-    return kov::ToResult16(kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_START));
+    return kov::ToResult16(kov::pwm::CommitChannel(
+        slot, channel, kov::pwm::ChannelEntry(slot, channel), kov::pwm::COMMIT_START));
 }
 
 int16_t KOV_CALL kov_Varnel_PWMStop(int32_t slot, int32_t channel) {
@@ -64,14 +66,13 @@ int16_t KOV_CALL kov_Varnel_PWMStop(int32_t slot, int32_t channel) {
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }
-    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
     // The channel stops on the enable bit's fall. The bit goes back up at
     // once, whatever the first write's fate, so the channel is left enabled
     // for its next start and every later configuration write carries enable.
-    entry.enable = kov::pwm::CHANNEL_DISABLED;
-    const int32_t stopped = kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
-    entry.enable = kov::pwm::CHANNEL_ENABLED;
-    (void)kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
+    const int32_t stopped = SetAndCommit(slot, channel, &PwmChannelState::enable,
+                                         kov::pwm::CHANNEL_DISABLED, kov::pwm::COMMIT_CONFIG);
+    (void)SetAndCommit(slot, channel, &PwmChannelState::enable, kov::pwm::CHANNEL_ENABLED,
+                       kov::pwm::COMMIT_CONFIG);
     return kov::ToResult16(stopped);
 }
 

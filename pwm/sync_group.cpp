@@ -23,17 +23,16 @@ int16_t KOV_CALL kov_Varnel_SetSyncChannel(int32_t slot, int32_t channel, int32_
     }
     // Any non-zero flag enables: stored as given, a flag of 2 would land on
     // the count-mode bit and 256 would store 0.
-    kov::pwm::PwmChannelState &entry = kov::pwm::ChannelEntry(slot, channel);
-    entry.enable = kov::pwm::CHANNEL_ENABLED;
     // The channel joins the group even when this write is not confirmed.
-    (void)kov::pwm::CommitChannel(slot, channel, entry, kov::pwm::COMMIT_CONFIG);
+    (void)kov::pwm::SetAndCommit(slot, channel, &kov::pwm::PwmChannelState::enable,
+                                 kov::pwm::CHANNEL_ENABLED, kov::pwm::COMMIT_CONFIG);
     kov::pwm::WriteChannelBit(slot, kov::pwm::REG_SYNC_GROUP, channel, true);
     return kov::STATUS_OK;
 }
 
 int16_t KOV_CALL kov_Varnel_GetSyncChannel(int32_t slot, int32_t *flags) {
     const kov::SlotGuard guard(slot);
-    const int32_t status = kov::CheckPwmModule(slot, 0);
+    const int32_t status = kov::CheckPwmSlot(slot);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }
@@ -46,7 +45,7 @@ int16_t KOV_CALL kov_Varnel_GetSyncChannel(int32_t slot, int32_t *flags) {
 
 int16_t KOV_CALL kov_Varnel_SyncStart(int32_t slot) {
     const kov::SlotGuard guard(slot);
-    const int32_t status = kov::CheckPwmModule(slot, 0);
+    const int32_t status = kov::CheckPwmSlot(slot);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }
@@ -56,7 +55,7 @@ int16_t KOV_CALL kov_Varnel_SyncStart(int32_t slot) {
 
 int16_t KOV_CALL kov_Varnel_SyncStop(int32_t slot) {
     const kov::SlotGuard guard(slot);
-    const int32_t status = kov::CheckPwmModule(slot, 0);
+    const int32_t status = kov::CheckPwmSlot(slot);
     if (status != kov::STATUS_OK) {
         return kov::ToResult16(status);
     }

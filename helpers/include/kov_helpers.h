@@ -9,6 +9,13 @@
  * with its import library, libkov_helpers.so); the functions are cdecl, as
  * the drivers' exports. C++17 callers may use kov_helpers.hpp on top of this
  * header.
+ *
+ * Threads: any thread may call any function, at any time. The library has
+ * no state of its own and takes no lock: the planner works from its
+ * arguments alone, and the status texts and mode names are constant strings
+ * that stay valid for as long as the library is loaded. A position tracker
+ * belongs to its caller: calls on one tracker from several threads must be
+ * serialised by the caller; separate trackers need nothing.
  */
 #ifndef KOV_HELPERS_H
 #define KOV_HELPERS_H
@@ -17,9 +24,7 @@
 
 #include "kov_api.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+KOV_EXTERN_C_BEGIN
 
 /* ---- Timing planner ----
  *
@@ -137,8 +142,6 @@ int64_t KOV_CALL kov_tracker_update(kov_position_tracker *tracker, uint32_t coun
  * "Pulse/Dir", "A/B Phase"), or a null pointer for any other value. */
 const char *KOV_CALL kov_encoder_mode_name(int32_t mode);
 
-#ifdef __cplusplus
-}
-#endif
+KOV_EXTERN_C_END
 
 #endif

@@ -59,8 +59,17 @@
  * several threads run one at a time, so several calls in a row are not one
  * unit: a program that needs, say, a layout and a trace read to match makes
  * sure no other thread drives the backplane in between. Each process has a
- * backplane of its own. Functions returning int return 0 on success and -1
- * for an argument out of range (changing nothing).
+ * backplane of its own.
+ *
+ * Results: functions returning int return 0 on success and -1 for an
+ * argument out of range (changing nothing). Functions returning void take
+ * every value of their arguments and cannot be refused:
+ * ulvex_sim_set_slot_limit keeps any limit, ulvex_sim_advance stops at
+ * ULVEX_SIM_CLOCK_END, ulvex_sim_trace_set_capacity keeps at least 1 entry
+ * and ulvex_sim_trace_enable takes any value but 0 as on. A file write that
+ * fails on the way (ulvex_sim_vcd_close, ulvex_sim_reset) is never lost:
+ * ulvex_sim_output_state reports it. Functions returning a count or a value
+ * say at each what they answer.
  */
 #ifndef ULVEX_SIM_H
 #define ULVEX_SIM_H

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "timeline.h"
 
 namespace ulvex::sim {
@@ -57,12 +57,12 @@ class Blinker final : public Module {
 
 class TimelineTest : public ::testing::Test {
   protected:
-    void SetUp() override { Backplane::Instance().Reset(); }
-    void TearDown() override { Backplane::Instance().Reset(); }
+    void SetUp() override { TheBackplane().Reset(); }
+    void TearDown() override { TheBackplane().Reset(); }
 };
 
 TEST_F(TimelineTest, ModulesRunTheirEventsInTimeOrderIntoTheWaveform) {
-    Backplane &backplane = Backplane::Instance();
+    Backplane &backplane = TheBackplane();
     backplane.Place(0, std::make_unique<Blinker>(3));
     backplane.Place(1, std::make_unique<Blinker>(5));
     const std::string path = TempPath("blink.vcd");
@@ -105,7 +105,7 @@ TEST_F(TimelineTest, SignalsKeepTheirIdAndMaskToTheirWidth) {
 }
 
 TEST_F(TimelineTest, AdvanceSaturatesInsteadOfWrapping) {
-    Backplane &backplane = Backplane::Instance();
+    Backplane &backplane = TheBackplane();
     backplane.Advance(10);
     backplane.Advance(NEVER);
     EXPECT_EQ(backplane.GetTimeline().Now(), NEVER - 1);
@@ -146,7 +146,7 @@ TEST_F(TimelineTest, WaveformValuesAndTimesAtTheirLimits) {
 
 TEST_F(TimelineTest, AWaveformThatCannotBeWrittenIsRefused) {
     std::string error;
-    EXPECT_FALSE(Backplane::Instance().GetTimeline().OpenWaveform("/nonexistent-dir/x.vcd", error));
+    EXPECT_FALSE(TheBackplane().GetTimeline().OpenWaveform("/nonexistent-dir/x.vcd", error));
     EXPECT_EQ(error.rfind("the waveform file /nonexistent-dir/x.vcd cannot be written: ", 0), 0u)
         << error;
 }

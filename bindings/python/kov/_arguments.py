@@ -5,6 +5,11 @@ from __future__ import annotations
 import ctypes
 import math
 import operator
+import os
+from typing import Union
+
+# A file's path, as the simulator's files and the timing diagram take it.
+PathLike = Union[str, "os.PathLike[str]"]
 
 FLOAT_MAX = 3.4028234663852886e38
 

@@ -9,7 +9,7 @@ from ctypes import c_int16, c_int32, c_int64, c_uint8, c_uint16, c_uint32, c_uin
 from typing import Callable, Optional
 
 from . import _loader
-from .errors import ConfigError
+from ._sim_errors import ConfigError
 
 i32p = POINTER(c_int32)
 u32p = POINTER(c_uint32)

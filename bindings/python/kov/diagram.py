@@ -2,12 +2,23 @@
 dependency: Debian's python3-matplotlib, or pip's matplotlib)."""
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Optional, Sequence
+from typing import Optional, Protocol, Sequence
 
+from ._arguments import PathLike
 from ._constants import Signal
+from ._signals import signal_name
 
-if TYPE_CHECKING:
-    from .simulator import PathLike, Recording
+
+class Recorded(Protocol):
+    """What a diagram reads of a recording (simulator.Recording): its span,
+    its signals and each one's values over time."""
+
+    start: int
+    end: int
+
+    def signals(self) -> list[tuple[int, Signal, int]]: ...
+
+    def waveform(self, slot: int, signal: Signal, index: int = 0) -> list[tuple[int, int]]: ...
 
 _TIME_UNITS = {"us": 1, "ms": 1000, "s": 1_000_000}
 _LABEL_UNITS = {"us": "µs", "ms": "ms", "s": "s"}
@@ -29,7 +40,7 @@ def _steps(points: list[tuple[int, int]], start: int,
     return xs, ys
 
 
-def draw_timing_diagram(recording: "Recording", path: "PathLike",
+def draw_timing_diagram(recording: Recorded, path: PathLike,
                         signals: Optional[Sequence[tuple]] = None, title: Optional[str] = None,
                         time_unit: str = "ms", start: Optional[int] = None,
                         end: Optional[int] = None) -> None:
@@ -43,8 +54,6 @@ def draw_timing_diagram(recording: "Recording", path: "PathLike",
                           "python3-matplotlib)") from error
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-
-    from .simulator import signal_name
 
     if time_unit not in _TIME_UNITS:
         raise ValueError(f"time_unit must be one of {', '.join(_TIME_UNITS)}")

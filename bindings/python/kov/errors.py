@@ -5,6 +5,9 @@ from __future__ import annotations
 from typing import Optional, Union
 
 from ._constants import Library, OstrinStatus, VarnelStatus
+from ._native import natives
+# The simulated backplane's exceptions, also named here beside the drivers'.
+from ._sim_errors import ConfigError, NoSimulator, OutputError, SimulatorError
 
 
 def _decode(raw: Optional[bytes]) -> str:
@@ -14,7 +17,6 @@ def _decode(raw: Optional[bytes]) -> str:
 def status_text(library: Library, status: int) -> tuple[str, str]:
     """The name and meaning of status in library, as the helper library
     gives them ("ERR_SLOT", "slot number out of range")."""
-    from ._native import natives
     text = natives.helpers().kov_status_text_of(int(library), status)
     return _decode(text.name), _decode(text.meaning)
 
@@ -23,7 +25,6 @@ def export_status_text(export: str, status: int) -> tuple[str, str]:
     """The name and meaning of status as export answers it: for the three
     PWM exports whose -1 is an answer of their own, that answer
     ("START_FAILED", ...), else as status_text."""
-    from ._native import natives
     text = natives.helpers().kov_export_status_text(export.encode("ascii"), status)
     return _decode(text.name), _decode(text.meaning)
 
@@ -79,42 +80,3 @@ def varnel_error(function: str, status: int, own_answer: bool = True) -> VarnelE
 def ostrin_error(function: str, status: int) -> OstrinError:
     name, text = export_status_text(function, status)
     return OstrinError(function, status, name, text, _code(OstrinStatus, status))
-
-
-class SimulatorError(Exception):
-    """A control call of the simulated backplane refused its arguments or
-    failed; function is its C name."""
-
-    def __init__(self, function: str, message: str) -> None:
-        super().__init__(f"{function}: {message}")
-        self.function = function
-
-
-class NoSimulator(SimulatorError):
-    """The UlvexSDK library loaded is not the simulated backplane (it has no
-    control API): on the controller, the platform's own SDK."""
-
-
-class ConfigError(SimulatorError):
-    """The simulated backplane's configuration from ULVEX_SIM_CONFIG has
-    faults (text: one a line). The backplane stays empty, and the first port
-    access would end the program; Simulator.reset() or load_config()
-    replaces the configuration."""
-
-    def __init__(self, text: str) -> None:
-        super().__init__("ulvex_sim_config_error",
-                         f"{ULVEX_SIM_CONFIG} has faults:\n{text}".rstrip("\n"))
-        self.text = text
-
-
-class OutputError(SimulatorError):
-    """Writing the waveform or trace file failed (flags: ULVEX_SIM_OUTPUT_*
-    bits, text: the failures in words)."""
-
-    def __init__(self, function: str, flags: int, text: str) -> None:
-        super().__init__(function, text.rstrip("\n"))
-        self.flags = flags
-        self.text = text
-
-
-ULVEX_SIM_CONFIG = "ULVEX_SIM_CONFIG"

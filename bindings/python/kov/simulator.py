@@ -7,17 +7,18 @@ import contextlib
 import ctypes
 import os
 from dataclasses import dataclass, field
-from typing import Iterator, Mapping, NamedTuple, Optional, Sequence, Union
+from typing import Iterator, Mapping, NamedTuple, Optional, Sequence
 
 from . import _arguments as arg
+from ._arguments import PathLike
 from ._constants import (SIM_CHANGE_INITIAL, SIM_ENCODER_LINE_FIRST, SIM_ENCODER_LINE_INDEX,
                          SIM_ENCODER_LINE_SECOND, SIM_OUTPUT_VCD_FAILED,
                          SIM_RECORD_DEFAULT_CAPACITY, AccessKind, Module, Signal)
 from ._native import (SimAccess, SimChange, SimPwmChannel, SimPwmMasks, SimRecordInfo,
                       SimTraceSettings, natives, pending_config_error)
+from ._signals import signal_name
+from .diagram import draw_timing_diagram
 from .errors import ConfigError, NoSimulator, OutputError, SimulatorError
-
-PathLike = Union[str, "os.PathLike[str]"]
 
 # The layout a Simulator() starts from unless told otherwise, the same as
 # the backplane's own default: a PWM module in slot 2, an encoder in slot 4.
@@ -96,24 +97,6 @@ class RecordInfo:
     recording: bool
 
 
-_SIGNAL_NAMES = {
-    Signal.PWM_OUTPUT: ("pwm", "out{}"),
-    Signal.PWM_INPUT: ("pwm", "di{}"),
-    Signal.PWM_TRIGGER: ("pwm", "trigger"),
-    Signal.ENCODER_FIRST: ("encoder", "axis{}_first"),
-    Signal.ENCODER_SECOND: ("encoder", "axis{}_second"),
-    Signal.ENCODER_INDEX: ("encoder", "axis{}_index"),
-    Signal.ENCODER_COUNT: ("encoder", "axis{}_count"),
-}
-
-
-def signal_name(slot: int, signal: Signal, index: int = 0) -> str:
-    """The waveform file's name of a signal: "slot2_pwm.out0",
-    "slot4_encoder.axis1_count"."""
-    module, pattern = _SIGNAL_NAMES[Signal(signal)]
-    return f"slot{slot}_{module}." + pattern.format(index)
-
-
 @dataclass
 class Recording:
     """A span of recorded virtual time: every signal's value at start and
@@ -150,7 +133,6 @@ class Recording:
         top to bottom, all of them by default; start and end (microseconds)
         narrow the span drawn; time_unit "us", "ms" or "s". Needs
         matplotlib."""
-        from .diagram import draw_timing_diagram
         draw_timing_diagram(self, path, signals, title, time_unit, start, end)
 
 
@@ -201,8 +183,7 @@ class Simulator:
         for slot, module in self.layout.items():
             self.place(slot, module)
         if self.fresh_drivers:
-            from . import reload_drivers
-            reload_drivers()
+            natives.unload_drivers()
         return self
 
     def __exit__(self, *exc: object) -> None:

@@ -3,31 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "sim_config.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
 namespace {
 constexpr uint32_t EMPTY_READ = 0xFF;
-}
-
-Backplane &Backplane::Startup() {
-    static Backplane instance;
-    (void)ApplyStartupConfig(instance);
-    return instance;
-}
-
-std::optional<Backplane::Location> Backplane::Decode(uint32_t address) {
-    if (address < FIRST_SLOT_ADDRESS) {
-        return std::nullopt;
-    }
-    const uint32_t offset = address - FIRST_SLOT_ADDRESS;
-    const uint32_t slot = offset / SLOT_WINDOW;
-    if (slot >= static_cast<uint32_t>(SLOT_COUNT)) {
-        return std::nullopt;
-    }
-    return Location{static_cast<int32_t>(slot), offset % SLOT_WINDOW};
 }
 
 void Backplane::StopForPendingConfig() const {
@@ -53,7 +34,7 @@ int32_t Backplane::PortRead(uint32_t address) {
     }
     uint32_t value = EMPTY_READ;
     int32_t module = ULVEX_SIM_EMPTY;
-    if (const auto where = Decode(address)) {
+    if (const auto where = LocateAddress(address)) {
         Slot &slot = At(where->slot);
         module = slot.kind;
         // Most slots have no scripted reads: no look-up for them.
@@ -87,7 +68,7 @@ void Backplane::PortWrite(uint32_t address, uint32_t value) {
     if (!pendingConfigError_.empty()) {
         StopForPendingConfig();
     }
-    const auto where = Decode(address);
+    const auto where = LocateAddress(address);
     Slot *slot = where ? &At(where->slot) : nullptr;
     trace_.Record(ULVEX_SIM_WRITE, address, value,
                   slot != nullptr && slot->module

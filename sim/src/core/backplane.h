@@ -1,5 +1,6 @@
 // The simulated backplane: 8 slots, the slot-limit value, scripted reads and
-// the trace. The SDK entries and the control API both act on one instance.
+// the trace. The SDK entries and the control API both act on one instance
+// (backplane_instance.h).
 #pragma once
 
 #include <array>
@@ -11,15 +12,13 @@
 #include <string>
 
 #include "module.h"
+#include "slot_addresses.h"
 #include "timeline.h"
 #include "trace.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
 
-inline constexpr int32_t SLOT_COUNT = 8;
-inline constexpr uint32_t FIRST_SLOT_ADDRESS = ULVEX_SIM_SLOT_BASE;
-inline constexpr uint32_t SLOT_WINDOW = ULVEX_SIM_SLOT_SPAN;
 inline constexpr int32_t DEFAULT_SLOT_LIMIT = 7;
 static_assert(SLOT_COUNT == static_cast<int32_t>(EventQueue::SLOTS));
 
@@ -37,13 +36,6 @@ struct Slot {
 
 class Backplane {
   public:
-    // Laid out as configured (or by default) before its first use. Inline:
-    // every SDK entry and control call starts here.
-    static Backplane &Instance() {
-        static Backplane &instance = Startup();
-        return instance;
-    }
-
     // The SDK's port entries.
     int32_t PortRead(uint32_t address);
     void PortWrite(uint32_t address, uint32_t value);
@@ -74,13 +66,6 @@ class Backplane {
     void SetPendingConfigError(std::string error) { pendingConfigError_ = std::move(error); }
 
   private:
-    static Backplane &Startup();
-
-    struct Location {
-        int32_t slot;
-        uint32_t reg;
-    };
-    static std::optional<Location> Decode(uint32_t address);
     // A scripted value for a read of reg, taken from its queue if one is left.
     static std::optional<uint32_t> TakeScripted(Slot &slot, uint32_t reg);
     [[noreturn]] void StopForPendingConfig() const;
@@ -92,14 +77,5 @@ class Backplane {
     Trace trace_;
     std::string pendingConfigError_;
 };
-
-// The module in slot if it is of type T (which names its KIND), else null.
-template <typename T> T *ModuleAs(int32_t slot) {
-    if (!Backplane::ValidSlot(slot)) {
-        return nullptr;
-    }
-    Module *module = Backplane::Instance().At(slot).module.get();
-    return module != nullptr && module->Kind() == T::KIND ? static_cast<T *>(module) : nullptr;
-}
 
 } // namespace ulvex::sim

@@ -30,12 +30,18 @@ std::unique_ptr<SessionFile> &Held() {
     return held;
 }
 
+// The backplane whose state the process's end saves.
+const Backplane *&SavedFrom() {
+    static const Backplane *backplane = nullptr;
+    return backplane;
+}
+
 constexpr const char *KIND_WORDS[] = {"no module", "a PWM module", "an encoder module"};
 
 void SaveAtExit() {
     const BackplaneGuard guard;
     if (SessionHeld()) {
-        (void)SaveSession(Backplane::Instance());
+        (void)SaveSession(*SavedFrom());
         Held().reset();
     }
 }
@@ -62,7 +68,7 @@ bool SessionHeld() {
     return Held() != nullptr;
 }
 
-bool OpenSession(const SimConfig &config, const char *configSource,
+bool OpenSession(const Backplane &backplane, const SimConfig &config, const char *configSource,
                  std::unique_ptr<SavedState> &saved, std::vector<std::string> &errors) {
     Request &request = TheRequest();
     request.started = true;
@@ -124,6 +130,7 @@ bool OpenSession(const SimConfig &config, const char *configSource,
         return false;
     }
     Held() = std::move(file);
+    SavedFrom() = &backplane;
     static const bool registered = std::atexit(&SaveAtExit) == 0;
     (void)registered;
     return true;

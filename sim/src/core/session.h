@@ -27,7 +27,8 @@ bool RequestSession(const char *path, bool fresh);
 // At the first use, with the configuration read: holds the session it names
 // (if any) and reads the state it saved. saved stays null for a new or fresh
 // session. On refusal: false, the reasons in errors, nothing held or made.
-bool OpenSession(const SimConfig &config, const char *configSource,
+// Held, the session saves backplane's state at the process's end.
+bool OpenSession(const Backplane &backplane, const SimConfig &config, const char *configSource,
                  std::unique_ptr<SavedState> &saved, std::vector<std::string> &errors);
 // Lets go of a session opened but not to be used.
 void AbandonSession();

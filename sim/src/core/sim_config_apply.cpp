@@ -126,7 +126,8 @@ bool ApplyStartupConfig(Backplane &backplane) {
     const bool configured = source != nullptr && *source != '\0';
     const SimConfig config = configured ? ReadConfigSource(source, errors) : DefaultConfig();
     std::unique_ptr<SavedState> saved;
-    if (errors.empty() && !OpenSession(config, configured ? source : nullptr, saved, errors)) {
+    if (errors.empty() &&
+        !OpenSession(backplane, config, configured ? source : nullptr, saved, errors)) {
         StopForSession(errors);
     }
     if (errors.empty() && ApplyConfig(backplane, config, errors, saved.get())) {

@@ -1,10 +1,10 @@
 #include "trace_decoder.h"
 
-#include <cstdio>
 #include <limits>
 #include <string>
 
-#include "backplane.h"
+#include "module.h"
+#include "slot_addresses.h"
 #include "trace_decoder_modules.h"
 
 namespace ulvex::sim {
@@ -130,26 +130,12 @@ std::string DescribeAccess(const ulvex_sim_access &access, int32_t module) {
     return std::string(text.View());
 }
 
-std::string DescribeTraceEntry(std::size_t index) {
-    const Trace &trace = Backplane::Instance().GetTrace();
-    if (index >= trace.Size()) {
-        return {};
+int32_t ModuleOf(const SlotModules &slots, const ulvex_sim_access &access) {
+    if (access.kind == ULVEX_SIM_SLOT_LIMIT) {
+        return ULVEX_SIM_EMPTY;
     }
-    return DescribeAccess(trace.At(index), trace.ModuleAt(index));
-}
-
-bool WriteDecodedTrace(const char *path) {
-    std::FILE *file = path != nullptr ? std::fopen(path, "w") : nullptr;
-    if (file == nullptr) {
-        return false;
-    }
-    const std::size_t size = Backplane::Instance().GetTrace().Size();
-    bool written = true;
-    for (std::size_t i = 0; i < size && written; ++i) {
-        const std::string line = DescribeTraceEntry(i);
-        written = std::fputs(line.c_str(), file) >= 0 && std::fputc('\n', file) != EOF;
-    }
-    return std::fclose(file) == 0 && written;
+    const std::optional<SlotLocation> where = LocateAddress(access.address);
+    return where ? slots[static_cast<std::size_t>(where->slot)] : ULVEX_SIM_EMPTY;
 }
 
 } // namespace ulvex::sim

@@ -1,5 +1,5 @@
 // The control API's encoder module part (ulvex_sim.h).
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "encoder_module.h"

@@ -1,6 +1,6 @@
 // The control API's layout part (ulvex_sim.h): what each slot holds, its
 // scripted reads and the slot limit.
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "module_factory.h"
@@ -12,6 +12,7 @@ using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::MakeModule;
 using ulvex::sim::SLOT_WINDOW;
+using ulvex::sim::TheBackplane;
 
 namespace {
 
@@ -25,7 +26,7 @@ extern "C" {
 
 void ULVEX_SIM_CALL ulvex_sim_reset(void) {
     const BackplaneGuard guard;
-    Backplane::Instance().Reset();
+    TheBackplane().Reset();
 }
 
 int ULVEX_SIM_CALL ulvex_sim_place_module(int32_t slot, int32_t module) {
@@ -34,7 +35,7 @@ int ULVEX_SIM_CALL ulvex_sim_place_module(int32_t slot, int32_t module) {
         (module != ULVEX_SIM_EMPTY && module != ULVEX_SIM_PWM && module != ULVEX_SIM_ENCODER)) {
         return CONTROL_BAD_ARGUMENT;
     }
-    Backplane::Instance().Place(slot, MakeModule(module));
+    TheBackplane().Place(slot, MakeModule(module));
     return CONTROL_OK;
 }
 
@@ -43,16 +44,16 @@ int32_t ULVEX_SIM_CALL ulvex_sim_module_at(int32_t slot) {
     if (!Backplane::ValidSlot(slot)) {
         return CONTROL_BAD_ARGUMENT;
     }
-    const auto &module = Backplane::Instance().At(slot).module;
+    const auto &module = TheBackplane().At(slot).module;
     return module ? module->Kind() : ULVEX_SIM_EMPTY;
 }
 
 int ULVEX_SIM_CALL ulvex_sim_set_firmware_version(int32_t slot, uint8_t version) {
     const BackplaneGuard guard;
-    if (!Backplane::ValidSlot(slot) || !Backplane::Instance().At(slot).module) {
+    if (!Backplane::ValidSlot(slot) || !TheBackplane().At(slot).module) {
         return CONTROL_BAD_ARGUMENT;
     }
-    Backplane::Instance().At(slot).module->SetFirmwareVersion(version);
+    TheBackplane().At(slot).module->SetFirmwareVersion(version);
     return CONTROL_OK;
 }
 
@@ -61,7 +62,7 @@ int ULVEX_SIM_CALL ulvex_sim_set_register(int32_t slot, uint32_t reg, uint32_t v
     if (!ValidRegister(slot, reg)) {
         return CONTROL_BAD_ARGUMENT;
     }
-    Backplane::Instance().At(slot).scripted[reg].fixed = value;
+    TheBackplane().At(slot).scripted[reg].fixed = value;
     return CONTROL_OK;
 }
 
@@ -71,7 +72,7 @@ int ULVEX_SIM_CALL ulvex_sim_queue_reads(int32_t slot, uint32_t reg, const uint3
     if (!ValidRegister(slot, reg) || (values == nullptr && count != 0)) {
         return CONTROL_BAD_ARGUMENT;
     }
-    auto &queued = Backplane::Instance().At(slot).scripted[reg].queued;
+    auto &queued = TheBackplane().At(slot).scripted[reg].queued;
     queued.insert(queued.end(), values, values + count);
     return CONTROL_OK;
 }
@@ -81,13 +82,13 @@ int ULVEX_SIM_CALL ulvex_sim_clear_register(int32_t slot, uint32_t reg) {
     if (!ValidRegister(slot, reg)) {
         return CONTROL_BAD_ARGUMENT;
     }
-    Backplane::Instance().At(slot).scripted.erase(reg);
+    TheBackplane().At(slot).scripted.erase(reg);
     return CONTROL_OK;
 }
 
 void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit) {
     const BackplaneGuard guard;
-    Backplane::Instance().SetSlotLimit(limit);
+    TheBackplane().SetSlotLimit(limit);
 }
 
 } // extern "C"

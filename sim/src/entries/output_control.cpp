@@ -2,11 +2,11 @@
 // files' state, and the refusal of an output that is another one's file.
 #include <string>
 
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "file_identity.h"
-#include "trace_decoder.h"
+#include "trace_text.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::Backplane;
@@ -14,13 +14,14 @@ using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
 using ulvex::sim::SameFile;
+using ulvex::sim::TheBackplane;
 
 namespace {
 
 // Whether path is the file an open output writes (then writing it again
 // would destroy that output).
 bool IsOpenOutput(const std::string &path, bool waveform, bool trace) {
-    Backplane &backplane = Backplane::Instance();
+    Backplane &backplane = TheBackplane();
     const auto *sink = backplane.GetTrace().Sink();
     const auto &timeline = backplane.GetTimeline();
     return (trace && sink != nullptr && SameFile(path, sink->Path())) ||
@@ -37,13 +38,13 @@ int ULVEX_SIM_CALL ulvex_sim_vcd_open(const char *path) {
         return CONTROL_BAD_ARGUMENT;
     }
     std::string error;
-    return Backplane::Instance().GetTimeline().OpenWaveform(path, error) ? CONTROL_OK
-                                                                         : CONTROL_BAD_ARGUMENT;
+    return TheBackplane().GetTimeline().OpenWaveform(path, error) ? CONTROL_OK
+                                                                  : CONTROL_BAD_ARGUMENT;
 }
 
 void ULVEX_SIM_CALL ulvex_sim_vcd_close(void) {
     const BackplaneGuard guard;
-    Backplane::Instance().GetTimeline().CloseWaveform();
+    TheBackplane().GetTimeline().CloseWaveform();
 }
 
 int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path) {
@@ -51,12 +52,13 @@ int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path) {
     if (path == nullptr || IsOpenOutput(path, true, true)) {
         return CONTROL_BAD_ARGUMENT;
     }
-    return ulvex::sim::WriteDecodedTrace(path) ? CONTROL_OK : CONTROL_BAD_ARGUMENT;
+    return ulvex::sim::WriteDecodedTrace(TheBackplane().GetTrace(), path) ? CONTROL_OK
+                                                                          : CONTROL_BAD_ARGUMENT;
 }
 
 int32_t ULVEX_SIM_CALL ulvex_sim_output_state(char *buffer, size_t size) {
     const BackplaneGuard guard;
-    Backplane &backplane = Backplane::Instance();
+    Backplane &backplane = TheBackplane();
     int32_t state = 0;
     std::string text;
     const std::string waveform = backplane.GetTimeline().TakeWaveformFailure();

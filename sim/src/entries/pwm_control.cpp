@@ -1,5 +1,5 @@
 // The control API's PWM module part (ulvex_sim.h).
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "pwm_module.h"

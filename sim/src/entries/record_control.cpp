@@ -1,13 +1,13 @@
 // The control API's recording part (ulvex_sim.h).
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "ulvex_sim.h"
 
-using ulvex::sim::Backplane;
 using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
+using ulvex::sim::TheBackplane;
 
 extern "C" {
 
@@ -16,24 +16,24 @@ int ULVEX_SIM_CALL ulvex_sim_record_start(size_t capacity) {
     if (capacity > ULVEX_SIM_RECORD_MAX_CAPACITY) {
         return CONTROL_BAD_ARGUMENT;
     }
-    Backplane::Instance().GetTimeline().StartRecording(
-        capacity == 0 ? ULVEX_SIM_RECORD_DEFAULT_CAPACITY : capacity);
+    TheBackplane().GetTimeline().StartRecording(capacity == 0 ? ULVEX_SIM_RECORD_DEFAULT_CAPACITY
+                                                              : capacity);
     return CONTROL_OK;
 }
 
 void ULVEX_SIM_CALL ulvex_sim_record_stop(void) {
     const BackplaneGuard guard;
-    Backplane::Instance().GetTimeline().GetRecorder().Stop();
+    TheBackplane().GetTimeline().GetRecorder().Stop();
 }
 
 size_t ULVEX_SIM_CALL ulvex_sim_record_read(uint64_t from, ulvex_sim_change *out, size_t max) {
     const BackplaneGuard guard;
-    return Backplane::Instance().GetTimeline().GetRecorder().Read(from, out, max);
+    return TheBackplane().GetTimeline().GetRecorder().Read(from, out, max);
 }
 
 uint64_t ULVEX_SIM_CALL ulvex_sim_record_seek(uint64_t time) {
     const BackplaneGuard guard;
-    return Backplane::Instance().GetTimeline().GetRecorder().Seek(time);
+    return TheBackplane().GetTimeline().GetRecorder().Seek(time);
 }
 
 int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info *out) {
@@ -41,7 +41,7 @@ int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info *out) {
     if (out == nullptr) {
         return CONTROL_BAD_ARGUMENT;
     }
-    *out = Backplane::Instance().GetTimeline().GetRecorder().Info();
+    *out = TheBackplane().GetTimeline().GetRecorder().Info();
     return CONTROL_OK;
 }
 

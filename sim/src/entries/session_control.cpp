@@ -1,14 +1,14 @@
 // The control API's session part (ulvex_sim.h).
-#include "backplane.h"
+#include "backplane_instance.h"
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "session.h"
 #include "ulvex_sim.h"
 
-using ulvex::sim::Backplane;
 using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
+using ulvex::sim::TheBackplane;
 
 extern "C" {
 
@@ -21,7 +21,7 @@ int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t fresh) {
 
 int ULVEX_SIM_CALL ulvex_sim_session_save(void) {
     const BackplaneGuard guard;
-    return ulvex::sim::SaveSession(Backplane::Instance()) ? CONTROL_OK : CONTROL_BAD_ARGUMENT;
+    return ulvex::sim::SaveSession(TheBackplane()) ? CONTROL_OK : CONTROL_BAD_ARGUMENT;
 }
 
 } // extern "C"
