@@ -647,7 +647,8 @@ constexpr Command COMMANDS[] = {
      "drive a PWM module's hardware trigger input",
      "ulvex_sim_pwm_set_trigger ulvex_sim_advance ulvex_sim_now", &Trigger,
      "Mode-1 channels start on a rising edge, mode-2 channels on a falling edge.\n"
-     "A pulse rises, advances the clock by WIDTH_US (1) and falls."},
+     "A pulse rises, advances the clock by WIDTH_US (1) and falls; Ctrl-C ends a\n"
+     "long one early (it falls then, says how long it was high and exits 130)."},
     {"sim", "output", "SLOT CHANNEL", "a PWM channel's output level now", "ulvex_sim_pwm_output",
      &Output},
     {"sim", "stick", "SLOT AXIS LINE=0|1...|none",
