@@ -264,6 +264,18 @@ class Owner(unittest.TestCase):
         self.assertEqual(self.status()["pid"], pid)
         self.assertEqual(self.status()["commands"], 1)
 
+    def test_the_owner_holds_the_session_file(self):
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[2], 0)
+        pid = self.status()["pid"]
+        # A process of its own that names the file another way waits, and
+        # is refused, naming the owner.
+        env = dict(self.env, ULVEX_SIM_CONFIG="session=s.state")
+        self.assertEqual(self.kovctl("sim", "now", env=env),
+                         ("", "ulvex_sim: session s.state: held by pid %d (kovctl); waited 3000 ms."
+                              " One process at a time runs a session: end that one first\n"
+                              "ulvex_sim: the session cannot be used: stopped (exit status 78)\n"
+                          % pid, 78))
+
     def test_what_listens_is_not_a_live_owner_of_this_build(self):
         folder = os.path.join(self.runtime, "kovctl")
         os.mkdir(folder, 0o700)
