@@ -25,6 +25,8 @@ int main(int argc, char **argv) {
         }
         return *answered;
     }
+    // Where no owner runs them (Windows), before anything reaches the SDK:
+    // the session is chosen at its first use.
     if (const int refused = kovctl::TakeSessionOption(context, tokens);
         refused != kovctl::EXIT_OK) {
         return refused;
