@@ -150,15 +150,20 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_set_slot_limit(int32_t limit);
 
 /* The backplane's clock counts microseconds from 0 (at load and after
  * ulvex_sim_reset) and moves only here: the modules make every change that
- * falls due, in time order, so runs are exact and repeatable. */
+ * falls due, in time order, so runs are exact and repeatable. The waveform
+ * file and the record take a signal's value at the end of each instant (a
+ * pulse begun and ended at one microsecond, in one call or several, is not
+ * in them); an instant's changes go in when the clock moves on, or the file
+ * closes, or recording stops. */
 ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_advance(uint64_t microseconds);
 /* The clock's last microsecond: an advance past it stops there. */
 #define ULVEX_SIM_CLOCK_END UINT64_C(0xFFFFFFFFFFFFFFFE)
 ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_now(void);
 
 /* Starts a VCD (IEEE 1364 value change dump) file at path with every signal
- * of the modules placed so far (place modules first), timescale 1 us; every
- * later change goes into it until ulvex_sim_vcd_close or ulvex_sim_reset.
+ * of the modules placed so far (place modules first), timescale 1 us, and
+ * their values at the end of this instant; every later change goes into it
+ * until ulvex_sim_vcd_close or ulvex_sim_reset.
  * An open file is closed first. -1 if the file cannot be written, or is
  * the trace file (ulvex_sim_output_state then says why, when it was the
  * writing). */
@@ -167,13 +172,15 @@ ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_vcd_close(void);
 
 /* ---- Output files ----
  *
- * The waveform file and the trace file (see Configuration) hold every
- * change and every access up to the last one made, even when the program
- * ends abnormally (abort, a crash, a kill): a regular file is written
- * through a mapping of it that the system writes out whatever becomes of
- * the process. After an abnormal end such a file may run on in zero bytes
- * (NUL) to the next multiple of 4 MiB; readers pass over them. A pipe or a
- * device is written through a 64 KiB buffer, lost at an abnormal end.
+ * The trace file (see Configuration) holds every access up to the last one
+ * made, and the waveform file every change of the instants the clock has
+ * left, even when the program ends abnormally (abort, a crash, a kill, at
+ * any moment): a regular file is written through a mapping of it that the
+ * system writes out whatever becomes of the process. After an abnormal end
+ * everything before the file's first zero byte (NUL) is whole lines; the
+ * zeros run on to the end of the last mapped window (4 MiB and 64 KiB),
+ * and readers stop at the first. A pipe or a device is written through a
+ * 64 KiB buffer, lost at an abnormal end.
  *
  * A write that fails (a full disk) is never lost: ulvex_sim_output_state
  * tells it, and a failure the program was not told of is printed on stderr
@@ -415,8 +422,10 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path);
  *
  * A record of the value changes of every module signal (the PWM outputs,
  * digital inputs and trigger, the encoder lines and counters), exact to the
- * microsecond and in the order they were made: a pulse that starts and ends
- * in the same microsecond shows as two entries. Entries are numbered from 0
+ * microsecond and in the order they were made, one value a signal an
+ * instant: a pulse that starts and ends in the same microsecond makes no
+ * entry, and an instant's changes are there once the clock has moved on
+ * (or recording stopped). Entries are numbered from 0
  * at each start; the record keeps the newest `capacity` of them and counts
  * the older ones it dropped, so memory stays bounded however long it runs
  * (40 bytes an entry). Readers read by sequence number without taking

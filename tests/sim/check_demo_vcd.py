@@ -4,8 +4,9 @@
 Usage: check_demo_vcd.py KOV_DEMO WORK_DIR
 
 Loads the VCD with a small reader of its own (declarations, timestamps and
-scalar and vector value changes), then checks that every PWM signal is there
-and that the channels did what the example asked of them. Where GTKWave's
+scalar and vector value changes; no signal may take two values at one
+timestamp, which would be a pulse of no width), then checks that every PWM
+signal is there and that the channels did what the example asked of them. Where GTKWave's
 vcd2fst and fst2vcd are installed, the file also goes through them and must
 come back with the same changes of every signal.
 """
@@ -52,18 +53,26 @@ def load_vcd(path):
             time = new_time
             i += 1
         elif word[0] in "bB":
-            signals[by_code[words[i + 1]]].append((time, int(word[1:], 2)))
+            add(signals[by_code[words[i + 1]]], by_code[words[i + 1]], time, int(word[1:], 2))
             i += 2
         elif word[0] in "01":
-            signals[by_code[word[1:]]].append((time, int(word[0])))
+            add(signals[by_code[word[1:]]], by_code[word[1:]], time, int(word[0]))
             i += 1
         else:
             raise ValueError(f"unexpected {word!r}")
     return timescale, signals
 
 
+def add(changes, name, time, value):
+    if changes and changes[-1][0] == time:
+        raise ValueError(f"{name} changes twice at #{time}")
+    changes.append((time, value))
+
+
 def edges(changes, to):
-    return [t for t, v in changes[1:] if v == to]
+    """Times a 1-bit signal went to `to`; every line is low before the file
+    starts, so a 1 in the initial dump is a rise."""
+    return [t for i, (t, v) in enumerate(changes) if v == to and (i > 0 or to == 1)]
 
 
 def main():
@@ -98,23 +107,26 @@ def main():
         return 1
     pwm = {n: signals[f"slot2_pwm.{n}"] for n in names}
 
-    # Channel 0: 1 kHz at 25 % until its stop at 6 ms.
+    # Channel 0: 1 kHz at 25 % until its stop at 6 ms, which falls on a
+    # period boundary: the pulse due then never starts.
     rises, falls = edges(pwm["out0"], 1), edges(pwm["out0"], 0)
     periods = sorted({b - a for a, b in zip(rises, rises[1:])})
-    highs = sorted({f - r for r, f in zip(rises, falls) if f < 6000})
+    highs = sorted({f - r for r, f in zip(rises, falls)})
     print(f"out0: period {periods} us, high {highs} us, {len(rises)} pulses")
     check("out0 period", periods, [1000])
     check("out0 high time", highs, [250])
-    check("out0 after its stop", pwm["out0"][-1][0] <= 6000 and pwm["out0"][-1][1] == 0, True)
+    check("out0 pulses", rises, [0, 1000, 2000, 3000, 4000, 5000])
+    check("out0 after its stop", pwm["out0"][-1], (5250, 0))
 
     # Channel 1: a burst of exactly 3 pulses from 1 ms.
     print(f"out1: rises at {edges(pwm['out1'], 1)}")
     check("out1 burst", edges(pwm["out1"], 1), [1000, 1500, 2000])
 
-    # Channels 2 and 3: the sync group, started at 2 ms and stopped at 8 ms.
-    for channel in ("out2", "out3"):
+    # Channels 2 and 3: the sync group, started at 2 ms and stopped at 8 ms,
+    # where out2's period ends: their last pulses end at 7 and 6.8 ms.
+    for channel, last in (("out2", (7000, 0)), ("out3", (6800, 0))):
         check(f"{channel} first rise", edges(pwm[channel], 1)[:1], [2000])
-        check(f"{channel} low from 8 ms", pwm[channel][-1][0] <= 8000 and pwm[channel][-1][1], 0)
+        check(f"{channel} low from its last pulse", pwm[channel][-1], last)
 
     # Channel 4: started by the trigger's rise at 3 ms.
     check("trigger", (edges(pwm["trigger"], 1), edges(pwm["trigger"], 0)), ([3000], [3100]))

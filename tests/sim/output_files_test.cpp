@@ -127,7 +127,17 @@ struct AbnormalEnd {
     const char *name;
     End how;
     int count;
+    // The end still closes the simulator's files (an abort on Windows
+    // leaves through ExitProcess, which detaches its DLL), and with them
+    // the last instant.
+    bool closes;
 };
+
+#if defined(_WIN32)
+constexpr bool ABORT_CLOSES = true;
+#else
+constexpr bool ABORT_CLOSES = false;
+#endif
 
 // One death test each: where the child runs the test anew (Windows), it
 // must meet nothing else first.
@@ -147,19 +157,22 @@ TEST_P(AbnormalEndTest, KeepsEveryAccessAndEveryChange) {
     ASSERT_GE(trace.size(), lastLine.size());
     EXPECT_EQ(trace.substr(trace.size() - lastLine.size()), lastLine) << "the last line, whole";
 
+    // Every instant the clock has left; the last one, where the program
+    // ended, was still open to more changes unless the files were closed.
     const VcdFile vcd = ReadVcd(vcd_);
     ASSERT_EQ(vcd.error, "");
     const VcdSignal &di0 = vcd.signals.at("backplane.slot2_pwm.di0");
-    ASSERT_EQ(di0.changes.size(), 1u + static_cast<std::size_t>(c.count)); // with $dumpvars
-    EXPECT_EQ(di0.changes.back().first, static_cast<uint64_t>(c.count));
+    const int instants = c.closes ? c.count + 1 : c.count;
+    ASSERT_EQ(di0.changes.size(), static_cast<std::size_t>(instants)); // with $dumpvars
+    EXPECT_EQ(di0.changes.back().first, static_cast<uint64_t>(instants - 1));
 }
 
 const AbnormalEnd ABNORMAL_ENDS[] = {
-    {.name = "AbortAfter1", .how = End::Abort, .count = 1},
-    {.name = "AbortAfter100", .how = End::Abort, .count = 100},
-    {.name = "KillAfter100", .how = End::Kill, .count = 100},
+    {.name = "AbortAfter1", .how = End::Abort, .count = 1, .closes = ABORT_CLOSES},
+    {.name = "AbortAfter100", .how = End::Abort, .count = 100, .closes = ABORT_CLOSES},
+    {.name = "KillAfter100", .how = End::Kill, .count = 100, .closes = false},
 #if !defined(_WIN32) // a crash under wine would start its debugger
-    {.name = "CrashAfter100", .how = End::Crash, .count = 100},
+    {.name = "CrashAfter100", .how = End::Crash, .count = 100, .closes = false},
 #endif
 };
 
@@ -221,7 +234,9 @@ TEST_F(OutputFilesTest, TwoProgramsNeverWriteOneFile) {
     ulvex_sim_vcd_close();
     const VcdFile vcd = ReadVcd(trace_);
     ASSERT_EQ(vcd.error, "") << "the first writer's file is whole";
-    EXPECT_EQ(vcd.signals.at("backplane.slot2_pwm.di0").changes.size(), 2u);
+    // Its value at the end of the instant the file opened in.
+    EXPECT_EQ(vcd.signals.at("backplane.slot2_pwm.di0").changes,
+              (std::vector<std::pair<uint64_t, uint64_t>>{{0, 1}}));
 }
 
 #if !defined(_WIN32)
@@ -251,8 +266,12 @@ TEST_F(OutputFilesTest, AFullDiskIsReportedNeverACrash) {
     EXPECT_EXIT(
         FillTheDisk(trace_, false), ::testing::ExitedWithCode(0),
         "^ulvex_sim: writing the trace file .*abnormal_end.trace failed: File too large\n$");
+    // The first window and the line that runs past its end, whole; nothing
+    // after them.
     const std::string trace = ReadFile(trace_);
-    EXPECT_EQ(trace.size(), 4u << 20U) << "the first window, whole; nothing after it";
+    EXPECT_GE(trace.size(), 4u << 20U);
+    EXPECT_LT(trace.size(), (4u << 20U) + 64);
+    EXPECT_EQ(trace.back(), '\n');
     EXPECT_EQ(trace.find('\0'), std::string::npos);
 }
 #endif

@@ -3,6 +3,8 @@
 // dropped entries.
 #include <cstdint>
 #include <ostream>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,10 @@
 #include "kov_Varnel.h"
 #include "sim_trace.h"
 #include "ulvex_sim.h"
+
+extern "C" {
+#include "kov_demo.h"
+}
 
 namespace kov::test {
 namespace {
@@ -97,34 +103,77 @@ TEST_F(RecordTest, StartGivesEveryModuleSignalsValueThenEachEdgeInOrder) {
     }
     EXPECT_EQ(Read(), expected);
 
-    // 2 us high, 3 us low from 10; the trigger pulses high and low within one
-    // microsecond, so both its edges sit at 16.
+    // 2 us high, 3 us low from 10. The trigger goes high and low again
+    // within one microsecond: at the end of 16 it is low as before, so it
+    // has no entry, and the output's fall at 17 waits for that instant to
+    // end (here: the stop).
     ASSERT_EQ(kov_Varnel_SetPWMDutyCount(PWM_SLOT, 0, 2, 3), 0);
     ASSERT_EQ(kov_Varnel_PWMStart(PWM_SLOT, 0), 0);
     ulvex_sim_advance(6);
     ASSERT_EQ(ulvex_sim_pwm_set_trigger(PWM_SLOT, 1), 0);
     ASSERT_EQ(ulvex_sim_pwm_set_trigger(PWM_SLOT, 0), 0);
-    ASSERT_EQ(ulvex_sim_pwm_set_trigger(PWM_SLOT, 0), 0); // no change, no entry
-    ASSERT_EQ(ulvex_sim_pwm_set_inputs(PWM_SLOT, 0x01), 0);
+    ASSERT_EQ(ulvex_sim_pwm_set_inputs(PWM_SLOT, 0x03), 0);
+    ASSERT_EQ(ulvex_sim_pwm_set_inputs(PWM_SLOT, 0x01), 0); // input 1 back off: no entry
     ulvex_sim_advance(1);
     const int32_t out = ULVEX_SIM_SIGNAL_PWM_OUTPUT;
-    EXPECT_EQ(Changes(Read()), (std::vector<Change>{
-                                   {17, 10, PWM_SLOT, out, 0, 1, 0},
-                                   {18, 12, PWM_SLOT, out, 0, 0, 0},
-                                   {19, 15, PWM_SLOT, out, 0, 1, 0},
-                                   {20, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, 1, 0},
-                                   {21, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, 0, 0},
-                                   {22, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, 0, 1, 0},
-                                   {23, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, 7, 0, 0},
-                                   {24, 17, PWM_SLOT, out, 0, 0, 0},
-                               }));
-    const ulvex_sim_record_info info = Info();
+    const std::vector<Change> before17 = {
+        {17, 10, PWM_SLOT, out, 0, 1, 0},
+        {18, 12, PWM_SLOT, out, 0, 0, 0},
+        {19, 15, PWM_SLOT, out, 0, 1, 0},
+        {20, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, 0, 1, 0},
+        {21, 16, PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, 7, 0, 0},
+    };
+    EXPECT_EQ(Changes(Read()), before17);
+    ulvex_sim_record_info info = Info();
     EXPECT_EQ(info.start_time, 10u);
     EXPECT_EQ(info.first, 0u);
-    EXPECT_EQ(info.next, 25u);
+    EXPECT_EQ(info.next, 22u);
     EXPECT_EQ(info.dropped, 0u);
     EXPECT_EQ(info.capacity, ULVEX_SIM_RECORD_DEFAULT_CAPACITY);
     EXPECT_EQ(info.recording, 1);
+
+    ulvex_sim_record_stop();
+    std::vector<Change> all = before17;
+    all.push_back({22, 17, PWM_SLOT, out, 0, 0, 0});
+    EXPECT_EQ(Changes(Read()), all);
+    EXPECT_EQ(Info().next, 23u);
+}
+
+// The example program, recorded from its start: every signal changes at
+// most once an instant, so its stops on period boundaries (channel 0 at
+// 6 ms, the sync group at 8 ms) leave no pulse of 0 us.
+TEST(ExampleRecordTest, HoldsOneChangeASignalAnInstant) {
+    ulvex_sim_reset();
+    place_pwm_module();
+    place_encoder_module();
+    ASSERT_EQ(ulvex_sim_record_start(0), 0);
+    ::testing::internal::CaptureStdout();
+    const int failed = run_pwm_demo() | run_encoder_demo();
+    (void)::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(failed, 0);
+    ulvex_sim_record_stop();
+    ASSERT_EQ(Info().dropped, 0u);
+
+    std::set<std::tuple<uint64_t, int32_t, int32_t, int32_t>> seen;
+    std::vector<Change> out0;
+    for (const Change &c : Changes(Read())) {
+        EXPECT_TRUE(seen.emplace(c.time, c.slot, c.signal, c.index).second)
+            << "a second change at one instant: " << c;
+        if (c.slot == PWM_SLOT && c.signal == ULVEX_SIM_SIGNAL_PWM_OUTPUT && c.index == 0) {
+            out0.push_back(c);
+        }
+    }
+    std::vector<uint64_t> rises;
+    for (const Change &c : out0) {
+        if (c.value == 1) {
+            rises.push_back(c.time);
+        }
+    }
+    EXPECT_EQ(rises, (std::vector<uint64_t>{0, 1000, 2000, 3000, 4000, 5000}));
+    ASSERT_FALSE(out0.empty());
+    EXPECT_EQ(out0.back().time, 5250u);
+    EXPECT_EQ(out0.back().value, 0u);
+    ulvex_sim_reset();
 }
 
 TEST_F(RecordTest, EncoderLinesAndCountsAndAModulePlacedWhileRecording) {
@@ -156,7 +205,9 @@ TEST_F(RecordTest, TheRingKeepsTheNewestAndCountsWhatItDropped) {
     ASSERT_EQ(ulvex_sim_record_start(20), 0); // 17 start values, then 3 edges fit
     ASSERT_EQ(kov_Varnel_SetPWMDutyCount(PWM_SLOT, 0, 1, 1), 0);
     ASSERT_EQ(kov_Varnel_PWMStart(PWM_SLOT, 0), 0);
-    ulvex_sim_advance(9); // edges at 0, 1, ..., 9: 10 entries, 17 to 26
+    // Edges at 0, 1, ..., 9: 10 entries, 17 to 26; the one at 10 waits for
+    // its instant to end.
+    ulvex_sim_advance(10);
 
     const ulvex_sim_record_info info = Info();
     EXPECT_EQ(info.capacity, 20u);

@@ -152,6 +152,11 @@ VcdFile ReadVcd(const std::string &path) {
             file.error = "bad value " + digits + " for " + found->second;
             return file;
         }
+        // One value an instant: a second one would be a pulse of no width.
+        if (!signal.changes.empty() && signal.changes.back().first == time) {
+            file.error = found->second + " changes twice at #" + std::to_string(time);
+            return file;
+        }
         signal.changes.emplace_back(time, value);
     }
     return file;
@@ -177,8 +182,10 @@ VcdReader::Changes(const std::string &signal) const {
 std::vector<uint64_t> VcdReader::Edges(const std::string &signal, uint64_t to) const {
     std::vector<uint64_t> times;
     const auto &changes = Changes(signal);
-    for (std::size_t i = 1; i < changes.size(); ++i) {
-        if (changes[i].second == to) {
+    // Every 1-bit signal of the modules is low before the file starts, so
+    // one high in the initial dump rose at its time.
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        if (changes[i].second == to && (i > 0 || to == 1)) {
             times.push_back(changes[i].first);
         }
     }

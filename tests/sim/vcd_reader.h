@@ -23,7 +23,8 @@ struct VcdFile {
     std::string timescale;
     // By dotted path of scopes and name, e.g. "backplane.slot4_encoder.axis0_count".
     std::map<std::string, VcdSignal> signals;
-    // Empty if the file read cleanly, else what was wrong first.
+    // Empty if the file read cleanly (among others: no signal takes two
+    // values at one time), else what was wrong first.
     std::string error;
 };
 
@@ -39,8 +40,8 @@ class VcdReader {
     bool Has(const std::string &signal) const { return Find(signal) != nullptr; }
     // (time, value) of every change, the initial dump first; empty if unknown.
     const std::vector<std::pair<uint64_t, uint64_t>> &Changes(const std::string &signal) const;
-    // The times at which a 1-bit signal rose (to 1) or fell (to 0), leaving
-    // out the initial dump.
+    // The times at which a 1-bit signal rose (to 1) or fell (to 0), from low
+    // before the file: a 1 in the initial dump is a rise.
     std::vector<uint64_t> Rises(const std::string &signal) const { return Edges(signal, 1); }
     std::vector<uint64_t> Falls(const std::string &signal) const { return Edges(signal, 0); }
 

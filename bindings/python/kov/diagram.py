@@ -27,8 +27,8 @@ _LABEL_UNITS = {"us": "µs", "ms": "ms", "s": "s"}
 def _steps(points: list[tuple[int, int]], start: int,
            end: int) -> tuple[list[int], list[int]]:
     """Where a signal steps between start and end, as x and y lists for a
-    step plot (where="post"): two changes in one microsecond stay two steps,
-    so a pulse of 0 us shows as a vertical stroke."""
+    step plot (where="post"): two points in one microsecond (a start value
+    and the change that ends its instant) stay two steps."""
     before = [p for p in points if p[0] <= start]
     inside = [p for p in points if start < p[0] <= end]
     first = [(start, before[-1][1])] if before else []

@@ -57,7 +57,7 @@ bool OutputFile::Inherited() const {
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
-                                             std::string &error) {
+                                             std::string &error, std::size_t windowBytes) {
     constexpr DWORD SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     DWORD access = GENERIC_READ | GENERIC_WRITE;
     HANDLE file = CreateFileA(path.c_str(), access, SHARE, nullptr, CREATE_NEW,
@@ -80,11 +80,11 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::strin
     native->file = file;
     const bool regular = GetFileType(file) == FILE_TYPE_DISK && (access & GENERIC_READ) != 0;
     return std::unique_ptr<OutputFile>(
-        new OutputFile(path, what, std::move(native), created, regular));
+        new OutputFile(path, what, std::move(native), created, regular, windowBytes));
 }
 
 bool OutputFile::MapWindow(uint64_t offset) {
-    const uint64_t end = offset + WINDOW_BYTES;
+    const uint64_t end = offset + windowBytes_ + SLACK_BYTES;
     // Sizing the mapping extends the file and takes its disk space now.
     native_->mapping =
         CreateFileMappingA(native_->file, nullptr, PAGE_READWRITE, High(end), Low(end), nullptr);
@@ -92,8 +92,8 @@ bool OutputFile::MapWindow(uint64_t offset) {
         Fail(LastErrorText());
         return false;
     }
-    void *view =
-        MapViewOfFile(native_->mapping, FILE_MAP_WRITE, High(offset), Low(offset), WINDOW_BYTES);
+    void *view = MapViewOfFile(native_->mapping, FILE_MAP_WRITE, High(offset), Low(offset),
+                               windowBytes_ + SLACK_BYTES);
     if (view == nullptr) {
         Fail(LastErrorText()); // closes the mapping too
         return false;
@@ -222,7 +222,7 @@ bool OutputFile::Inherited() const {
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
-                                             std::string &error) {
+                                             std::string &error, std::size_t windowBytes) {
     constexpr mode_t MODE = 0666; // less the user's umask, as fopen does
     int flags = O_RDWR | O_CLOEXEC;
     int fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, MODE);
@@ -245,20 +245,20 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::strin
     native->fd = fd;
     native->generation = Generation();
     return std::unique_ptr<OutputFile>(
-        new OutputFile(path, what, std::move(native), created, regular));
+        new OutputFile(path, what, std::move(native), created, regular, windowBytes));
 }
 
 bool OutputFile::MapWindow(uint64_t offset) {
     // Reserved first, so that a full disk fails here and not as a fault on
     // a page of the mapping.
     const int reserved = ::posix_fallocate(native_->fd, static_cast<off_t>(offset),
-                                           static_cast<off_t>(WINDOW_BYTES));
+                                           static_cast<off_t>(windowBytes_ + SLACK_BYTES));
     if (reserved != 0) {
         Fail(std::strerror(reserved));
         return false;
     }
-    void *view = ::mmap(nullptr, WINDOW_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, native_->fd,
-                        static_cast<off_t>(offset));
+    void *view = ::mmap(nullptr, windowBytes_ + SLACK_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED,
+                        native_->fd, static_cast<off_t>(offset));
     if (view == MAP_FAILED) {
         Fail(std::strerror(errno));
         return false;
@@ -271,7 +271,7 @@ bool OutputFile::MapWindow(uint64_t offset) {
 
 void OutputFile::UnmapWindow() {
     if (window_ != nullptr) {
-        ::munmap(window_, WINDOW_BYTES);
+        ::munmap(window_, windowBytes_ + SLACK_BYTES);
         window_ = nullptr;
     }
 }
@@ -353,9 +353,9 @@ void OutputFile::Discard() {
 #endif
 
 OutputFile::OutputFile(std::string path, std::string_view what, std::unique_ptr<Native> native,
-                       bool created, bool regular)
+                       bool created, bool regular, std::size_t windowBytes)
     : path_(std::move(path)), what_(what), native_(std::move(native)), created_(created),
-      mapped_(regular) {}
+      mapped_(regular), windowBytes_(windowBytes) {}
 
 OutputFile::~OutputFile() {
     Close();
@@ -389,31 +389,43 @@ void OutputFile::Fail(std::string reason) {
     UnmapWindow();
 }
 
-void OutputFile::Append(std::string_view bytes) {
+void OutputFile::Append(std::string_view lines) {
     if (failed_ || !open_ || Inherited()) {
         return;
     }
     if (mapped_) {
-        AppendMapped(bytes);
+        AppendMapped(lines);
     } else {
-        AppendBuffered(bytes);
+        AppendBuffered(lines);
     }
 }
 
-void OutputFile::AppendMapped(std::string_view bytes) {
-    while (!bytes.empty() && window_ != nullptr) {
-        const std::size_t room = WINDOW_BYTES - used_;
-        const std::size_t n = std::min(room, bytes.size());
-        std::memcpy(window_ + used_, bytes.data(), n);
-        used_ += n;
-        bytes.remove_prefix(n);
-        if (used_ == WINDOW_BYTES) {
-            const uint64_t next = windowOffset_ + WINDOW_BYTES;
-            UnmapWindow();
-            if (!MapWindow(next)) {
-                return;
-            }
+void OutputFile::AppendMapped(std::string_view lines) {
+    while (!lines.empty() && window_ != nullptr) {
+        // Whole lines at once, up to SLACK_BYTES: begun inside the window,
+        // they end inside the mapping.
+        std::size_t n = lines.size();
+        if (n > SLACK_BYTES) {
+            const std::size_t end = lines.rfind('\n', SLACK_BYTES - 1);
+            n = end == std::string_view::npos ? SLACK_BYTES : end + 1;
         }
+        line::StoreWhole(window_ + used_, lines.data(), n);
+        used_ += n;
+        lines.remove_prefix(n);
+        if (used_ >= windowBytes_) {
+            NextWindow();
+        }
+    }
+}
+
+void OutputFile::NextWindow() {
+    // The next window starts where this one ends, so the end of the lines
+    // that ran past it is in it already.
+    const uint64_t next = windowOffset_ + windowBytes_;
+    const std::size_t carried = used_ - windowBytes_;
+    UnmapWindow();
+    if (MapWindow(next)) {
+        used_ = carried;
     }
 }
 
@@ -435,12 +447,6 @@ char *OutputFile::BufferRoom(std::size_t max) {
         buffer_ = std::make_unique_for_overwrite<char[]>(BUFFER_BYTES);
     }
     return buffer_.get() + buffered_;
-}
-
-void OutputFile::NextWindow() {
-    const uint64_t next = windowOffset_ + WINDOW_BYTES;
-    UnmapWindow();
-    (void)MapWindow(next);
 }
 
 } // namespace ulvex::sim

@@ -5,12 +5,15 @@
 //
 // A regular file is written through a shared mapping of the file, so the
 // bytes reach the system's page cache as they are copied in, and the system
-// writes them out whatever becomes of the process. The file grows in
-// windows of WINDOW_BYTES, whose disk space is reserved before the window is
-// mapped: a full disk is then a failed write, never a fault on a page. A
-// normal close cuts the file to the bytes written; after an abnormal end it
-// may run on in zero bytes to the end of the last window, which readers pass
-// over.
+// writes them out whatever becomes of the process. Each line goes in whole
+// or not at all (whole_line.h), so after an abnormal end, at whatever
+// instant, the file holds whole lines up to its first zero byte. The file
+// grows in windows of WINDOW_BYTES, each mapped with SLACK_BYTES more of the
+// next, so that a line begun in a window ends in the same mapping; their
+// disk space is reserved before the window is mapped: a full disk is then a
+// failed write, never a fault on a page. A normal close cuts the file to the
+// bytes written; after an abnormal end it may run on in zero bytes to the
+// end of the last mapping, which readers pass over.
 //
 // Anything else (a pipe, a terminal, /dev/null, /dev/full) is written through
 // a buffer of BUFFER_BYTES; what the buffer holds at an abnormal end is lost.
@@ -27,18 +30,24 @@
 #include <string>
 #include <string_view>
 
+#include "whole_line.h"
+
 namespace ulvex::sim {
 
 class OutputFile {
   public:
     static constexpr std::size_t WINDOW_BYTES = std::size_t{4} << 20U;
+    static constexpr std::size_t SLACK_BYTES = std::size_t{64} << 10U;
     static constexpr std::size_t BUFFER_BYTES = std::size_t{64} << 10U;
 
     // Opens path for writing, creating it if it is not there, without
     // changing what it holds. what names the file in messages ("waveform",
     // "trace"). Null when it cannot be opened, with the reason in error.
+    // windowBytes, a multiple of 64 KiB, is smaller only in tests that
+    // cross many windows.
     static std::unique_ptr<OutputFile> Open(const std::string &path, std::string_view what,
-                                            std::string &error);
+                                            std::string &error,
+                                            std::size_t windowBytes = WINDOW_BYTES);
 
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -52,27 +61,38 @@ class OutputFile {
     // Closes the file and removes it again if Open() created it.
     void Discard();
 
-    // Appends bytes; after the first failure nothing more is written.
-    void Append(std::string_view bytes);
-    // Room for up to max bytes (at most BUFFER_BYTES) at the end of the
-    // file, to be written in place and then taken with Commit(n), n <= max;
-    // null when there is none just now (Append then). Inline: the waveform
-    // formats every change straight into the file this way.
-    char *Room(std::size_t max) {
+    // Appends whole lines, each ending in '\n' and holding no zero byte;
+    // they appear in the file together, or not at all. After the first
+    // failure nothing more is written. More than SLACK_BYTES go in as
+    // several pieces of whole lines; a line longer than that (none of the
+    // simulator's) may show in part after an abnormal end.
+    void Append(std::string_view lines);
+    // Room for one line of up to max bytes (max at most SLACK_BYTES) in the
+    // file's own memory or its buffer, for a writer that formats in place:
+    // it stores the line's bytes after the first from LineRoom(max) + 1 on
+    // and hands the first to CommitLine, which stores it last
+    // (whole_line.h). Null when there is none just now (Append then).
+    // Inline: the waveform formats every change this way.
+    char *LineRoom(std::size_t max) {
         if (failed_ || !open_ || Inherited()) {
             return nullptr;
         }
         if (mapped_) {
-            return window_ != nullptr && WINDOW_BYTES - used_ >= max ? window_ + used_ : nullptr;
+            // A window's slack holds any line begun inside it.
+            return window_ != nullptr ? window_ + used_ : nullptr;
         }
         return buffer_ && buffered_ + max <= BUFFER_BYTES ? buffer_.get() + buffered_
                                                           : BufferRoom(max);
     }
-    void Commit(std::size_t n) {
+    void CommitLine(char first, std::size_t size) {
         if (!mapped_) {
-            buffered_ += n;
-        } else if ((used_ += n) == WINDOW_BYTES) {
-            NextWindow();
+            buffer_[buffered_] = first;
+            buffered_ += size;
+        } else {
+            line::StoreFirst(window_ + used_, first);
+            if ((used_ += size) >= windowBytes_) {
+                NextWindow();
+            }
         }
     }
     // Hands buffered bytes (of a file that is not mapped) to the system now.
@@ -95,17 +115,19 @@ class OutputFile {
     struct Native;
 
     OutputFile(std::string path, std::string_view what, std::unique_ptr<Native> native,
-               bool created, bool regular);
+               bool created, bool regular, std::size_t windowBytes);
     bool CloseNative();
     // Whether this process got the file by fork from the one that opened it.
     bool Inherited() const;
     void Fail(std::string reason);
     bool MapWindow(uint64_t offset);
     void UnmapWindow();
-    void AppendMapped(std::string_view bytes);
+    void AppendMapped(std::string_view lines);
     void AppendBuffered(std::string_view bytes);
     // Room for max bytes in the buffer, flushing it first if need be.
     char *BufferRoom(std::size_t max);
+    // Past the end of the window: maps the next one, which holds the end of
+    // the last lines already.
     void NextWindow();
 
     std::string path_;
@@ -119,7 +141,9 @@ class OutputFile {
     bool reported_ = false;
     std::string reason_;
 
-    // Mapped: the window at windowOffset_, filled up to used_.
+    // Mapped: the window at windowOffset_ (windowBytes_ + SLACK_BYTES),
+    // filled up to used_, which stays below windowBytes_ between lines.
+    std::size_t windowBytes_;
     char *window_ = nullptr;
     uint64_t windowOffset_ = 0;
     std::size_t used_ = 0;

@@ -1,7 +1,5 @@
 #include "timeline.h"
 
-#include <algorithm>
-
 namespace ulvex::sim {
 
 SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, unsigned width,
@@ -9,24 +7,77 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     for (SignalId id = 0; id < signals_.size(); ++id) {
         if (signals_[id].scope == scope && signals_[id].name == name) {
             tags_[id] = tag;
-            recorder_.Add(now_, tag, signals_[id].value, ULVEX_SIM_CHANGE_INITIAL);
+            RecordStartValue(id);
             return id;
         }
     }
     signals_.push_back({scope, name, width, initial});
     tags_.push_back(tag);
-    recorder_.Add(now_, tag, initial, ULVEX_SIM_CHANGE_INITIAL);
+    touched_.push_back(0);
+    RecordStartValue(signals_.size() - 1);
     return signals_.size() - 1;
 }
 
+void Timeline::RecordStartValue(SignalId id) {
+    if (!recorder_.Recording()) {
+        return;
+    }
+    recorder_.Add(now_, tags_[id], signals_[id].value, ULVEX_SIM_CHANGE_INITIAL);
+    if (touched_[id] != 0) {
+        for (Pending &pending : pending_) {
+            if (pending.id == id) {
+                pending.recordBefore = signals_[id].value;
+            }
+        }
+    }
+}
+
 void Timeline::Change(SignalId id, uint64_t value) {
+    // With neither a file nor a record the instant needs no keeping: each
+    // starts from the values as they are when it opens.
+    if ((vcd_.IsOpen() || recorder_.Recording()) && touched_[id] == 0) {
+        touched_[id] = 1;
+        pending_.push_back({id, signals_[id].value, signals_[id].value});
+    }
     signals_[id].value = value;
-    if (id < vcd_.VariableCount()) {
-        vcd_.Change(now_, id, value);
+}
+
+void Timeline::SettleWaveform() {
+    if (!vcd_.IsOpen()) {
+        return;
     }
-    if (recorder_.Recording()) {
-        recorder_.Add(now_, tags_[id], value, 0);
+    if (vcd_.DumpPending()) {
+        vcd_.Dump(signals_); // holds this instant's values
+        return;
     }
+    for (const Pending &pending : pending_) {
+        const uint64_t value = signals_[pending.id].value;
+        if (pending.id < vcd_.VariableCount() && value != pending.before) {
+            vcd_.Change(now_, pending.id, value);
+        }
+    }
+}
+
+void Timeline::SettleRecord() {
+    if (!recorder_.Recording()) {
+        return;
+    }
+    for (Pending &pending : pending_) {
+        const uint64_t value = signals_[pending.id].value;
+        if (value != pending.recordBefore) {
+            recorder_.Add(now_, tags_[pending.id], value, 0);
+            pending.recordBefore = value;
+        }
+    }
+}
+
+void Timeline::SettleInstant() {
+    SettleWaveform();
+    SettleRecord();
+    for (const Pending &pending : pending_) {
+        touched_[pending.id] = 0;
+    }
+    pending_.clear();
 }
 
 std::optional<EventQueue::Event> Timeline::NextDue(uint64_t end) {
@@ -34,31 +85,44 @@ std::optional<EventQueue::Event> Timeline::NextDue(uint64_t end) {
     if (event.time > end) {
         return std::nullopt;
     }
-    now_ = std::max(now_, event.time);
+    if (event.time > now_) {
+        EndInstant();
+        now_ = event.time;
+    }
     return event;
 }
 
 bool Timeline::OpenWaveform(const std::string &path, std::string &error) {
+    SettleWaveform(); // the file open now, if any, closes
     return vcd_.Open(path, now_, signals_, error);
 }
 
 bool Timeline::StartWaveform(std::unique_ptr<OutputFile> file, std::string &error) {
+    SettleWaveform();
     return vcd_.Start(std::move(file), now_, signals_, error);
 }
 
 void Timeline::StartRecording(std::size_t capacity) {
     recorder_.Start(now_, capacity);
     for (SignalId id = 0; id < signals_.size(); ++id) {
-        recorder_.Add(now_, tags_[id], signals_[id].value, ULVEX_SIM_CHANGE_INITIAL);
+        RecordStartValue(id);
     }
 }
 
+void Timeline::StopRecording() {
+    SettleRecord();
+    recorder_.Stop();
+}
+
 void Timeline::Reset() {
+    SettleWaveform();
     vcd_.Reset();
     recorder_.Reset();
     signals_.clear();
     events_.Clear();
     tags_.clear();
+    pending_.clear();
+    touched_.clear();
     now_ = 0;
 }
 

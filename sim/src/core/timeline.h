@@ -7,6 +7,16 @@
 // and name give back the same signal) and sets them as it runs; while a
 // waveform file is open, every change goes into it, and while recording,
 // every change of a tagged signal goes into the record.
+//
+// Both take a signal's value at the end of each instant: a signal set
+// several times at one time (a pulse begun and ended in the same
+// microsecond, as by a stop on a period boundary) changes there once, or not
+// at all. An instant ends when the clock moves on; until then a later call
+// may still set its signals, so its changes wait, and go into the file when
+// it closes and into the record when recording stops. The file's first
+// values are those at the end of the instant it opened in; the record's
+// start values those at its start, followed by a change where the instant
+// ended otherwise.
 #pragma once
 
 #include <cstddef>
@@ -26,9 +36,20 @@ using SignalId = std::size_t;
 
 class Timeline {
   public:
+    Timeline() = default;
+    Timeline(const Timeline &) = delete;
+    Timeline &operator=(const Timeline &) = delete;
+    // The waveform file takes the last instant's changes as it closes.
+    ~Timeline() { SettleWaveform(); }
+
     uint64_t Now() const { return now_; }
     // time must not lie before Now().
-    void MoveTo(uint64_t time) { now_ = time; }
+    void MoveTo(uint64_t time) {
+        if (time != now_) {
+            EndInstant();
+        }
+        now_ = time;
+    }
 
     // The next change of slot's module falls at time (NEVER: none),
     // replacing the one scheduled before.
@@ -65,7 +86,10 @@ class Timeline {
     // the reason in error, when the file cannot be written.
     bool OpenWaveform(const std::string &path, std::string &error);
     bool StartWaveform(std::unique_ptr<OutputFile> file, std::string &error);
-    void CloseWaveform() { vcd_.Close(); }
+    void CloseWaveform() {
+        SettleWaveform();
+        vcd_.Close();
+    }
     bool WaveformOpen() const { return vcd_.IsOpen(); }
     const std::string &WaveformPath() const { return vcd_.Path(); }
     // How the waveform file failed, or "" (VcdWriter::TakeFailure).
@@ -73,19 +97,44 @@ class Timeline {
 
     // Starts a record at Now() with the values of every tagged signal.
     void StartRecording(std::size_t capacity);
-    Recorder &GetRecorder() { return recorder_; }
+    // Stops it, with the changes of this instant made so far.
+    void StopRecording();
+    // Reading only: entries go in through the timeline.
+    const Recorder &GetRecorder() const { return recorder_; }
 
     // Back to time 0 with no signals, no changes scheduled, no file and no
     // record.
     void Reset();
 
   private:
+    // A signal set in the current instant.
+    struct Pending {
+        SignalId id;
+        uint64_t before;       // its value when the instant began
+        uint64_t recordBefore; // its last value in the record
+    };
+
     void Change(SignalId id, uint64_t value);
+    // The record gives id's value now as where it starts from.
+    void RecordStartValue(SignalId id);
+    // The instant's changes so far into the waveform file, or the record.
+    void SettleWaveform();
+    void SettleRecord();
+    // Both, and a new instant begins. Inline: the clock moves at every
+    // change a module makes, mostly with nothing to settle.
+    void EndInstant() {
+        if (!pending_.empty() || vcd_.DumpPending()) {
+            SettleInstant();
+        }
+    }
+    void SettleInstant();
 
     uint64_t now_ = 0;
     EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
+    std::vector<Pending> pending_;
+    std::vector<uint8_t> touched_; // one per signal: in pending_
     VcdWriter vcd_;
     Recorder recorder_;
 };

@@ -20,13 +20,11 @@ TraceTextFile::TraceTextFile(std::unique_ptr<OutputFile> file, const Timeline &c
     : file_(std::move(file)), clock_(clock) {}
 
 void TraceTextFile::Record(const ulvex_sim_access &access, int32_t module) {
-    // The line is written in words straight into the file's memory where it
-    // has room: no allocation and no formatting call per access.
+    // The line is written in words on the stack and handed to the file in
+    // one piece: no allocation and no formatting call per access.
     // Room for the text and its newline.
     constexpr std::size_t MAX = decode::Text::CAPACITY + 1;
-    char spare[MAX];
-    char *room = file_->Room(MAX);
-    char *out = room != nullptr ? room : spare;
+    char out[MAX];
     decode::Text line(out);
     line.Number(clock_.Now());
     switch (access.kind) {
@@ -43,11 +41,7 @@ void TraceTextFile::Record(const ulvex_sim_access &access, int32_t module) {
     DescribeAccess(line, access, module);
     const std::size_t size = line.Size();
     out[size] = '\n';
-    if (room != nullptr) {
-        file_->Commit(size + 1);
-    } else {
-        file_->Append(std::string_view(out, size + 1));
-    }
+    file_->Append(std::string_view(out, size + 1));
 }
 
 std::string TraceTextFile::TakeFailure() {

@@ -1,5 +1,6 @@
 #include "vcd_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -25,7 +26,7 @@ std::string IdentifierCode(std::size_t index) {
 } // namespace
 
 // One change's lines, formatted in place (in the file's own memory where it
-// has room): no allocation and no copy per change. Characters go through a
+// is mapped): no allocation and no copy per change. Characters go through a
 // local pointer, so that the compiler need not reload the length after
 // every one.
 class VcdWriter::Line {
@@ -156,15 +157,6 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         Put({"$upscope $end\n"});
     }
     Put({"$upscope $end\n$enddefinitions $end\n"});
-    Put({"#", std::to_string(time), "\n$dumpvars\n"});
-    for (std::size_t i = 0; i < variables.size(); ++i) {
-        std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
-        Line line(text.data());
-        AddValue(line, i, variables[i].value);
-        file_->Append(line.View());
-    }
-    Put({"$end\n"});
-    lastTime_ = time;
     // A device that takes nothing (/dev/full) shows it now, not at the end.
     file_->Flush();
     if (file_->Failed()) {
@@ -175,17 +167,50 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         closedFailure_ = error;
         return false;
     }
+    lastTime_ = time;
+    dumpPending_ = true;
+    startValues_.resize(variables.size());
+    std::transform(variables.begin(), variables.end(), startValues_.begin(),
+                   [](const Variable &variable) { return variable.value; });
     return true;
 }
 
-void VcdWriter::Put(std::initializer_list<std::string_view> pieces) {
-    for (const std::string_view piece : pieces) {
-        file_->Append(piece);
+void VcdWriter::Dump(const std::vector<Variable> &variables) {
+    if (!dumpPending_) {
+        return;
     }
+    for (std::size_t i = 0; i < startValues_.size() && i < variables.size(); ++i) {
+        startValues_[i] = variables[i].value;
+    }
+    WriteDump(startValues_);
+}
+
+void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
+    dumpPending_ = false;
+    Put({"#", std::to_string(lastTime_), "\n$dumpvars\n"});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        Line line(text.data());
+        AddValue(line, i, values[i]);
+        file_->Append(line.View());
+    }
+    Put({"$end\n"});
+}
+
+void VcdWriter::Put(std::initializer_list<std::string_view> pieces) {
+    // Joined first: the file takes whole lines.
+    std::string lines;
+    for (const std::string_view piece : pieces) {
+        lines += piece;
+    }
+    file_->Append(lines);
 }
 
 void VcdWriter::Close() {
     if (file_ != nullptr) {
+        if (dumpPending_) {
+            WriteDump(startValues_);
+        }
         file_->Close();
         closedFailure_ = file_->FailureText();
         file_.reset();
@@ -207,28 +232,47 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (file_ == nullptr) {
         return;
     }
+    if (dumpPending_) {
+        WriteDump(startValues_);
+    }
+    // In the file's own memory where it is mapped. The first character goes
+    // in last (output_file.h), so the line is formatted from its second on.
     std::array<char, Line::MAX> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
-    char *room = file_->Room(Line::MAX);
-    Line line(room != nullptr ? room : spare.data());
+    char *room = file_->LineRoom(Line::MAX);
+    char *out = room != nullptr ? room : spare.data();
+    Line line(out + 1);
+    char first = '#';
     if (time != lastTime_) {
-        line.Put('#');
         line.Decimal(time);
         line.Put('\n');
         lastTime_ = time;
-    }
-    AddValue(line, id, value);
-    if (room != nullptr) {
-        file_->Commit(line.Size());
+        AddValue(line, id, value);
     } else {
-        file_->Append(line.View());
+        first = FirstOfValue(id, value);
+        AddValueAfterFirst(line, id, value);
+    }
+    if (room != nullptr) {
+        file_->CommitLine(first, line.Size() + 1);
+    } else {
+        spare[0] = first;
+        file_->Append(std::string_view(spare.data(), line.Size() + 1));
     }
 }
 
 void VcdWriter::AddValue(Line &line, std::size_t id, uint64_t value) const {
-    if (widths_[id] == 1) {
-        line.Put((value & 1u) != 0 ? '1' : '0');
-    } else {
-        line.Put('b');
+    line.Put(FirstOfValue(id, value));
+    AddValueAfterFirst(line, id, value);
+}
+
+char VcdWriter::FirstOfValue(std::size_t id, uint64_t value) const {
+    if (widths_[id] != 1) {
+        return 'b';
+    }
+    return (value & 1u) != 0 ? '1' : '0';
+}
+
+void VcdWriter::AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const {
+    if (widths_[id] != 1) {
         line.Binary(value);
         line.Put(' ');
     }

@@ -1,4 +1,9 @@
 // A value change dump (IEEE 1364 VCD) written as the simulation runs.
+//
+// The writer is told a signal's value once an instant: its caller gives
+// each signal's value at the end of an instant, so that no signal changes
+// twice at one timestamp (a reader would see a pulse of no width there, and
+// readers differ on what they make of it).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +32,10 @@ class VcdWriter {
     ~VcdWriter() { Close(); }
 
     // Starts a file at time: declares variables (their index is their id
-    // from now on) and dumps their values. false, with the reason in error,
-    // when the file cannot be opened or its first lines not written.
+    // from now on); their values at time follow with Dump() (at the end of
+    // that instant), at the latest before the first change or at the close.
+    // false, with the reason in error, when the file cannot be opened or
+    // its first lines not written.
     bool Open(const std::string &path, uint64_t time, const std::vector<Variable> &variables,
               std::string &error);
     // The same on a file opened already (OutputFile::Open).
@@ -47,6 +54,11 @@ class VcdWriter {
     // while all went well. Reading it counts as telling the program.
     std::string TakeFailure();
 
+    // Whether the values at the start are still to be written.
+    bool DumpPending() const { return dumpPending_; }
+    // Writes them, as variables (in the order given to Start) hold them.
+    void Dump(const std::vector<Variable> &variables);
+
     // time never goes back; id must be below VariableCount().
     void Change(uint64_t time, std::size_t id, uint64_t value);
 
@@ -54,13 +66,21 @@ class VcdWriter {
     class Line;
     // value's line: the value and the identifier code.
     void AddValue(Line &line, std::size_t id, uint64_t value) const;
+    // The same line's first character, and the rest.
+    char FirstOfValue(std::size_t id, uint64_t value) const;
+    void AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const;
+    // Appends the pieces of one or more whole lines.
     void Put(std::initializer_list<std::string_view> pieces);
+    // The values at the start, one a variable.
+    void WriteDump(const std::vector<uint64_t> &values);
 
     std::unique_ptr<OutputFile> file_;
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
     uint64_t lastTime_ = 0;
+    bool dumpPending_ = false;
+    std::vector<uint64_t> startValues_;
     // The failure of the last file, once it is closed.
     std::string closedFailure_;
 };

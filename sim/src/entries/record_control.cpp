@@ -23,7 +23,7 @@ int ULVEX_SIM_CALL ulvex_sim_record_start(size_t capacity) {
 
 void ULVEX_SIM_CALL ulvex_sim_record_stop(void) {
     const BackplaneGuard guard;
-    TheBackplane().GetTimeline().GetRecorder().Stop();
+    TheBackplane().GetTimeline().StopRecording();
 }
 
 size_t ULVEX_SIM_CALL ulvex_sim_record_read(uint64_t from, ulvex_sim_change *out, size_t max) {
