@@ -45,9 +45,11 @@ void PrintOverview(std::ostream &out) {
            "session file (on the controller, the one kovctl holding its modules).\n"
            "Exit codes: 0 done, 1 an export answered a failing status, 2 bad\n"
            "arguments or a faulty ULVEX_SIM_CONFIG (nothing was called), 3 no\n"
-           "simulated backplane, or the simulator lacks the function, 4 a write\n"
-           "failed: standard output, or the simulator's VCD or trace file, 78 the\n"
-           "simulator cannot use the session, 130 Ctrl-C ended a long sim advance.\n";
+           "simulated backplane, or the simulator lacks the function, or the owner\n"
+           "cannot be reached or ended before it answered, 4 a write failed:\n"
+           "standard output, the simulator's VCD or trace file, or the session's\n"
+           "save, 78 the simulator cannot use the session, 130 Ctrl-C ended a long\n"
+           "sim advance.\n";
 }
 
 void PrintGroupHelp(std::ostream &out, const Group &group) {
