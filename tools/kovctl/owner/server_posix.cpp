@@ -196,7 +196,7 @@ class Owner {
     void Forget();
     void RunQueued();
     void Execute(Client &client, const RunRequest &request);
-    int AfterCommand(const RunRequest &request, int code);
+    int AfterCommand(const RunRequest &request, Running &run, int code);
     bool Save();
     void CollectStderr(Chunks &chunks);
     void CollectStderrToLog();
@@ -600,8 +600,9 @@ bool Owner::Probe() {
         // state unchanged since the last save is not written).
         if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
             top.out->flush();
-            (void)Save();
             CollectStderr(top.chunks);
+            (void)Save();
+            CollectStderrToLog(); // the clock's save is the owner's, not the command's
         }
     }
     return ending_ || stack_.back()->client->interrupt;
@@ -657,11 +658,14 @@ bool Owner::Save() {
     return true;
 }
 
-int Owner::AfterCommand(const RunRequest &request, int code) {
+int Owner::AfterCommand(const RunRequest &request, Running &run, int code) {
     if (IsClockOnly(request)) {
         clockDirty_ = true;
         if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
+            // The clock's save is the owner's: its failure goes to the log.
+            CollectStderr(run.chunks);
             (void)Save();
+            CollectStderrToLog();
         }
         return code;
     }
@@ -736,7 +740,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
             }
         }
         out.flush();
-        code = AfterCommand(request, code);
+        code = AfterCommand(request, run, code);
     }
     out.flush();
     err.flush();
