@@ -80,6 +80,21 @@ def text_of(output):
 
 
 def run_one(command, case, stdin, environment):
+    sessions = sessions_named(case["args"])
+    if sessions:
+        # As for several runs: the owner it starts ends with the case.
+        with tempfile.TemporaryDirectory() as runtime:
+            environment = dict(environment, XDG_RUNTIME_DIR=runtime)
+            try:
+                return run_alone(command, case, stdin, environment)
+            finally:
+                for session in sessions:
+                    subprocess.run(command + ["--session", session, "owner", "end"],
+                                   capture_output=True, timeout=60, env=environment)
+    return run_alone(command, case, stdin, environment)
+
+
+def run_alone(command, case, stdin, environment):
     run = {"capture_output": True, "timeout": 120, "env": environment}
     if case["stdin closed"]:
         run["preexec_fn"] = lambda: os.close(0)
