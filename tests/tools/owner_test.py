@@ -154,6 +154,16 @@ class Owner(unittest.TestCase):
         self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
                          ("time: 2000 us\n", "", 0))
 
+    def test_first_invocations_at_once_start_one_owner(self):
+        clients = [self.start("--session", "s.state", "sim", "advance", "1") for _ in range(8)]
+        for client in clients:
+            out, err = client.communicate(timeout=PATIENCE_S)
+            self.assertEqual((client.returncode, err), (0, b""))
+        # A second owner would have waited for the first one's lock and
+        # stopped its clients (exit 78): one served them all.
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
+                         ("time: 8 us\n", "", 0))
+
     def test_a_read_is_answered_during_a_long_command_and_ctrl_c_ends_it(self):
         rows = [
             # command: a long one; said: how its end on Ctrl-C reads, with
