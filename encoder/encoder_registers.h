@@ -18,7 +18,7 @@
 
 namespace kov::encoder {
 
-inline constexpr int32_t AXIS_COUNT = 3;
+inline constexpr int32_t AXIS_COUNT = KOV_OSTRIN_AXIS_COUNT;
 
 // 0 (REG_IDENTIFICATION): identification, never written.
 inline constexpr uint8_t ENCODER_MODULE_ID = 0x32;

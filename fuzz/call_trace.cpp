@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ulvex_sim.h"
+
 namespace kov::fuzz {
 
 namespace {
@@ -10,8 +12,8 @@ namespace {
 constexpr int32_t SLOT_COUNT = 8;
 constexpr uint32_t PWM_HIGHEST_REGISTER = 15;
 constexpr uint32_t ENCODER_HIGHEST_REGISTER = 16;
-constexpr uint8_t PWM_ID = 0x64;
-constexpr uint8_t ENCODER_ID = 0x32;
+constexpr uint8_t PWM_ID = ULVEX_SIM_PWM_MODULE_ID;
+constexpr uint8_t ENCODER_ID = ULVEX_SIM_ENCODER_MODULE_ID;
 constexpr int32_t PWM_HIGHEST_CHANNEL = 7;
 constexpr int32_t ENCODER_HIGHEST_AXIS = 2;
 constexpr int32_t ERR_MODULE_ID = -1;

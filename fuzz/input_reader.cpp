@@ -4,6 +4,8 @@
 #include <bit>
 #include <limits>
 
+#include "ulvex_sim.h"
+
 namespace kov::fuzz {
 
 namespace {
@@ -126,9 +128,9 @@ uint32_t InputReader::RegisterValue() {
     const uint8_t selector = Byte();
     switch (selector >> 6u) {
     case 0:
-        return 0x64;
+        return ULVEX_SIM_PWM_MODULE_ID;
     case 1:
-        return 0x32;
+        return ULVEX_SIM_ENCODER_MODULE_ID;
     case 2:
         return ID_LOOKALIKES[selector % ID_LOOKALIKES.size()];
     default:

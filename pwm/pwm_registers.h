@@ -14,7 +14,7 @@
 
 namespace kov::pwm {
 
-inline constexpr int32_t CHANNEL_COUNT = 8;
+inline constexpr int32_t CHANNEL_COUNT = KOV_VARNEL_CHANNEL_COUNT;
 inline constexpr uint8_t PWM_MODULE_ID = 0x64;
 
 // A count that the module takes as two registers, bits 0-7 first.

@@ -11,6 +11,8 @@ command -v pkg-config >/dev/null 2>&1 || missing+=(pkg-config)
 [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
 [ -f /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
 [ -f /usr/include/boost/beast.hpp ] || missing+=(libboost-dev)
+# kovctl's results and the panel's requests are JSON (header-only).
+[ -f /usr/include/nlohmann/json.hpp ] || missing+=(nlohmann-json3-dev)
 # vcd2fst and fst2vcd: the example's waveform is read through GTKWave too.
 command -v vcd2fst >/dev/null 2>&1 || missing+=(gtkwave)
 # kovctl's shell: line editing, and tmux to drive it in its test.

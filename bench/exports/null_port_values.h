@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "slot_address.h"
+#include "ulvex_sim.h"
 
 namespace kov::bench {
 
@@ -19,7 +20,8 @@ inline constexpr int32_t SLOT_LIMIT = 7;
 constexpr int32_t NullRead(uint32_t address) {
     switch (address & 0x7FFu) { // the register within its slot
     case 0:
-        return address < ENCODER_BASE ? 0x64 : 0x32;
+        return static_cast<int32_t>(address < ENCODER_BASE ? ULVEX_SIM_PWM_MODULE_ID
+                                                           : ULVEX_SIM_ENCODER_MODULE_ID);
     case 5:
         return 0x01; // ChannelMask of channel 0
     default:

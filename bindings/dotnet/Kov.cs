@@ -235,6 +235,8 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_record_read(ulong from, [Out] SimChange[] entries, UIntPtr max);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern ulong ulvex_sim_record_seek(ulong time);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_record_get_info(out SimRecordInfo info);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_signal_name(int slot, int signal, int index, byte[] name, UIntPtr size);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern void ulvex_sim_on_stop(IntPtr handler);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_load_config([MarshalAs(UnmanagedType.LPStr)] string source);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_config_error(byte[] buffer, UIntPtr size);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_output_state(byte[] buffer, UIntPtr size);
@@ -294,7 +296,7 @@ namespace Kov
     /// is for the life of the process.</summary>
     public sealed class Varnel
     {
-        public const int ChannelCount = 8;
+        public const int ChannelCount = Constants.VarnelChannelCount;
         public int Slot { get; private set; }
 
         public Varnel(int slot) { Slot = slot; }
@@ -321,7 +323,7 @@ namespace Kov
         public int DigitalInputs(out bool[] lines)
         {
             int value;
-            var raw = new int[8];
+            var raw = new int[Constants.VarnelInputCount];
             Check("kov_Varnel_GetDI", VarnelNative.kov_Varnel_GetDI(Slot, out value, raw));
             lines = Array.ConvertAll(raw, n => n != 0);
             return value;

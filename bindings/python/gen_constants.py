@@ -48,6 +48,9 @@ PLAIN = [
     ("VARNEL_LIB_DATE_SIZE", "pwm", "KOV_VARNEL_LIB_DATE_SIZE"),
     ("OSTRIN_LIB_DATE_SIZE", "encoder", "KOV_OSTRIN_LIB_DATE_SIZE"),
     ("OSTRIN_MODE_NAME_SIZE", "encoder", "KOV_OSTRIN_MODE_NAME_SIZE"),
+    ("VARNEL_CHANNEL_COUNT", "pwm", "KOV_VARNEL_CHANNEL_COUNT"),
+    ("VARNEL_INPUT_COUNT", "pwm", "KOV_VARNEL_INPUT_COUNT"),
+    ("OSTRIN_AXIS_COUNT", "encoder", "KOV_OSTRIN_AXIS_COUNT"),
     ("ENCODER_MODE_COUNT", "helpers", "KOV_ENCODER_MODE_COUNT"),
 ]
 # Every macro of the helper library's header that matches, under its name

@@ -65,6 +65,9 @@
 #define KOV_OSTRIN_ERR_CHANNEL (-3)
 #define KOV_OSTRIN_ERR_VALUE (-4)
 
+/* The module's axes, 0 to 2. */
+#define KOV_OSTRIN_AXIS_COUNT 3
+
 /* Counting modes of an axis. */
 #define KOV_OSTRIN_MODE_STOP 0
 #define KOV_OSTRIN_MODE_CW_CCW 1

@@ -92,6 +92,10 @@
 
 #define KOV_VARNEL_LIB_DATE_SIZE 12
 
+/* The module's PWM output channels, 0 to 7, and its digital inputs. */
+#define KOV_VARNEL_CHANNEL_COUNT 8
+#define KOV_VARNEL_INPUT_COUNT 8
+
 /* Count modes (kov_Varnel_SetPWMCountMode). */
 #define KOV_VARNEL_COUNT_MODE_CONTINUOUS 0
 #define KOV_VARNEL_COUNT_MODE_BURST 1

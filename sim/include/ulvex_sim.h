@@ -102,6 +102,11 @@ extern "C" {
 
 /* What a slot holds. */
 enum ulvex_sim_module { ULVEX_SIM_EMPTY = 0, ULVEX_SIM_PWM = 1, ULVEX_SIM_ENCODER = 2 };
+/* A PWM module's output channels (and digital inputs), 0 to 7. */
+#define ULVEX_SIM_PWM_CHANNEL_COUNT 8
+/* What each module reads in its register 0, its identity. */
+#define ULVEX_SIM_PWM_MODULE_ID 0x64u
+#define ULVEX_SIM_ENCODER_MODULE_ID 0x32u
 
 /* What one traced port access was. */
 enum ulvex_sim_access_kind {
@@ -502,6 +507,15 @@ ULVEX_SIM_API uint64_t ULVEX_SIM_CALL ulvex_sim_record_seek(uint64_t time);
  * first start all of it is 0. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info *out);
 
+/* The name a signal has in the waveform file and for readers of the record:
+ * its module's scope and its own name, "slot2_pwm.out3", "slot2_pwm.trigger",
+ * "slot4_encoder.axis1_count". Writes it with its NUL to name[0..size-1] and
+ * returns its length; -1 (writing nothing) when no module placed since the
+ * last ulvex_sim_reset had the signal (slot, signal, index as in
+ * ulvex_sim_change), or when the name and its NUL do not fit in size. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_signal_name(int32_t slot, int32_t signal, int32_t index,
+                                                       char *name, size_t size);
+
 /* ---- Configuration ----
  *
  * A program that only calls the drivers sets the backplane up with the
@@ -591,6 +605,15 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t
  * not written again. -1 without a session, or when the file cannot be
  * written (said on stderr; the file keeps what it held). */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_save(void);
+
+/* Told the faults, one a line, just before the simulator stops the program
+ * with ULVEX_SIM_CONFIG_EXIT_STATUS (a session it cannot use, or a faulty
+ * configuration at the first port access), so that the program can say so
+ * in its own form; the faults still go to stderr and the stop follows
+ * whatever the handler does. It must not call the simulator. Set before the
+ * first use, or at any time; NULL for none. */
+typedef void(ULVEX_SIM_CALL *ulvex_sim_stop_handler)(const char *faults);
+ULVEX_SIM_API void ULVEX_SIM_CALL ulvex_sim_on_stop(ulvex_sim_stop_handler handler);
 
 #ifdef __cplusplus
 }

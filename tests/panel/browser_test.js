@@ -116,6 +116,14 @@ async function main() {
     assert.deepEqual([channel.high_count, channel.low_count, channel.prescaler, channel.enable, channel.starts],
       [250, 750, 0, 1, 1]);
 
+    // The command line offers what the command table offers the panel, and runs it.
+    const offered = await page.$$eval('#offered-commands option', (options) => options.map((o) => o.value));
+    assert.ok(offered.includes('pwm get-sync ') && offered.includes('sim place ') && !offered.includes('sim vcd '),
+      'offered: ' + offered.join(','));
+    await page.type('#command-input', 'pwm sync 2 0 on');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('#log li').textContent === '> pwm sync 2 0 on: 0 OK');
+
     // The scope's trace: edges of out0 250 us and 750 us apart over the span
     // it shows (older changes are kept only as far as a poll reaches back).
     const visibleEdges = () => (scope.changes.get('slot2_pwm.out0') || []).map((c) => c[0])

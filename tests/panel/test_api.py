@@ -129,7 +129,9 @@ class Actions(Served):
         self.assertEqual((channel["high_count"], channel["low_count"], channel["enable"],
                           channel["starts"]), (250, 750, 1, 1))
         _, _, state = s.request("GET", "/api/state")
-        self.assertEqual(state["last"]["pwm 2 0"]["command"], "pwm start 2 0")
+        card = [c for c in state["last"] if c["group"] == "pwm" and c["slot"] == 2
+                and c.get("channel") == 0]
+        self.assertEqual([c["command"] for c in card], ["pwm start 2 0"])
         # The scope's record shows the output's edges, 250 us high, 750 us low.
         s.request("POST", "/api/clock", {"step_us": 5000})
         status, _, scope = s.request("GET", "/api/scope?window_us=10000")

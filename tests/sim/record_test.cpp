@@ -2,6 +2,7 @@
 // cursors by sequence and by time, and the bounded ring with its count of
 // dropped entries.
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -264,6 +265,50 @@ TEST_F(RecordTest, StopKeepsTheRecordAndResetOrARefusedStartLeaveTheirMarks) {
     EXPECT_EQ(info.next, 0u);
     EXPECT_EQ(info.capacity, 0u);
     EXPECT_TRUE(Read().empty());
+}
+
+} // namespace
+} // namespace kov::test
+
+namespace kov::test {
+namespace {
+
+// Readers name an entry's signal as the waveform file does, through the
+// simulator: no reader keeps the naming rule.
+TEST_F(RecordTest, SignalsAreNamedAsTheWaveformFileNamesThem) {
+    ASSERT_EQ(ulvex_sim_place_module(ENCODER_SLOT, ULVEX_SIM_ENCODER), 0);
+    const struct {
+        int32_t slot;
+        int32_t signal;
+        int32_t index;
+        const char *name; // nullptr: refused
+    } cases[] = {
+        {PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 3, "slot2_pwm.out3"},
+        {PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_INPUT, 7, "slot2_pwm.di7"},
+        {PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_TRIGGER, 0, "slot2_pwm.trigger"},
+        {ENCODER_SLOT, ULVEX_SIM_SIGNAL_ENCODER_FIRST, 0, "slot4_encoder.axis0_first"},
+        {ENCODER_SLOT, ULVEX_SIM_SIGNAL_ENCODER_COUNT, 2, "slot4_encoder.axis2_count"},
+        {PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 8, nullptr},     // no ninth channel
+        {ENCODER_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0, nullptr}, // not the module's
+        {3, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0, nullptr},            // an empty slot
+    };
+    for (const auto &c : cases) {
+        char name[32] = "untouched";
+        const int length = ulvex_sim_signal_name(c.slot, c.signal, c.index, name, sizeof name);
+        if (c.name == nullptr) {
+            EXPECT_EQ(length, -1) << c.slot << " " << c.signal << " " << c.index;
+            EXPECT_STREQ(name, "untouched");
+        } else {
+            EXPECT_EQ(length, static_cast<int>(std::strlen(c.name)));
+            EXPECT_STREQ(name, c.name);
+        }
+    }
+    // The name and its NUL must fit: 14 characters need 15 bytes.
+    char name[15] = "untouched";
+    EXPECT_EQ(ulvex_sim_signal_name(PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0, name, 14), -1);
+    EXPECT_STREQ(name, "untouched");
+    EXPECT_EQ(ulvex_sim_signal_name(PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0, name, 15), 14);
+    EXPECT_EQ(ulvex_sim_signal_name(PWM_SLOT, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0, nullptr, 0), -1);
 }
 
 } // namespace

@@ -2,17 +2,27 @@
 // line. It calls the two driver libraries' exports and nothing below them;
 // the sim commands reach the simulated backplane's control API, looked up
 // at run time (sim_library.h).
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "dispatch.h"
-#include "interrupt.h"
+#include "commands/groups.h"
+#include "commands/interrupt.h"
+#include "frontends/catalog.h"
+#include "frontends/dispatch.h"
+#include "frontends/session_option.h"
 #include "owner/owner.h"
-#include "session_option.h"
+#include "serve/serve.h"
 
 int main(int argc, char **argv) {
+    // The front ends' rows join the groups here, where the panel's library
+    // is linked: the core knows no front end above it.
+    const kovctl::Command top[] = {kovctl::ScriptCommand(), kovctl::ShellCommand(),
+                                   kovctl::ScanCommand(), kovctl::serve::ServeCommand()};
+    const kovctl::Catalog catalog{kovctl::Groups(), top};
     kovctl::Context context;
+    context.catalog = &catalog;
     context.out = &std::cout;
     context.err = &std::cerr;
     std::vector<std::string> tokens(argv + 1, argv + argc);
@@ -30,6 +40,9 @@ int main(int argc, char **argv) {
     if (const int refused = kovctl::TakeSessionOption(context, tokens);
         refused != kovctl::EXIT_OK) {
         return refused;
+    }
+    if (std::find(tokens.begin(), tokens.end(), "--json") != tokens.end()) {
+        kovctl::SayStopsAsJson();
     }
     kovctl::CatchInterrupts();
     const int result = kovctl::RunCommandLine(context, std::move(tokens));

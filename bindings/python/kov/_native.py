@@ -4,7 +4,7 @@ argument and result types of their headers (cdecl everywhere)."""
 from __future__ import annotations
 
 import ctypes
-from ctypes import POINTER, c_char, c_char_p, c_double, c_float, c_int, c_size_t
+from ctypes import POINTER, c_char, c_char_p, c_double, c_float, c_int, c_size_t, c_void_p
 from ctypes import c_int16, c_int32, c_int64, c_uint8, c_uint16, c_uint32, c_uint64
 from typing import Callable, Optional
 
@@ -146,6 +146,8 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_record_read": (c_size_t, [c_uint64, POINTER(SimChange), c_size_t]),
     "ulvex_sim_record_seek": (c_uint64, [c_uint64]),
     "ulvex_sim_record_get_info": (c_int, [POINTER(SimRecordInfo)]),
+    "ulvex_sim_signal_name": (c_int, [c_int32, c_int32, c_int32, c_char_p, c_size_t]),
+    "ulvex_sim_on_stop": (None, [c_void_p]),
     "ulvex_sim_load_config": (c_int, [c_char_p]),
     "ulvex_sim_config_error": (c_size_t, [POINTER(c_char), c_size_t]),
     "ulvex_sim_output_state": (c_int32, [POINTER(c_char), c_size_t]),

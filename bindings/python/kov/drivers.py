@@ -12,14 +12,15 @@ import ctypes
 from typing import NamedTuple
 
 from . import _arguments as arg
-from ._constants import (OSTRIN_LIB_DATE_SIZE, VARNEL_LIB_DATE_SIZE, CountMode, EncoderMode,
+from ._constants import (OSTRIN_AXIS_COUNT, OSTRIN_LIB_DATE_SIZE, VARNEL_CHANNEL_COUNT,
+                         VARNEL_INPUT_COUNT, VARNEL_LIB_DATE_SIZE, CountMode, EncoderMode,
                          TriggerMode)
 from ._native import natives
 from .errors import ostrin_error, varnel_error
 
-CHANNEL_COUNT = 8
-INPUT_COUNT = 8
-AXIS_COUNT = 3
+CHANNEL_COUNT = VARNEL_CHANNEL_COUNT
+INPUT_COUNT = VARNEL_INPUT_COUNT
+AXIS_COUNT = OSTRIN_AXIS_COUNT
 
 # Stored in GetHardwareTrigChannel's out-parameter before the call, to tell
 # its own -1 (the mode set to -1) from ERR_MODULE_ID (the mode untouched).

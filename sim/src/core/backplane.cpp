@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "stop_notice.h"
 #include "ulvex_sim.h"
 
 namespace ulvex::sim {
@@ -23,6 +24,8 @@ void Backplane::StopForPendingConfig() const {
                        "ulvex_sim: " ULVEX_SIM_CONFIG_VARIABLE
                        " not applied: stopped at the first port access (exit status %d)\n",
                        ULVEX_SIM_CONFIG_EXIT_STATUS);
+    TellStop(pendingConfigError_ + "\n" ULVEX_SIM_CONFIG_VARIABLE
+                                   " not applied: stopped at the first port access");
     // What the program printed so far is kept; nothing else runs.
     (void)std::fflush(nullptr);
     std::_Exit(ULVEX_SIM_CONFIG_EXIT_STATUS);

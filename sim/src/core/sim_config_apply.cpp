@@ -8,6 +8,7 @@
 #include "pwm_module.h"
 #include "session.h"
 #include "sim_config.h"
+#include "stop_notice.h"
 #include "trace_sink.h"
 #include "ulvex_sim.h"
 
@@ -114,6 +115,11 @@ bool LoadConfig(Backplane &backplane, const char *source) {
 // never run on, or save over the session, a state other than the one asked for.
 [[noreturn]] void StopForSession(const std::vector<std::string> &errors) {
     Report(errors);
+    std::string faults;
+    for (const std::string &error : errors) {
+        faults += (faults.empty() ? "" : "\n") + error;
+    }
+    TellStop(faults + (faults.empty() ? "" : "\n") + "the session cannot be used: stopped");
     (void)std::fprintf(stderr, "ulvex_sim: the session cannot be used: stopped (exit status %d)\n",
                        ULVEX_SIM_CONFIG_EXIT_STATUS);
     (void)std::fflush(nullptr);

@@ -18,6 +18,16 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     return signals_.size() - 1;
 }
 
+std::string Timeline::NameOf(const SignalTag &tag) const {
+    for (SignalId id = 0; id < tags_.size(); ++id) {
+        const SignalTag &own = tags_[id];
+        if (own.slot == tag.slot && own.signal == tag.signal && own.index == tag.index) {
+            return signals_[id].scope + "." + signals_[id].name;
+        }
+    }
+    return {};
+}
+
 void Timeline::RecordStartValue(SignalId id) {
     if (!recorder_.Recording()) {
         return;

@@ -95,6 +95,9 @@ class Timeline {
     // How the waveform file failed, or "" (VcdWriter::TakeFailure).
     std::string TakeWaveformFailure() { return vcd_.TakeFailure(); }
 
+    // "scope.name" of the signal tagged so, or "" when there is none.
+    std::string NameOf(const SignalTag &tag) const;
+
     // Starts a record at Now() with the values of every tagged signal.
     void StartRecording(std::size_t capacity);
     // Stops it, with the changes of this instant made so far.

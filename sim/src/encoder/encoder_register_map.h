@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ulvex_sim.h"
+
 namespace ulvex::sim::encoder_map {
 
-inline constexpr uint8_t MODULE_ID = 0x32;
+inline constexpr uint8_t MODULE_ID = ULVEX_SIM_ENCODER_MODULE_ID;
 inline constexpr uint32_t AXIS_COUNT = 3;
 
 // Read: identification (MODULE_ID). Writes are ignored.

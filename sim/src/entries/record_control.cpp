@@ -4,6 +4,8 @@
 #include "control_status.h"
 #include "ulvex_sim.h"
 
+#include <string>
+
 using ulvex::sim::BackplaneGuard;
 using ulvex::sim::CONTROL_BAD_ARGUMENT;
 using ulvex::sim::CONTROL_OK;
@@ -43,6 +45,18 @@ int ULVEX_SIM_CALL ulvex_sim_record_get_info(ulvex_sim_record_info *out) {
     }
     *out = TheBackplane().GetTimeline().GetRecorder().Info();
     return CONTROL_OK;
+}
+
+int ULVEX_SIM_CALL ulvex_sim_signal_name(int32_t slot, int32_t signal, int32_t index, char *name,
+                                         size_t size) {
+    const BackplaneGuard guard;
+    const std::string found = TheBackplane().GetTimeline().NameOf({slot, signal, index});
+    if (found.empty() || name == nullptr || found.size() >= size) {
+        return CONTROL_BAD_ARGUMENT;
+    }
+    found.copy(name, found.size());
+    name[found.size()] = '\0';
+    return static_cast<int>(found.size());
 }
 
 } // extern "C"

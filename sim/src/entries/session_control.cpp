@@ -3,6 +3,7 @@
 #include "backplane_lock.h"
 #include "control_status.h"
 #include "session.h"
+#include "stop_notice.h"
 #include "ulvex_sim.h"
 
 using ulvex::sim::BackplaneGuard;
@@ -17,6 +18,11 @@ extern "C" {
 int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t fresh) {
     const BackplaneGuard guard;
     return ulvex::sim::RequestSession(path, fresh != 0) ? CONTROL_OK : CONTROL_BAD_ARGUMENT;
+}
+
+void ULVEX_SIM_CALL ulvex_sim_on_stop(ulvex_sim_stop_handler handler) {
+    const BackplaneGuard guard;
+    ulvex::sim::SetStopHandler(handler);
 }
 
 int ULVEX_SIM_CALL ulvex_sim_session_save(void) {

@@ -17,7 +17,7 @@
 
 namespace ulvex::sim {
 
-inline constexpr int32_t PWM_CHANNEL_COUNT = 8;
+inline constexpr int32_t PWM_CHANNEL_COUNT = ULVEX_SIM_PWM_CHANNEL_COUNT;
 
 // The module-wide registers: channel selection, sync group and trigger masks.
 struct PwmModuleRegisters {

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 
+#include "ulvex_sim.h"
+
 namespace ulvex::sim {
 
 namespace pwm_map {
 
-inline constexpr uint8_t MODULE_ID = 0x64;
-inline constexpr uint32_t CHANNEL_COUNT = 8;
+inline constexpr uint8_t MODULE_ID = ULVEX_SIM_PWM_MODULE_ID;
+inline constexpr uint32_t CHANNEL_COUNT = ULVEX_SIM_PWM_CHANNEL_COUNT;
 
 // Read: identification (MODULE_ID). Write: initialise the module.
 inline constexpr uint32_t REG_ID = 0;

@@ -16,13 +16,14 @@
 #include <thread>
 #include <unistd.h>
 
-#include "../dispatch.h"
-#include "../interrupt.h"
-#include "../numbers.h"
-#include "../output.h"
-#include "../session_option.h"
-#include "../shell.h"
-#include "../sim_library.h"
+#include "commands/interrupt.h"
+#include "frontends/dispatch.h"
+#include "frontends/session_option.h"
+#include "results/json.h"
+#include "results/output.h"
+#include "table/numbers.h"
+
+#include "commands/sim_library.h"
 #include "machine_lock.h"
 #include "owner.h"
 #include "protocol.h"
@@ -127,6 +128,7 @@ class Connection {
 struct Target {
     std::string session;
     bool fresh = false;
+    bool json = false; // the starting line's: the simulator's refusal in JSON too
     bool idleGiven = false;
     unsigned idleSeconds = DEFAULT_IDLE_SECONDS;
     Endpoint endpoint;
@@ -184,9 +186,10 @@ int StartOwner(const Target &target, int startLock) {
         if (owner == 0) {
             (void)close(ready[0]);
             DropStartLock(startLock);
+            // Standard output and error stay the client's until the owner
+            // is ready: what the simulator says of the session goes there.
             const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
             (void)dup2(null, STDIN_FILENO);
-            (void)dup2(null, STDOUT_FILENO);
             // A program of its own (ps shows what it is), with nothing of
             // this one's but the folder, the environment and the pipe.
             // Nothing else of the caller's stays open in it (a pipe a test
@@ -207,6 +210,7 @@ int StartOwner(const Target &target, int startLock) {
                                    what.c_str(),
                                    idle.c_str(),
                                    fd.c_str(),
+                                   target.json ? "--json" : nullptr,
                                    nullptr};
             // By its own path, so that the system names the process kovctl.
             std::error_code failed;
@@ -549,6 +553,7 @@ bool Client::End(std::string &why) {
 int Client::Main(std::vector<std::string> tokens) {
     const std::vector<std::string> bare = Bare(tokens);
     const bool json = bare.size() != tokens.size();
+    target_.json = json;
     if (!bare.empty() && bare[0] == "owner") {
         return OwnerCommand(bare, json);
     }
@@ -567,7 +572,8 @@ int Client::Main(std::vector<std::string> tokens) {
     if (shell) {
         shellClient = this;
         SetShellLineRunner(&ShellLine);
-        return RunShell(context_);
+        const Command &row = ShellCommand();
+        return row.run(context_, row, Values{});
     }
     return RunWords(std::move(tokens), false);
 }
@@ -629,18 +635,21 @@ namespace {
 
 // kovctl --run-owner --session|--new-session|--owner WHAT IDLE FD: the
 // owner, as a client starts it (StartOwner); not for users.
-int RunStartedOwner(Context &context, const std::vector<std::string> &tokens) {
+int RunStartedOwner(const Context &context, const std::vector<std::string> &tokens) {
     OwnerSettings settings;
     std::string error;
     char *end = nullptr;
-    const unsigned long idle = tokens.size() == 5 ? std::strtoul(tokens[3].c_str(), &end, 10) : 0;
-    const long fd = tokens.size() == 5 ? std::strtol(tokens[4].c_str(), &end, 10) : -1;
-    if (tokens.size() != 5 || fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) == -1) {
+    const bool json = tokens.size() == 6 && tokens[5] == "--json";
+    const bool formed = tokens.size() == 5 || json;
+    const unsigned long idle = formed ? std::strtoul(tokens[3].c_str(), &end, 10) : 0;
+    const long fd = formed ? std::strtol(tokens[4].c_str(), &end, 10) : -1;
+    if (!formed || fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) == -1) {
         return Refuse(context, EXIT_USAGE,
                       "an owner is started by kovctl --session FILE or "
                       "--owner NAME, not by hand");
     }
     settings.idleSeconds = static_cast<unsigned>(std::min<unsigned long>(idle, MAX_IDLE_SECONDS));
+    settings.json = json;
     const bool named = tokens[1] == "--owner";
     if (!named) {
         settings.session = tokens[2];
@@ -650,7 +659,7 @@ int RunStartedOwner(Context &context, const std::vector<std::string> &tokens) {
               : !LocateEndpoint(tokens[2], settings.endpoint, error)) {
         return Refuse(context, EXIT_UNAVAILABLE, error);
     }
-    return RunOwner(settings, static_cast<int>(fd));
+    return RunOwner(context, settings, static_cast<int>(fd));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "owner.h"
-#include "watch_step.h"
 
 namespace kovctl::owner {
 
@@ -27,10 +26,6 @@ std::optional<int> RunAsClient(Context &context, std::vector<std::string> &token
         first = false;
     }
     return std::nullopt;
-}
-
-WatchStep *ActiveWatchStep() {
-    return nullptr;
 }
 
 } // namespace kovctl::owner

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../command.h"
+#include "table/command.h"
 
 namespace kovctl::owner {
 

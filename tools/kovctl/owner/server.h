@@ -6,6 +6,7 @@
 #include <string>
 
 #include "endpoint.h"
+#include "table/command.h"
 
 namespace kovctl::owner {
 
@@ -13,11 +14,13 @@ struct OwnerSettings {
     std::string session; // as the client named it (the simulator's messages say so)
     bool fresh = false;
     unsigned idleSeconds = 0; // 0: never ends for idleness
+    bool json = false;        // a refusal of the session said in JSON too
     Endpoint endpoint;
 };
 
 // Runs the owner in this process, already detached from the terminal; its
 // exit code. readyFd is written once the owner listens, and closed.
-int RunOwner(const OwnerSettings &settings, int readyFd);
+// Each command runs with base's catalogue.
+int RunOwner(const Context &base, const OwnerSettings &settings, int readyFd);
 
 } // namespace kovctl::owner

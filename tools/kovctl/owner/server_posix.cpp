@@ -21,17 +21,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "../dispatch.h"
-#include "../interrupt.h"
-#include "../numbers.h"
-#include "../session_option.h"
-#include "../sim_library.h"
-#include "../sim_state.h"
+#include "commands/interrupt.h"
+#include "commands/sim_library.h"
+#include "commands/sim_state.h"
+#include "commands/watch_step.h"
+#include "frontends/dispatch.h"
+#include "frontends/session_option.h"
 #include "machine_lock.h"
 #include "protocol.h"
 #include "server.h"
+#include "table/numbers.h"
 #include "ulvex_sim.h"
-#include "watch_step.h"
 
 namespace kovctl::owner {
 
@@ -174,8 +174,8 @@ bool IsClockOnly(const RunRequest &request) {
 
 class Owner {
   public:
-    explicit Owner(const OwnerSettings &settings)
-        : settings_(settings), idleSeconds_(settings.idleSeconds) {}
+    Owner(const Context &base, const OwnerSettings &settings)
+        : catalog_(base.catalog), settings_(settings), idleSeconds_(settings.idleSeconds) {}
 
     int Run(int readyFd);
     bool Probe();
@@ -206,6 +206,7 @@ class Owner {
     void KeepRunning();
     int TimeoutMs() const;
 
+    const Catalog *catalog_;
     const OwnerSettings &settings_;
     unsigned idleSeconds_;
     int listenFd_ = -1;
@@ -238,6 +239,10 @@ bool ProbeOwner() {
     return theOwner != nullptr && theOwner->Probe();
 }
 
+WatchStep *OwnerStep() {
+    return theOwner == nullptr ? nullptr : theOwner->Step();
+}
+
 void Owner::Log(const std::string &message) {
     const std::string line =
         UtcTime(std::time(nullptr)) + " owner " + std::to_string(getpid()) + ": " + message + "\n";
@@ -256,10 +261,14 @@ void Owner::LogError(const std::string &message) {
 }
 
 bool Owner::Start(std::string &error) {
+    if (settings_.json) {
+        SayStopsAsJson();
+    }
     if (!settings_.session.empty()) {
         // The session is taken and laid out now, while the starting client's
-        // standard error still shows what the simulator says about it.
+        // standard streams still show what the simulator says about it.
         Context context;
+        context.catalog = catalog_;
         context.out = &std::cout;
         context.err = &std::cerr;
         std::vector<std::string> words{settings_.fresh ? std::string{NEW_SESSION_OPTION}
@@ -325,8 +334,12 @@ int Owner::Run(int readyFd) {
         (idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s"));
     // From here on the simulator's messages belong to the command that
     // caused them (or to the log); nothing goes to the starting terminal.
+    std::cout.flush();
     std::cerr.flush();
-    (void)std::fflush(stderr);
+    (void)std::fflush(nullptr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    (void)dup2(null, STDOUT_FILENO);
+    (void)close(null);
     (void)dup2(captureFd_, STDERR_FILENO);
     // The client waits for this byte, or the end of the pipe.
     const ssize_t told = write(readyFd, "R", 1);
@@ -334,6 +347,7 @@ int Owner::Run(int readyFd) {
     (void)close(readyFd);
     theOwner = this;
     SetInterruptProbe(&ProbeOwner);
+    SetWatchStepSource(&OwnerStep);
     for (;;) {
         while (!ending_) {
             PollOnce(TimeoutMs());
@@ -358,6 +372,7 @@ int Owner::Run(int readyFd) {
     }
     Shutdown();
     SetInterruptProbe(nullptr);
+    SetWatchStepSource(nullptr);
     theOwner = nullptr;
     return EXIT_OK;
 }
@@ -696,6 +711,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     err.tie(&out);
     run.out = &out;
     Context context;
+    context.catalog = catalog_;
     context.out = &out;
     context.err = &err;
     context.inScript = request.inScript;
@@ -866,11 +882,7 @@ void Owner::Shutdown() {
 
 } // namespace
 
-WatchStep *ActiveWatchStep() {
-    return theOwner == nullptr ? nullptr : theOwner->Step();
-}
-
-int RunOwner(const OwnerSettings &settings, int readyFd) {
+int RunOwner(const Context &base, const OwnerSettings &settings, int readyFd) {
     sigset_t ends;
     sigemptyset(&ends);
     for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
@@ -884,7 +896,7 @@ int RunOwner(const OwnerSettings &settings, int readyFd) {
         return EXIT_UNAVAILABLE;
     }
     (void)signal(SIGPIPE, SIG_IGN);
-    Owner owner(settings);
+    Owner owner(base, settings);
     return owner.Run(readyFd);
 }
 

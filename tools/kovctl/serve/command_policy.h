@@ -1,12 +1,15 @@
 // Which kovctl commands the panel runs for a request, and which of them
-// change the modules. Anything not listed (script, watch, serve, the
-// simulator's file commands) is refused: a request must not read or write
-// files on the server or tie it up.
+// change the modules, as the command table says: the groups' commands that
+// the table offers to the panel. Front ends (script, shell, serve), watch
+// and the simulator's file and clock commands are not offered: a request
+// must not read or write files on the server or tie it up.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "table/command.h"
 
 namespace kovctl::serve {
 
@@ -16,7 +19,9 @@ enum class CommandKind {
     CHANGE,  // changes a module or the simulated backplane
 };
 
-CommandKind ClassifyCommand(const std::vector<std::string> &words);
+// The row the words name, if the panel offers it; null otherwise.
+const Command *OfferedCommand(const Catalog &catalog, const std::vector<std::string> &words);
+CommandKind ClassifyCommand(const Catalog &catalog, const std::vector<std::string> &words);
 
 // Splits a command line at blanks.
 std::vector<std::string> SplitWords(std::string_view line);

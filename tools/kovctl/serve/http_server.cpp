@@ -10,7 +10,7 @@
 #include <list>
 #include <optional>
 
-#include "../interrupt.h"
+#include "commands/interrupt.h"
 #include "assets.h"
 
 namespace kovctl::serve {

@@ -1,31 +1,32 @@
-#include "panel.h"
+#include "serve/panel.h"
 
 #include <algorithm>
-#include <boost/property_tree/json_parser.hpp>
-#include <boost/property_tree/ptree.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <utility>
 
-#include "../dispatch.h"
-#include "../output.h"
-#include "../scan.h"
-#include "../sim_library.h"
-#include "access.h"
-#include "command_policy.h"
+#include "commands/groups.h"
+#include "commands/scan.h"
+#include "commands/sim_library.h"
+#include "frontends/dispatch.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
+#include "results/json.h"
+#include "results/output.h"
+#include "serve/access.h"
+#include "serve/command_policy.h"
 #include "ulvex_sim.h"
 
 namespace kovctl::serve {
 
 namespace {
 
-constexpr int CHANNEL_COUNT = 8;
-constexpr int AXIS_COUNT = 3;
+constexpr int CHANNEL_COUNT = KOV_VARNEL_CHANNEL_COUNT;
+constexpr int AXIS_COUNT = KOV_OSTRIN_AXIS_COUNT;
 // Request bodies are small objects; deeper nesting is refused before the
 // parser, which recurses, sees it.
 constexpr int MAX_JSON_DEPTH = 4;
@@ -45,9 +46,8 @@ bool ParseUnsigned(const std::string &text, uint64_t &value) {
     return error == std::errc{} && end == text.data() + text.size();
 }
 
-using Tree = boost::property_tree::ptree;
-
-bool ParseObject(std::string_view body, Tree &tree, std::string &error) {
+// A request body: a JSON object, nested at most MAX_JSON_DEPTH deep.
+bool ParseObject(std::string_view body, Json &tree, std::string &error) {
     int depth = 0;
     bool inString = false;
     for (size_t i = 0; i < body.size(); ++i) {
@@ -69,10 +69,8 @@ bool ParseObject(std::string_view body, Tree &tree, std::string &error) {
             --depth;
         }
     }
-    try {
-        std::istringstream in{std::string{body}};
-        boost::property_tree::read_json(in, tree);
-    } catch (const boost::property_tree::ptree_error &) {
+    tree = Json::parse(body, nullptr, false);
+    if (!tree.is_object()) {
         error = "the request body is not a JSON object";
         return false;
     }
@@ -85,23 +83,23 @@ template <typename T> struct Field {
     bool good = true;
     std::optional<T> value;
 
-    Field(const Tree &tree, const char *key) {
-        const auto child = tree.get_child_optional(key);
-        if (!child) {
+    Field(const Json &tree, const char *key) {
+        const auto found = tree.find(key);
+        if (found == tree.end()) {
             return;
         }
-        if (child->empty()) {
-            if (const auto parsed = child->template get_value_optional<T>()) {
-                value = *parsed;
-            }
+        if constexpr (std::is_same_v<T, bool>) {
+            good = found->is_boolean();
+        } else if constexpr (std::is_unsigned_v<T>) {
+            good = found->is_number_unsigned();
+        } else {
+            good = found->is_number();
         }
-        good = value.has_value();
+        if (good) {
+            value = found->template get<T>();
+        }
     }
 };
-
-template <typename Function> Function Sim(const char *name) {
-    return SimCast<Function>(FindSimFunction(name));
-}
 
 std::string Join(const std::vector<std::string> &words) {
     std::string line;
@@ -109,30 +107,6 @@ std::string Join(const std::vector<std::string> &words) {
         line += (line.empty() ? "" : " ") + word;
     }
     return line;
-}
-
-std::string Bits(const int32_t *values, int count) {
-    std::string text = "[";
-    for (int i = 0; i < count; ++i) {
-        text += (i == 0 ? "" : ",") + std::to_string(values[i]);
-    }
-    return text + "]";
-}
-
-// The text kovctl printed, as a JSON value: its object, or the text.
-std::string AsJsonValue(const std::string &output) {
-    size_t end = output.size();
-    while (end > 0 && (output[end - 1] == '\n' || output[end - 1] == ' ')) {
-        --end;
-    }
-    std::string trimmed = output.substr(0, end);
-    if (trimmed.empty()) {
-        return "null";
-    }
-    if (trimmed.front() == '{' && trimmed.find('\n') == std::string::npos) {
-        return trimmed;
-    }
-    return JsonString(trimmed);
 }
 
 // User text echoed in a message: printable ASCII only.
@@ -147,8 +121,7 @@ std::string Printable(std::string_view text) {
 } // namespace
 
 Reply ErrorReply(unsigned status, std::string_view error, std::string_view message) {
-    return {status, "application/json",
-            "{\"error\":" + JsonString(error) + ",\"message\":" + JsonString(message) + "}"};
+    return {status, "application/json", JsonText({{"error", error}, {"message", message}})};
 }
 
 Panel::Panel(PanelSettings settings) : settings_(std::move(settings)) {
@@ -178,31 +151,65 @@ void Panel::Scan() {
     }
 }
 
-std::string Panel::SlotsJson() const {
-    std::string json = "[";
+Json Panel::SlotsJson() {
+    Json slots = Json::array();
     for (const SlotScan &slot : scan_.slots) {
-        json += json.size() == 1 ? "" : ",";
-        json += "{\"slot\":" + std::to_string(slot.slot) +
-                ",\"module\":" + JsonString(SlotModuleKey(slot.module));
+        Json entry{{"slot", slot.slot}, {"module", SlotModuleKey(slot.module)}};
         if (slot.firmware >= 0) {
-            json += ",\"firmware\":" + std::to_string(slot.firmware);
+            entry["firmware"] = slot.firmware;
         }
-        json += "}";
+        if (recording_ && slot.module != SlotModule::NONE) {
+            entry["signals"] = ScopeSignals(slot);
+        }
+        slots.push_back(std::move(entry));
     }
-    json += "],\"slot_limit\":{\"at_least\":" + std::to_string(scan_.limitAtLeast) +
-            ",\"below\":" + std::to_string(scan_.limitBelow) + "}";
-    return json;
+    return slots;
+}
+
+// What the page may offer: every command the table offers to the panel,
+// with its usage and whether it changes anything.
+Json Panel::CommandsJson() const {
+    Json commands = Json::array();
+    for (const Group &group : settings_.catalog->groups) {
+        for (const Command &command : group.commands) {
+            if (command.panel != PanelOffer::OFFERED) {
+                continue;
+            }
+            commands.push_back({{"command", FullName(command)},
+                                {"operands", OperandsUsage(command)},
+                                {"summary", command.summary},
+                                {"changes", command.kind == Kind::CHANGES ||
+                                                command.kind == Kind::CHANGES_LAYOUT}});
+        }
+    }
+    return commands;
+}
+
+// The modules' facts the page builds its cards from, as the drivers'
+// headers and the command table state them.
+Json Panel::FactsJson() const {
+    Json modes = Json::array();
+    for (const NamedValue &mode : EncoderModeNames()) {
+        const char *label = kov_encoder_mode_name(mode.value);
+        modes.push_back(
+            {{"mode", mode.value}, {"name", mode.name}, {"label", label == nullptr ? "" : label}});
+    }
+    return {{"pwm_channels", CHANNEL_COUNT},
+            {"pwm_inputs", KOV_VARNEL_INPUT_COUNT},
+            {"encoder_axes", AXIS_COUNT},
+            {"encoder_modes", std::move(modes)}};
 }
 
 std::string Panel::StateJson() {
-    std::string json = "{\"simulated\":" + std::string{settings_.simulated ? "true" : "false"} +
-                       ",\"read_only\":" + (settings_.readOnly ? "true" : "false") +
-                       ",\"remote\":" + (settings_.remote ? "true" : "false") + ",\"notes\":[";
-    for (size_t i = 0; i < settings_.notes.size(); ++i) {
-        json += (i == 0 ? "" : ",") + JsonString(settings_.notes[i]);
-    }
-    json += "],\"slots\":" + SlotsJson() + ",\"pwm\":[";
-    bool first = true;
+    Json state{{"simulated", settings_.simulated},
+               {"read_only", settings_.readOnly},
+               {"remote", settings_.remote},
+               {"notes", settings_.notes},
+               {"commands", CommandsJson()},
+               {"facts", FactsJson()},
+               {"slots", SlotsJson()},
+               {"slot_limit", {{"at_least", scan_.limitAtLeast}, {"below", scan_.limitBelow}}}};
+    Json pwm = Json::array();
     for (const Slot &slot : slots_) {
         if (slot.kind != Slot::PWM) {
             continue;
@@ -216,14 +223,12 @@ std::string Panel::StateJson() {
                 trigger.at(channel) = -1;
             }
         }
-        json += (first ? "" : ",") + std::string{"{\"slot\":"} + std::to_string(slot.slot) +
-                ",\"sync\":" +
-                (syncStatus == KOV_VARNEL_OK ? Bits(sync.data(), CHANNEL_COUNT) : "null") +
-                ",\"trigger\":" + Bits(trigger.data(), CHANNEL_COUNT) + "}";
-        first = false;
+        pwm.push_back({{"slot", slot.slot},
+                       {"sync", syncStatus == KOV_VARNEL_OK ? Json(sync) : Json()},
+                       {"trigger", trigger}});
     }
-    json += "],\"enc\":[";
-    first = true;
+    state["pwm"] = std::move(pwm);
+    Json enc = Json::array();
     for (const Slot &slot : slots_) {
         if (slot.kind != Slot::ENCODER) {
             continue;
@@ -239,38 +244,23 @@ std::string Panel::StateJson() {
                 xors.at(axis) = -1;
             }
         }
-        json += (first ? "" : ",") + std::string{"{\"slot\":"} + std::to_string(slot.slot) +
-                ",\"mode\":" + Bits(modes.data(), AXIS_COUNT) +
-                ",\"xor\":" + Bits(xors.data(), AXIS_COUNT) + "}";
-        first = false;
+        enc.push_back({{"slot", slot.slot}, {"mode", modes}, {"xor", xors}});
     }
-    json += "],\"last\":{";
-    first = true;
-    for (const auto &[key, result] : last_) {
-        json += (first ? "" : ",") + JsonString(key) + ":" + result;
-        first = false;
+    state["enc"] = std::move(enc);
+    Json last = Json::array();
+    for (const auto &[card, result] : last_) {
+        last.push_back(result);
     }
-    json += "},\"clock\":";
-    if (settings_.simulated) {
-        json += "{\"running\":" + std::string{running_ ? "true" : "false"} +
-                ",\"speed\":" + Decimal(speed_) + "}";
-    } else {
-        json += "null";
-    }
-    return json + "}";
+    state["last"] = std::move(last);
+    state["clock"] = settings_.simulated ? Json{{"running", running_}, {"speed", speed_}} : Json();
+    return JsonText(state);
 }
 
 std::string Panel::LiveJson() {
-    std::string json = "{\"time_us\":";
-    const auto now =
-        settings_.simulated ? Sim<uint64_t(ULVEX_SIM_CALL *)()>("ulvex_sim_now") : nullptr;
-    json += now != nullptr ? std::to_string(now()) : "null";
-    const auto output =
-        settings_.simulated
-            ? Sim<int32_t(ULVEX_SIM_CALL *)(int32_t, int32_t)>("ulvex_sim_pwm_output")
-            : nullptr;
-    json += ",\"pwm\":[";
-    bool first = true;
+    const auto now = settings_.simulated ? KOVCTL_SIM(ulvex_sim_now) : nullptr;
+    Json live{{"time_us", now != nullptr ? Json(now()) : Json()}};
+    const auto output = settings_.simulated ? KOVCTL_SIM(ulvex_sim_pwm_output) : nullptr;
+    Json pwm = Json::array();
     for (const Slot &slot : slots_) {
         if (slot.kind != Slot::PWM) {
             continue;
@@ -278,63 +268,60 @@ std::string Panel::LiveJson() {
         int32_t value = 0;
         std::array<int32_t, CHANNEL_COUNT> inputs{};
         const int16_t status = kov_Varnel_GetDI(slot.slot, &value, inputs.data());
-        json += (first ? "" : ",") + std::string{"{\"slot\":"} + std::to_string(slot.slot) +
-                ",\"status\":" + std::to_string(status) + ",\"di\":" +
-                (status == KOV_VARNEL_OK ? Bits(inputs.data(), CHANNEL_COUNT) : "null");
+        Json entry{{"slot", slot.slot},
+                   {"status", status},
+                   {"di", status == KOV_VARNEL_OK ? Json(inputs) : Json()}};
         if (output != nullptr) {
             std::array<int32_t, CHANNEL_COUNT> levels{};
             for (size_t channel = 0; channel < CHANNEL_COUNT; ++channel) {
                 levels.at(channel) = output(slot.slot, static_cast<int32_t>(channel));
             }
-            json += ",\"out\":" + Bits(levels.data(), CHANNEL_COUNT);
+            entry["out"] = levels;
         }
-        json += "}";
-        first = false;
+        pwm.push_back(std::move(entry));
     }
-    json += "],\"enc\":[";
-    first = true;
+    live["pwm"] = std::move(pwm);
+    Json enc = Json::array();
     for (const Slot &slot : slots_) {
         if (slot.kind != Slot::ENCODER) {
             continue;
         }
-        json += (first ? "" : ",") + std::string{"{\"slot\":"} + std::to_string(slot.slot) +
-                ",\"axes\":[";
-        first = false;
-        std::array<Axis, AXIS_COUNT> &axes = axes_[slot.slot];
+        Json axes = Json::array();
+        std::array<Axis, AXIS_COUNT> &tracked = axes_[slot.slot];
         for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
             const auto number = static_cast<int32_t>(axis);
             uint32_t count = 0;
             const int32_t status = kov_Ostrin_Read32BitEncoder(slot.slot, number, &count);
-            int32_t lines[3] = {0, 0, 0};
+            std::array<int32_t, 3> lines{};
             const int32_t lineStatus =
                 kov_Ostrin_GetLineStatus(slot.slot, number, &lines[0], &lines[1], &lines[2]);
-            json += axis == 0 ? "{" : ",{";
-            json += "\"status\":" + std::to_string(status);
+            Json entry{{"status", status}};
             if (status == KOV_OSTRIN_OK) {
-                Axis &tracked = axes.at(axis);
-                if (!tracked.started) {
-                    kov_tracker_start(&tracked.tracker, count);
-                    tracked.started = true;
+                Axis &one = tracked.at(axis);
+                if (!one.started) {
+                    kov_tracker_start(&one.tracker, count);
+                    one.started = true;
                 }
-                const int64_t position = kov_tracker_update(&tracked.tracker, count);
-                json += ",\"count\":" + std::to_string(count) +
-                        ",\"position\":" + std::to_string(position);
+                entry["count"] = count;
+                entry["signed_count"] = static_cast<int32_t>(count);
+                entry["position"] = kov_tracker_update(&one.tracker, count);
             }
             if (lineStatus == KOV_OSTRIN_OK) {
-                json += ",\"lines\":" + Bits(lines, 3);
+                entry["lines"] = lines;
             }
-            json += "}";
+            axes.push_back(std::move(entry));
         }
-        json += "]}";
+        enc.push_back({{"slot", slot.slot}, {"axes", std::move(axes)}});
     }
-    return json + "]}";
+    live["enc"] = std::move(enc);
+    return JsonText(live);
 }
 
 void Panel::Tick(uint64_t elapsedMicroseconds) {
     if (!settings_.simulated || !running_) {
         return;
     }
-    const auto advance = Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance");
+    const auto advance = KOVCTL_SIM(ulvex_sim_advance);
     if (advance == nullptr) {
         return;
     }
@@ -349,52 +336,60 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
 
 // The page's cards show the last answer per channel or axis; a counter the
 // module reset starts the position tracker again.
-void Panel::Remember(const std::vector<std::string> &words, const std::string &result) {
-    const std::string &group = words[0];
-    if (group != "pwm" && group != "enc") {
+// The card is the module's (pwm SLOT, enc SLOT) or its channel's or axis's
+// (pwm SLOT CHANNEL, enc SLOT AXIS), as the row's operands name them.
+void Panel::Remember(const Command &command, const Values &values, const std::string &line,
+                     const Json &result) {
+    const std::span<const Operand> operands = command.operands;
+    if ((command.group != "pwm" && command.group != "enc") || operands.empty() ||
+        operands[0].what != "slot") {
         return;
     }
-    std::string key = group + " " + (words.size() > 2 ? words[2] : "");
-    if (words.size() > 3 && words[1] != "init") {
-        key += " " + words[3];
+    const int32_t slot = values.Int(0);
+    const bool perPart =
+        operands.size() > 1 && (operands[1].what == "channel" || operands[1].what == "axis");
+    Json card{{"group", command.group}, {"slot", slot}};
+    if (perPart) {
+        card[std::string{operands[1].what}] = values.Int(1);
     }
-    last_[key] = "{\"command\":" + JsonString(Join(words)) + ",\"result\":" + result + "}";
-    if (group == "enc" && words.size() > 2) {
-        const int32_t slot = static_cast<int32_t>(std::strtol(words[2].c_str(), nullptr, 0));
-        const auto found = axes_.find(slot);
-        if (found != axes_.end()) {
-            for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
-                if (words.size() <= 3 || words[3] == std::to_string(axis)) {
-                    found->second.at(axis).started = false;
-                }
-            }
+    card["command"] = line;
+    card["result"] = result;
+    last_[{std::string{command.group}, slot, perPart ? values.Int(1) : -1}] = std::move(card);
+    const auto found = axes_.find(slot);
+    if (command.group != "enc" || found == axes_.end()) {
+        return;
+    }
+    for (size_t axis = 0; axis < AXIS_COUNT; ++axis) {
+        if (!perPart || values.Int(1) == static_cast<int32_t>(axis)) {
+            found->second.at(axis).started = false;
         }
     }
 }
 
 Reply Panel::Run(std::string_view body) {
-    Tree tree;
+    Json tree;
     std::string error;
     if (!ParseObject(body, tree, error)) {
         return ErrorReply(400, "bad-request", error);
     }
     std::vector<std::string> words;
-    const auto command = tree.get_child_optional("command");
-    if (!command) {
+    const auto command = tree.find("command");
+    if (command == tree.end()) {
         return ErrorReply(400, "bad-request", "the body needs \"command\": a kovctl command line");
     }
-    if (command->empty()) {
-        words = SplitWords(command->data());
+    if (command->is_string()) {
+        words = SplitWords(command->get_ref<const std::string &>());
+    } else if (command->is_array() &&
+               std::all_of(command->begin(), command->end(),
+                           [](const Json &item) { return item.is_string(); })) {
+        std::transform(command->begin(), command->end(), std::back_inserter(words),
+                       [](const Json &item) { return item.get<std::string>(); });
     } else {
-        for (const auto &item : *command) {
-            if (!item.first.empty() || !item.second.empty()) {
-                return ErrorReply(400, "bad-request",
-                                  "\"command\" must be a string or an array of strings");
-            }
-            words.push_back(item.second.data());
-        }
+        return ErrorReply(400, "bad-request",
+                          "\"command\" must be a string or an array of strings");
     }
-    const CommandKind kind = ClassifyCommand(words);
+    const Catalog &catalog = *settings_.catalog;
+    const CommandKind kind = ClassifyCommand(catalog, words);
     if (kind == CommandKind::REFUSED) {
         return ErrorReply(403, "refused",
                           "'" + Printable(Join(words)) +
@@ -405,21 +400,27 @@ Reply Panel::Run(std::string_view body) {
                           "the panel serves read-only: '" + Printable(Join(words)) +
                               "' would change a module");
     }
+    // The command runs through its row and leaves its result, not text;
+    // what it writes besides (an output file's failure) is its messages.
+    const Command &row = *OfferedCommand(catalog, words);
     std::ostringstream out;
     std::ostringstream messages;
+    Result result;
+    result.command = FullName(row);
     Context context;
+    context.catalog = &catalog;
     context.json = true;
     context.inScript = true; // one command, as a script line: no script, no serve
     context.out = &out;
     context.err = &messages;
-    std::vector<std::string> line{"--json"};
-    line.insert(line.end(), words.begin(), words.end());
-    const int exitCode = RunCommandLine(context, line);
-    const std::string result = AsJsonValue(out.str());
+    context.keep = &result;
+    Values values;
+    const int exitCode =
+        RunRow(context, row, std::vector<std::string>(words.begin() + 2, words.end()), values);
+    const Json answer = result.ToJson();
     if (kind == CommandKind::CHANGE && exitCode != EXIT_USAGE) {
-        Remember(words, result);
-        if (words[0] == "sim" &&
-            (words[1] == "place" || words[1] == "firmware" || words[1] == "slot-limit")) {
+        Remember(row, values, Join(words), answer);
+        if (row.kind == Kind::CHANGES_LAYOUT) {
             Scan();
         }
     }
@@ -430,9 +431,10 @@ Reply Panel::Run(std::string_view body) {
         status = 501;
     }
     return {status, "application/json",
-            "{\"command\":" + JsonString(Join(words)) +
-                ",\"exit_code\":" + std::to_string(exitCode) + ",\"result\":" + result +
-                ",\"messages\":" + JsonString(messages.str()) + "}"};
+            JsonText({{"command", Join(words)},
+                      {"exit_code", exitCode},
+                      {"result", answer},
+                      {"messages", messages.str()}})};
 }
 
 Reply Panel::Clock(std::string_view body) {
@@ -443,7 +445,7 @@ Reply Panel::Clock(std::string_view body) {
     if (settings_.readOnly) {
         return ErrorReply(403, "read-only", "the panel serves read-only: the clock stays as it is");
     }
-    Tree tree;
+    Json tree;
     std::string error;
     if (!ParseObject(body, tree, error)) {
         return ErrorReply(400, "bad-request", error);
@@ -469,48 +471,58 @@ Reply Panel::Clock(std::string_view body) {
         carry_ = 0.0;
     }
     if (step.value && *step.value > 0) {
-        Sim<void(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_advance")(*step.value);
+        KOVCTL_SIM(ulvex_sim_advance)(*step.value);
         FollowRecord();
     }
     return {200, "application/json", StateJson()};
 }
 
-namespace {
-
-// The signal's name as the waveform file has it: slot2_pwm.out0.
-std::string SignalName(const ulvex_sim_change &change) {
-    static constexpr const char *NAMES[] = {"out",     "di",     "trigger", "_first",
-                                            "_second", "_index", "_count"};
-    const bool pwm = change.signal <= ULVEX_SIM_SIGNAL_PWM_TRIGGER;
-    std::string name = "slot" + std::to_string(change.slot) + (pwm ? "_pwm." : "_encoder.");
-    if (change.signal < 0 || change.signal > ULVEX_SIM_SIGNAL_ENCODER_COUNT) {
-        return name + "signal" + std::to_string(change.signal);
+// The names the simulator gives its signals (slot2_pwm.out0), asked once
+// for each it knows.
+std::string Panel::SignalName(int32_t slot, int32_t signal, int32_t index) {
+    const std::array<int32_t, 3> key{slot, signal, index};
+    if (const auto known = signalNames_.find(key); known != signalNames_.end()) {
+        return known->second;
     }
-    const char *suffix = NAMES[change.signal];
-    if (change.signal == ULVEX_SIM_SIGNAL_PWM_TRIGGER) {
-        return name + suffix;
+    std::array<char, 64> buffer{};
+    const auto named = KOVCTL_SIM(ulvex_sim_signal_name);
+    if (named == nullptr || named(slot, signal, index, buffer.data(), buffer.size()) <= 0) {
+        return "slot" + std::to_string(slot) + ".signal" + std::to_string(signal) + "_" +
+               std::to_string(index);
     }
-    if (pwm) {
-        return name + suffix + std::to_string(change.index);
-    }
-    return name + "axis" + std::to_string(change.index) + suffix;
+    return signalNames_[key] = buffer.data();
 }
 
-} // namespace
+// The outputs, the trigger and the inputs of a PWM module, the counters of
+// an encoder module: what the scope offers.
+Json Panel::ScopeSignals(const SlotScan &slot) {
+    Json names = Json::array();
+    const auto add = [&](int32_t signal, int32_t count) {
+        for (int32_t index = 0; index < count; ++index) {
+            names.push_back(SignalName(slot.slot, signal, index));
+        }
+    };
+    if (slot.module == SlotModule::PWM) {
+        add(ULVEX_SIM_SIGNAL_PWM_OUTPUT, CHANNEL_COUNT);
+        add(ULVEX_SIM_SIGNAL_PWM_TRIGGER, 1);
+        add(ULVEX_SIM_SIGNAL_PWM_INPUT, KOV_VARNEL_INPUT_COUNT);
+    } else if (slot.module == SlotModule::ENCODER) {
+        add(ULVEX_SIM_SIGNAL_ENCODER_COUNT, AXIS_COUNT);
+    }
+    return names;
+}
 
 void Panel::StartRecord() {
-    const auto start = Sim<int(ULVEX_SIM_CALL *)(size_t)>("ulvex_sim_record_start");
-    recording_ = start != nullptr && Sim<void (*)()>("ulvex_sim_record_read") != nullptr &&
+    const auto start = KOVCTL_SIM(ulvex_sim_record_start);
+    recording_ = start != nullptr && KOVCTL_SIM(ulvex_sim_record_read) != nullptr &&
                  start(RECORD_CAPACITY) == 0;
 }
 
 // Follows the record so the scope knows every signal's value now, also of
 // signals that have not changed for a long time.
 void Panel::FollowRecord() {
-    const auto read = Sim<size_t(ULVEX_SIM_CALL *)(uint64_t, ulvex_sim_change *, size_t)>(
-        "ulvex_sim_record_read");
-    const auto info =
-        Sim<int(ULVEX_SIM_CALL *)(ulvex_sim_record_info *)>("ulvex_sim_record_get_info");
+    const auto read = KOVCTL_SIM(ulvex_sim_record_read);
+    const auto info = KOVCTL_SIM(ulvex_sim_record_get_info);
     ulvex_sim_record_info where{};
     if (!recording_ || info(&where) != 0) {
         return;
@@ -523,7 +535,8 @@ void Panel::FollowRecord() {
     for (;;) {
         const size_t got = read(followed_, batch.data(), batch.size());
         for (size_t i = 0; i < got; ++i) {
-            values_[SignalName(batch.at(i))] = batch.at(i).value;
+            const ulvex_sim_change &change = batch.at(i);
+            values_[SignalName(change.slot, change.signal, change.index)] = change.value;
         }
         if (got == 0) {
             break;
@@ -537,12 +550,10 @@ Reply Panel::Scope(std::string_view target) {
         return ErrorReply(501, "unavailable", "this backplane keeps no record of value changes");
     }
     FollowRecord();
-    const auto read = Sim<size_t(ULVEX_SIM_CALL *)(uint64_t, ulvex_sim_change *, size_t)>(
-        "ulvex_sim_record_read");
-    const auto seek = Sim<uint64_t(ULVEX_SIM_CALL *)(uint64_t)>("ulvex_sim_record_seek");
-    const auto info =
-        Sim<int(ULVEX_SIM_CALL *)(ulvex_sim_record_info *)>("ulvex_sim_record_get_info");
-    const auto now = Sim<uint64_t(ULVEX_SIM_CALL *)()>("ulvex_sim_now")();
+    const auto read = KOVCTL_SIM(ulvex_sim_record_read);
+    const auto seek = KOVCTL_SIM(ulvex_sim_record_seek);
+    const auto info = KOVCTL_SIM(ulvex_sim_record_get_info);
+    const auto now = KOVCTL_SIM(ulvex_sim_now)();
     uint64_t since = 0;
     uint64_t window = DEFAULT_WINDOW_US;
     const std::string sinceText = QueryValue(target, "since");
@@ -568,21 +579,22 @@ Reply Panel::Scope(std::string_view target) {
         count += got;
         from = changes.at(count - 1).sequence + 1;
     }
-    std::string json = "{\"time_us\":" + std::to_string(now) + ",\"next\":" +
-                       std::to_string(count > 0 ? from : std::max(since, where.next)) +
-                       ",\"dropped\":" + std::to_string(where.dropped) + ",\"values\":{";
-    bool first = true;
+    Json values = Json::object();
     for (const auto &[name, value] : values_) {
-        json += (first ? "" : ",") + JsonString(name) + ":" + std::to_string(value);
-        first = false;
+        values[name] = value;
     }
-    json += "},\"changes\":[";
+    Json list = Json::array();
     for (size_t i = 0; i < count; ++i) {
         const ulvex_sim_change &change = changes.at(i);
-        json += (i == 0 ? "[" : ",[") + std::to_string(change.time) + "," +
-                JsonString(SignalName(change)) + "," + std::to_string(change.value) + "]";
+        list.push_back(
+            {change.time, SignalName(change.slot, change.signal, change.index), change.value});
     }
-    return {200, "application/json", json + "]}"};
+    return {200, "application/json",
+            JsonText({{"time_us", now},
+                      {"next", count > 0 ? from : std::max(since, where.next)},
+                      {"dropped", where.dropped},
+                      {"values", std::move(values)},
+                      {"changes", std::move(list)}})};
 }
 
 Reply Panel::Handle(std::string_view method, std::string_view target, std::string_view body) {

@@ -10,10 +10,13 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
-#include "../scan.h"
+#include "commands/scan.h"
 #include "kov_helpers.h"
+#include "results/json.h"
+#include "table/command.h"
 
 namespace kovctl::serve {
 
@@ -32,6 +35,8 @@ struct PanelSettings {
     // Remote serving, and the notes the page shows at its top.
     bool remote = false;
     std::vector<std::string> notes;
+    // The commands it offers, and how it runs them.
+    const Catalog *catalog = nullptr;
 };
 
 class Panel {
@@ -60,24 +65,31 @@ class Panel {
 
     void Scan();
     std::string StateJson();
-    std::string SlotsJson() const;
+    Json SlotsJson();
+    Json CommandsJson() const;
+    Json FactsJson() const;
     Reply Run(std::string_view body);
     Reply Clock(std::string_view body);
     Reply Scope(std::string_view target);
+    std::string SignalName(int32_t slot, int32_t signal, int32_t index);
+    // The signals a slot's module offers the scope, by their names.
+    Json ScopeSignals(const SlotScan &slot);
     void StartRecord();
     void FollowRecord();
-    void Remember(const std::vector<std::string> &words, const std::string &result);
+    void Remember(const Command &command, const Values &values, const std::string &line,
+                  const Json &result);
 
     PanelSettings settings_;
     BackplaneScan scan_;
     std::vector<Slot> slots_;
     std::map<int32_t, std::array<Axis, 3>> axes_;
-    // The last result of a changing command per slot and channel or axis
-    // ("pwm 2 0"), for the page's cards.
-    std::map<std::string, std::string> last_;
+    // The last result of a changing command per module, channel or axis
+    // (group, slot, channel or axis or -1), for the page's cards.
+    std::map<std::tuple<std::string, int32_t, int32_t>, Json> last_;
     bool recording_ = false;
     uint64_t followed_ = 0; // the next record entry to follow
     std::map<std::string, uint32_t> values_;
+    std::map<std::array<int32_t, 3>, std::string> signalNames_;
     bool running_ = true;
     double speed_ = 1.0;
     double carry_ = 0.0; // microseconds not yet advanced

@@ -4,11 +4,12 @@
 
 #include <string_view>
 
-#include "../command.h"
+#include "table/command.h"
 
 namespace kovctl::serve {
 
-int ServeCommand(Context &context, const Command &command, Args &args);
+// kovctl serve, its row of the command table.
+const Command &ServeCommand();
 
 // The options, for kovctl serve --help.
 inline constexpr std::string_view SERVE_DETAILS =

@@ -1,13 +1,16 @@
+#include <algorithm>
 #include <charconv>
 #include <iostream>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
-#include "../sim_library.h"
-#include "access.h"
-#include "http_server.h"
-#include "panel.h"
-#include "serve.h"
+#include "commands/sim_library.h"
+#include "results/output.h"
+#include "serve/access.h"
+#include "serve/http_server.h"
+#include "serve/panel.h"
+#include "serve/serve.h"
 
 namespace kovctl::serve {
 
@@ -102,16 +105,15 @@ std::string UrlHost(const std::string &bind) {
     return bind;
 }
 
-} // namespace
-
-int ServeCommand(Context &context, const Command &command, Args &args) {
+int Serve(Context &context, const Command &command, const Values &values) {
     std::ostream &err = *context.err;
     if (context.inScript) {
         return UsageError(context, command, "serve cannot run in a script");
     }
     std::vector<std::string> operands;
-    while (args.HasMore()) {
-        operands.push_back(args.Text("option"));
+    if (values.Has(0)) {
+        std::transform(values.Items(0).begin(), values.Items(0).end(), std::back_inserter(operands),
+                       [](const Values::Item &item) { return item.text; });
     }
     Options options;
     const std::string problem = ParseOptions(operands, options);
@@ -158,6 +160,7 @@ int ServeCommand(Context &context, const Command &command, Args &args) {
         return EXIT_UNAVAILABLE;
     }
     const AccessPolicy policy{token, port, HostNames(options.bind, port)};
+    settings.catalog = context.catalog;
     Panel panel{settings};
     for (const std::string &note : settings.notes) {
         err << "kovctl serve: note: " << note << "\n";
@@ -172,6 +175,20 @@ int ServeCommand(Context &context, const Command &command, Args &args) {
     limits.updatesPerSecond = options.rate;
     server.Run(limits, policy, panel);
     return EXIT_OK;
+}
+
+constexpr Operand OPTIONS[] = {
+    {.placeholder = "[OPTION...]", .what = "option", .type = OperandType::REST}};
+
+} // namespace
+
+const Command &ServeCommand() {
+    static constexpr Command SERVE{"serve", "",
+                                   OPTIONS, "the test panel in a browser, served by this process",
+                                   "",      Kind::CHANGES,
+                                   &Serve,  SERVE_DETAILS,
+                                   {},      PanelOffer::NOT_OFFERED};
+    return SERVE;
 }
 
 } // namespace kovctl::serve

@@ -3,16 +3,17 @@
 // pushes, and draws the simulator's record of value changes as a scope.
 'use strict';
 
-const CHANNELS = 8;
-const AXES = 3;
+// The modules' facts come with the state (from the drivers' headers and
+// kovctl's command table), never retyped here.
+let CHANNELS = 0;
+let AXES = 0;
+let INPUTS = 0;
 const FORMS = {
   'duty': { a: 'Frequency (Hz)', b: 'Duty (%)', da: '1000', db: '25' },
   'duty-deci': { a: 'Frequency (0.1 Hz)', b: 'Duty (0.1 %)', da: '10000', db: '250' },
   'duty-float': { a: 'Frequency (Hz)', b: 'Duty (%)', da: '1000.5', db: '25.5' },
   'duty-count': { a: 'High (µs)', b: 'Low (µs)', da: '250', db: '750' },
 };
-const MODES = [['1', 'CW/CCW'], ['2', 'Pulse/Dir'], ['3', 'A/B Phase']];
-const MODE_NAMES = ['Stop', 'CW/CCW', 'Pulse/Dir', 'A/B Phase'];
 
 let state = null;
 const view = { lamps: new Map(), texts: new Map() };
@@ -171,7 +172,7 @@ function channelCard(slot, ch) {
 
 function pwmSection(slot) {
   const di = el('ul', { class: 'lamps', 'aria-label': 'digital inputs' });
-  for (let i = 0; i < CHANNELS; i++) di.append(lamp('di ' + slot + ' ' + i, 'in ' + i));
+  for (let i = 0; i < INPUTS; i++) di.append(lamp('di ' + slot + ' ' + i, 'in ' + i));
   const cards = el('div', { class: 'cards' });
   for (let ch = 0; ch < CHANNELS; ch++) cards.append(channelCard(slot, ch));
   return el('section', { id: 'slot-' + slot, 'aria-label': 'slot ' + slot + ' PWM module' },
@@ -188,8 +189,9 @@ function pwmSection(slot) {
 function axisCard(slot, axis) {
   const key = 'enc ' + slot + ' ' + axis;
   const mode = el('select', { disabled: !writable(), 'aria-label': 'counting mode' });
-  mode.append(el('option', { value: '0', text: 'Stop', disabled: true }));
-  for (const [value, name] of MODES) mode.append(el('option', { value, text: name }));
+  for (const m of state.facts.encoder_modes) {
+    mode.append(el('option', { value: String(m.mode), text: m.label, disabled: m.mode === 0 }));
+  }
   mode.addEventListener('change', () => run(['enc', 'mode', String(slot), String(axis), mode.value], key + ' status'));
   view.texts.set(key + ' mode', mode);
   const xor = el('input', { type: 'checkbox', disabled: !writable() });
@@ -221,7 +223,7 @@ function simControls(slots) {
     if (s.module === 'pwm') {
       const inputs = el('fieldset', {}, el('legend', { text: 'Slot ' + s.slot + ' inputs (set the lines)' }));
       const boxes = [];
-      for (let i = 0; i < CHANNELS; i++) {
+      for (let i = 0; i < INPUTS; i++) {
         const box = el('input', { type: 'checkbox', disabled: !writable() });
         boxes.push(box);
         box.addEventListener('change', () => {
@@ -286,6 +288,10 @@ function build() {
   if (state.simulated) simControls(state.slots);
   for (const id of ['clock-toggle', 'clock-speed', 'clock-step']) document.getElementById(id).disabled = !writable();
   scope.configure(state.slots);
+  // Every command the panel offers, as kovctl's command table lists it.
+  document.getElementById('offered-commands').replaceChildren(...state.commands
+    .filter((c) => writable() || !c.changes)
+    .map((c) => el('option', { value: c.command + ' ', label: c.command + ' ' + c.operands + ': ' + c.summary })));
 }
 
 function applyState() {
@@ -305,7 +311,9 @@ function applyState() {
       if (xor && m.xor[axis] >= 0) xor.checked = !!m.xor[axis];
     }
   }
-  for (const [key, last] of Object.entries(state.last)) {
+  for (const last of state.last) {
+    const part = last.channel !== undefined ? last.channel : last.axis;
+    const key = [last.group, last.slot, part].filter((v) => v !== undefined).join(' ');
     const r = last.result;
     if (r && r.status !== undefined) {
       setText(key + ' status', last.command + ': ' + r.status + ' ' + r.status_name +
@@ -327,6 +335,9 @@ async function refreshState(rebuild) {
   const layout = JSON.stringify(data.slots) + data.read_only;
   const changed = !state || rebuild || layout !== JSON.stringify(state.slots) + state.read_only;
   state = data;
+  CHANNELS = state.facts.pwm_channels;
+  AXES = state.facts.encoder_axes;
+  INPUTS = state.facts.pwm_inputs;
   if (changed) build();
   applyState();
 }
@@ -363,15 +374,8 @@ const scope = {
     const box = document.getElementById('scope-signals');
     box.replaceChildren(el('legend', { text: 'Signals' }));
     this.signals = [];
-    for (const s of slots) {
-      if (s.module === 'pwm') {
-        for (let i = 0; i < CHANNELS; i++) this.signals.push('slot' + s.slot + '_pwm.out' + i);
-        this.signals.push('slot' + s.slot + '_pwm.trigger');
-        for (let i = 0; i < CHANNELS; i++) this.signals.push('slot' + s.slot + '_pwm.di' + i);
-      } else if (s.module === 'enc') {
-        for (let a = 0; a < AXES; a++) this.signals.push('slot' + s.slot + '_encoder.axis' + a + '_count');
-      }
-    }
+    // The simulator names its signals; the state lists each module's.
+    for (const s of slots) this.signals.push(...(s.signals || []));
     if (this.chosen.size === 0) {
       for (const name of this.signals) if (/out[0-3]$|trigger$|axis0_count$/.test(name)) this.chosen.add(name);
     }
@@ -472,6 +476,11 @@ document.addEventListener('DOMContentLoaded', async () => {
     scope.hold = !scope.hold; e.target.textContent = scope.hold ? 'Run (s)' : 'Hold (s)';
   });
   document.getElementById('scope-span').addEventListener('change', () => scope.draw());
+  document.getElementById('command-line').addEventListener('submit', (e) => {
+    e.preventDefault();
+    const words = document.getElementById('command-input').value.trim().split(/\s+/).filter((w) => w);
+    if (words.length) run(words);
+  });
   document.addEventListener('keydown', (e) => {
     if (e.target.closest('input, select, textarea') || e.ctrlKey || e.altKey || e.metaKey) return;
     if (e.key === 'p' && state && state.clock && writable()) document.getElementById('clock-toggle').click();

@@ -1,0 +1,213 @@
+// One row in a copy of the command table is all a new command needs: it
+// appears in --help, the manual page, completion and the panel, and its
+// operands are checked by the row before its handler runs.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/groups.h"
+#include "frontends/catalog.h"
+#include "frontends/dispatch.h"
+#include "serve/panel.h"
+#include "table/operands.h"
+#include "table/reference.h"
+
+namespace kovctl {
+namespace {
+
+std::vector<int32_t> dummySlots; // what the dummy handler was given
+
+int Dummy(Context & /*context*/, const Command & /*command*/, const Values &values) {
+    dummySlots.push_back(values.Int(0));
+    return EXIT_OK;
+}
+
+constexpr NamedValue LEVELS[] = {{"low", 0}, {"high", 1}};
+constexpr Operand DUMMY_OPERANDS[] = {SLOT, Choice("level", LEVELS, false)};
+constexpr Command DUMMY{"pwm", "dummy",       DUMMY_OPERANDS, "a command only this test has",
+                        "",    Kind::CHANGES, &Dummy};
+
+// kovctl's groups, with the dummy added to a copy of the pwm table.
+class WithDummy : public ::testing::Test {
+  protected:
+    WithDummy() {
+        const std::span<const Command> pwm = PwmCommands();
+        pwm_.assign(pwm.begin(), pwm.end());
+        pwm_.push_back(DUMMY);
+        const std::span<const Group> groups = Groups();
+        groups_.assign(groups.begin(), groups.end());
+        groups_.front().commands = pwm_;
+        catalog_ = {groups_, {}};
+        dummySlots.clear();
+    }
+
+    struct Ran {
+        int exitCode;
+        std::string out;
+        std::string err;
+    };
+
+    Ran Run(std::vector<std::string> words) {
+        std::ostringstream out;
+        std::ostringstream err;
+        Context context;
+        context.out = &out;
+        context.err = &err;
+        context.inScript = true;
+        context.catalog = &catalog_;
+        const int exitCode = RunCommandLine(context, std::move(words));
+        return {exitCode, out.str(), err.str()};
+    }
+
+    std::vector<Command> pwm_;
+    std::vector<Group> groups_;
+    Catalog catalog_;
+};
+
+TEST_F(WithDummy, GroupAndCommandHelpShowItsUsage) {
+    EXPECT_NE(Run({"pwm", "--help"})
+                  .out.find("  dummy SLOT low|high\n"
+                            "      a command only this test has\n"),
+              std::string::npos);
+    EXPECT_EQ(Run({"pwm", "dummy", "--help"}).out,
+              "usage: kovctl pwm dummy SLOT low|high\na command only this test has\n");
+}
+
+TEST_F(WithDummy, ManualPageHasIt) {
+    std::ostringstream page;
+    PrintManPage(page, catalog_);
+    EXPECT_NE(page.str().find(".B kovctl pwm dummy SLOT low|high\n"), std::string::npos);
+}
+
+TEST_F(WithDummy, CompletionOffersItAndItsChoices) {
+    const std::vector<std::string> group{"pwm"};
+    EXPECT_EQ(Completions(catalog_, group, "dum"), std::vector<std::string>{"dummy"});
+    const std::vector<std::string> atLevel{"pwm", "dummy", "2"};
+    EXPECT_EQ(Completions(catalog_, atLevel, ""), (std::vector<std::string>{"high", "low"}));
+    std::ostringstream script;
+    PrintBashCompletion(script, catalog_);
+    EXPECT_NE(script.str().find("\"pwm dummy 1\") choices='high low' ;;"), std::string::npos);
+}
+
+TEST_F(WithDummy, OperandsAreCheckedByTheRow) {
+    const Ran bad = Run({"pwm", "dummy", "9", "low"});
+    EXPECT_EQ(bad.exitCode, EXIT_USAGE);
+    EXPECT_EQ(bad.err, "kovctl pwm dummy: slot must be from 0 to 7, not '9'\n"
+                       "usage: kovctl pwm dummy SLOT low|high\n");
+    EXPECT_EQ(Run({"pwm", "dummy", "2", "middle"}).exitCode, EXIT_USAGE);
+    EXPECT_TRUE(dummySlots.empty());
+    EXPECT_EQ(Run({"pwm", "dummy", "2", "high"}).exitCode, EXIT_OK);
+    EXPECT_EQ(dummySlots, std::vector<int32_t>{2});
+}
+
+TEST_F(WithDummy, PanelOffersAndRunsIt) {
+    serve::PanelSettings settings;
+    settings.catalog = &catalog_;
+    serve::Panel panel{settings};
+    const serve::Reply state = panel.Handle("GET", "/api/state", "");
+    EXPECT_NE(state.body.find("{\"command\":\"pwm dummy\",\"operands\":\"SLOT low|high\""),
+              std::string::npos);
+    const serve::Reply ran =
+        panel.Handle("POST", "/api/run", R"({"command":["pwm","dummy","3","low"]})");
+    EXPECT_EQ(ran.status, 200U) << ran.body;
+    EXPECT_EQ(dummySlots, std::vector<int32_t>{3});
+
+    serve::PanelSettings readOnly = settings;
+    readOnly.readOnly = true;
+    serve::Panel guarded{readOnly};
+    EXPECT_EQ(guarded.Handle("POST", "/api/run", R"({"command":"pwm dummy 3 low"})").status, 403U);
+    EXPECT_EQ(dummySlots, std::vector<int32_t>{3});
+}
+
+} // namespace
+} // namespace kovctl
+
+namespace kovctl {
+namespace {
+
+// What a row's operands make of words: the error, or the values taken.
+constexpr NamedValue SHAPES[] = {{"low", 0}, {"high", 1}, {"pulse", 2}};
+constexpr Operand FEATURES[] = {SLOT,
+                                {.placeholder = "low|high|pulse",
+                                 .what = "shape",
+                                 .type = OperandType::CHOICE,
+                                 .choices = SHAPES},
+                                {.placeholder = "[WIDTH_US]",
+                                 .what = "width",
+                                 .type = OperandType::UNSIGNED,
+                                 .min = 1,
+                                 .max = 1000,
+                                 .unit = &MICROSECONDS,
+                                 .repeat = Repeat::OPTIONAL,
+                                 .rangeMessage = "a width is 1 to 1000 us",
+                                 .parseMax = UINT32_MAX,
+                                 .onlyAfter = 2}};
+constexpr Operand REPEATED[] = {Uint32("REGISTER", "register"),
+                                {.placeholder = "VALUE...",
+                                 .what = "value",
+                                 .type = OperandType::UNSIGNED,
+                                 .repeat = Repeat::ONE_OR_MORE}};
+constexpr Option COUNTED[] = {{"--count", "N", 5, 1, 9}, {"--csv"}};
+constexpr Command FEATURE_ROW{"t", "features", FEATURES, "", "", Kind::LOCAL, nullptr};
+constexpr Command REPEAT_ROW{"t", "repeat", REPEATED, "", "", Kind::LOCAL, nullptr, {}, COUNTED};
+
+TEST(ParseOperands, TakesWhatTheRowSaysAndRefusesTheRest) {
+    const struct {
+        const Command &row;
+        std::vector<std::string> words;
+        std::string error;               // empty: accepted
+        std::vector<std::size_t> counts; // values taken per operand
+    } cases[] = {
+        {FEATURE_ROW, {"2", "pulse", "1ms"}, "", {1, 1, 1}},
+        {FEATURE_ROW, {"2", "pulse"}, "", {1, 1, 0}},
+        {FEATURE_ROW, {"2", "high", "5"}, "unexpected operand '5'", {}},
+        {FEATURE_ROW, {"2", "pulse", "0"}, "a width is 1 to 1000 us", {}},
+        {FEATURE_ROW, {"2", "pulse", "2ms"}, "a width is 1 to 1000 us", {}},
+        {FEATURE_ROW, {"8", "pulse"}, "slot must be from 0 to 7, not '8'", {}},
+        {FEATURE_ROW, {"2"}, "shape is missing", {}},
+        {FEATURE_ROW, {"2", "wide"}, "unknown shape 'wide' (low, high, pulse)", {}},
+        {REPEAT_ROW, {"6", "1", "2", "3"}, "", {1, 3}},
+        {REPEAT_ROW, {"6"}, "value is missing", {}},
+        {REPEAT_ROW, {"6", "1", "--count", "10"}, "--count must be from 1 to 9, not '10'", {}},
+    };
+    for (const auto &c : cases) {
+        Values values;
+        std::string error;
+        const bool taken = ParseOperands(c.row, c.words, values, error);
+        EXPECT_EQ(error, c.error) << c.words.size() << " words of " << c.row.name;
+        EXPECT_EQ(taken, c.error.empty());
+        if (taken) {
+            std::vector<std::size_t> counts;
+            for (const auto &items : values.items_) {
+                counts.push_back(items.size());
+            }
+            EXPECT_EQ(counts, c.counts);
+        }
+    }
+}
+
+TEST(ParseOperands, ConvertsUnitsAndTakesOptionsAnywhere) {
+    Values features;
+    std::string error;
+    ASSERT_TRUE(ParseOperands(FEATURE_ROW, {"2", "pulse", "0.5ms"}, features, error)) << error;
+    EXPECT_EQ(features.Uint64(2), 500U);
+    Values repeated;
+    ASSERT_TRUE(
+        ParseOperands(REPEAT_ROW, {"--csv", "6", "7", "--count", "3", "8"}, repeated, error))
+        << error;
+    EXPECT_EQ(repeated.Items(1).size(), 2U);
+    EXPECT_EQ(repeated.Items(1)[1].wide, 8U);
+    EXPECT_EQ(repeated.OptionValue("--count"), 3U);
+    EXPECT_EQ(repeated.OptionValue("--csv"), 1U);
+    Values fallback;
+    ASSERT_TRUE(ParseOperands(REPEAT_ROW, {"6", "7"}, fallback, error));
+    EXPECT_EQ(fallback.OptionValue("--count"), 5U);
+    EXPECT_EQ(fallback.OptionValue("--csv"), 0U);
+    EXPECT_EQ(OperandsUsage(FEATURE_ROW), "SLOT low|high|pulse [WIDTH_US]");
+    EXPECT_EQ(OperandsUsage(REPEAT_ROW), "REGISTER VALUE... [--count N] [--csv]");
+}
+
+} // namespace
+} // namespace kovctl

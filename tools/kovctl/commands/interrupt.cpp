@@ -1,0 +1,66 @@
+#include "commands/interrupt.h"
+
+#include <csignal>
+#include <thread>
+
+namespace kovctl {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+bool (*interruptProbe)() = nullptr;
+
+extern "C" void OnInterrupt(int /*signal*/) {
+    interrupted = 1;
+}
+
+} // namespace
+
+#if defined(_WIN32)
+
+void CatchInterrupts() {
+    static_cast<void>(std::signal(SIGINT, &OnInterrupt));
+}
+
+#else
+
+} // namespace kovctl
+
+#include <signal.h>
+
+namespace kovctl {
+
+void CatchInterrupts() {
+    // Without SA_RESTART: a read of standard input returns at once.
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    static_cast<void>(sigaction(SIGINT, &action, nullptr));
+}
+
+#endif
+
+bool Interrupted() {
+    const bool probed = interruptProbe != nullptr && interruptProbe();
+    return probed || interrupted != 0;
+}
+
+void SetInterruptProbe(bool (*probe)()) {
+    interruptProbe = probe;
+}
+
+void ClearInterrupt() {
+    interrupted = 0;
+}
+
+void SleepUnlessInterrupted(std::chrono::milliseconds duration) {
+    // Short naps: a sleep the signal wakes is resumed by the library.
+    constexpr std::chrono::milliseconds NAP{50};
+    while (duration.count() > 0 && !Interrupted()) {
+        const auto nap = duration < NAP ? duration : NAP;
+        std::this_thread::sleep_for(nap);
+        duration -= nap;
+    }
+}
+
+} // namespace kovctl

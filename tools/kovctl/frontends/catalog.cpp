@@ -1,0 +1,19 @@
+#include "frontends/catalog.h"
+
+#include "commands/groups.h"
+
+namespace kovctl {
+
+std::span<const Group> Groups() {
+    static const Group GROUPS[] = {
+        {"pwm", "kov_Varnel: the PWM output module", PwmCommands()},
+        {"enc", "kov_Ostrin: the encoder module", EncoderCommands()},
+        {"watch", "read at an interval until interrupted", WatchCommands()},
+        {"plan", "PWM timing plans, without a module", PlanCommands()},
+        {"status", "status names and meanings", StatusCommands()},
+        {"sim", "the simulated backplane (PC only)", SimCommands()},
+    };
+    return GROUPS;
+}
+
+} // namespace kovctl

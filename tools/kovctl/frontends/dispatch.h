@@ -1,0 +1,46 @@
+// Runs one command line: global options, then GROUP COMMAND OPERAND...
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/command.h"
+
+namespace kovctl {
+
+// Runs tokens in this process with the catalogue, output and error
+// streams of context (a caller may capture them), and answers the exit code.
+int RunCommandLine(Context context, std::vector<std::string> tokens);
+// One row of the table on its operand words, as a line naming it runs it
+// (the simulator's functions checked, the operands parsed into values) but
+// without the line's global options and set-up checks.
+int RunRow(Context &context, const Command &command, const std::vector<std::string> &words,
+           Values &values);
+
+// Options of kovctl's own command line only: they name the simulated
+// session before the first SDK call (main.cpp).
+inline constexpr std::string_view SESSION_OPTION = "--session";
+inline constexpr std::string_view NEW_SESSION_OPTION = "--new-session";
+
+// kovctl script FILE|- (script.cpp). A script line holds at most
+// SCRIPT_LINE_LIMIT characters; a longer one stops the script.
+inline constexpr std::size_t SCRIPT_LINE_LIMIT = 4096;
+int RunScript(Context &context, const std::vector<std::string> &operands);
+const Command &ScriptCommand();
+// One command line in words: split at blanks, "double quotes" keep blanks in
+// one word, a word starting with # ends the line.
+std::vector<std::string> SplitLine(const std::string &line);
+
+// kovctl shell (shell.cpp), also what kovctl alone starts at a terminal.
+inline constexpr std::string_view SHELL_COMMAND = "shell";
+const Command &ShellCommand();
+// Whether standard input and output are both a terminal.
+bool InteractiveTerminal();
+// What runs each line the shell reads: RunCommandLine in this process,
+// unless a session's owner runs them (owner/).
+using LineRunner = int (*)(Context context, std::vector<std::string> words);
+void SetShellLineRunner(LineRunner run);
+
+} // namespace kovctl

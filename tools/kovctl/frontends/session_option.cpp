@@ -1,0 +1,89 @@
+#include "frontends/session_option.h"
+
+#include "commands/sim_library.h"
+#include "frontends/dispatch.h"
+#include "results/json.h"
+
+#include "ulvex_sim.h"
+#include <algorithm>
+#include <iostream>
+
+namespace kovctl {
+
+namespace {
+
+// Said before any command runs: as JSON on standard output when the line
+// asks for JSON, else in words on standard error.
+int Refuse(const Context &context, const std::vector<std::string> &tokens, int code,
+           const std::string &message) {
+    if (std::find(tokens.begin(), tokens.end(), "--json") != tokens.end()) {
+        WriteJson(*context.out,
+                  {{"error", code == EXIT_USAGE ? "usage" : "unavailable"}, {"message", message}});
+        *context.out << "\n";
+    } else {
+        *context.err << "kovctl: " << message << "\n";
+    }
+    return code;
+}
+
+void ULVEX_SIM_CALL PrintStop(const char *faults) {
+    WriteJson(std::cout, {{"error", "session"}, {"message", std::string{faults}}});
+    std::cout << "\n" << std::flush;
+}
+
+} // namespace
+
+void SayStopsAsJson() {
+    if (const auto onStop = KOVCTL_SIM(ulvex_sim_on_stop); onStop != nullptr) {
+        onStop(&PrintStop);
+    }
+}
+
+int TakeSessionWords(const Context &context, std::vector<std::string> &tokens, std::string &path,
+                     bool &fresh, bool &found) {
+    int count = 0;
+    found = false;
+    for (auto token = tokens.begin(); token != tokens.end();) {
+        const bool session = *token == SESSION_OPTION;
+        if (!session && *token != NEW_SESSION_OPTION) {
+            ++token;
+            continue;
+        }
+        if (token + 1 == tokens.end() || token[1].empty()) {
+            return Refuse(context, tokens, EXIT_USAGE, std::string{*token} + " needs a file");
+        }
+        path = token[1];
+        fresh = !session;
+        ++count;
+        token = tokens.erase(token, token + 2);
+    }
+    if (count > 1) {
+        return Refuse(context, tokens, EXIT_USAGE,
+                      "one session at a time: --session or --new-session once");
+    }
+    found = count == 1;
+    return EXIT_OK;
+}
+
+int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) {
+    std::string path;
+    bool fresh = false;
+    bool found = false;
+    if (const int bad = TakeSessionWords(context, tokens, path, fresh, found);
+        bad != EXIT_OK || !found) {
+        return bad;
+    }
+    const auto use =
+        SimCast<decltype(&ulvex_sim_session_use)>(FindSimFunction("ulvex_sim_session_use"));
+    if (use == nullptr) {
+        return Refuse(context, tokens, EXIT_UNAVAILABLE,
+                      "no simulated session: the loaded UlvexSDK has no session functions");
+    }
+    if (use(path.c_str(), fresh ? 1 : 0) != 0) {
+        return Refuse(context, tokens, EXIT_UNAVAILABLE,
+                      "the simulator refused the session " + path);
+    }
+    return EXIT_OK;
+}
+
+} // namespace kovctl
