@@ -12,7 +12,9 @@
 # Layout: include/ headers; lib/ libraries, .def, import libraries,
 # cmake/kov/, pkgconfig/; bin/ drivers' DLLs (Windows) and kovctl;
 # simulator/ the simulated UlvexSDK.dll (Windows), never beside the drivers;
-# share/kov/toolchains/ the mingw-w64 toolchain file; share/doc/kov/ guides.
+# proxy/ the trace proxy of the platform SDK and its tool, never beside them
+# either; share/kov/toolchains/ the mingw-w64 toolchain file; share/doc/kov/
+# guides.
 
 # A sanitizer build's libraries need the sanitizer run-times: refuse to
 # install them (and so to package them) before anything is copied.
@@ -85,6 +87,7 @@ function(kov_install_package)
     install(FILES ${PROJECT_SOURCE_DIR}/README.md
         ${PROJECT_SOURCE_DIR}/docs/application-guide.md
         ${PROJECT_SOURCE_DIR}/docs/simulator.md
+        ${PROJECT_SOURCE_DIR}/docs/field-trace.md
         DESTINATION share/doc/kov)
 
     set(CPACK_PACKAGE_NAME kov)

@@ -25,6 +25,25 @@ namespace Kov
     }
 
     [StructLayout(LayoutKind.Sequential)]
+    public struct SimReplayReport
+    {
+        public ulong Records;
+        public ulong Compared;
+        public ulong Differences;
+        public ulong CutShort;
+        public ulong StartUs;
+        [MarshalAs(UnmanagedType.ByValArray, SizeConst = 8)] public int[] Modules;
+        public ulong FirstTimeUs;
+        public ulong FirstSequence;
+        public uint FirstAddress;
+        public uint FirstRecorded;
+        public uint FirstModel;
+    }
+
+    [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+    public delegate void SimLineSink(IntPtr context, IntPtr line, UIntPtr size);
+
+    [StructLayout(LayoutKind.Sequential)]
     public struct SimTraceSettings
     {
         public UIntPtr Capacity;
@@ -230,6 +249,8 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_trace_get_settings(out SimTraceSettings settings);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_trace_format(UIntPtr index, byte[] buffer, UIntPtr size);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_trace_write([MarshalAs(UnmanagedType.LPStr)] string path);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern long ulvex_sim_trace_file_decode([MarshalAs(UnmanagedType.LPStr)] string path, int json, SimLineSink sink, IntPtr context, byte[] error, UIntPtr errorSize);
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_trace_replay([MarshalAs(UnmanagedType.LPStr)] string path, [MarshalAs(UnmanagedType.LPStr)] string vcdPath, out SimReplayReport report, byte[] error, UIntPtr errorSize);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_record_start(UIntPtr capacity);
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern void ulvex_sim_record_stop();
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern UIntPtr ulvex_sim_record_read(ulong from, [Out] SimChange[] entries, UIntPtr max);

@@ -423,6 +423,62 @@ ULVEX_SIM_API size_t ULVEX_SIM_CALL ulvex_sim_trace_format(size_t index, char *b
  * file cannot be written, or is the open waveform or trace file. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_write(const char *path);
 
+/* ---- Trace files read back ----
+ *
+ * A trace file is the simulator's own (the `trace` setting) or a trace
+ * proxy's, recorded in front of the controller's SDK (docs/field-trace.md).
+ * The modules are named from the trace itself: a read of a slot's
+ * identification register names what sits there, and the slot's first such
+ * read names it for the accesses before. */
+
+/* Receives one line of text (no newline, size bytes, NUL after them). */
+typedef void(ULVEX_SIM_CALL *ulvex_sim_line_sink)(void *context, const char *line, size_t size);
+
+/* Hands every access of the trace file at path to sink, in sequence order,
+ * one line each: in words as ulvex_sim_trace_format gives them, after the
+ * time (and a proxy's sequence number and thread), or with json 1 as one
+ * JSON object (time_us, op, seq, thread, address, value or result, slot,
+ * module, register, answer, text). sink must not call the control API.
+ * Returns how many; -1 when the file cannot be read or is no trace, with the
+ * reason in error (like snprintf). */
+ULVEX_SIM_API int64_t ULVEX_SIM_CALL ulvex_sim_trace_file_decode(const char *path, int32_t json,
+                                                                 ulvex_sim_line_sink sink,
+                                                                 void *context, char *error,
+                                                                 size_t error_size);
+
+typedef struct ulvex_sim_replay_report {
+    uint64_t records;     /* accesses made again */
+    uint64_t compared;    /* reads (and slot-limit queries) compared with the model */
+    uint64_t differences; /* of them, those the model answered otherwise */
+    uint64_t cut_short;   /* a proxy's places without a whole record (a kill) */
+    uint64_t start_us;    /* the clock when the first access was made again */
+    int32_t modules[8];   /* enum ulvex_sim_module placed in each slot */
+    /* The first difference, when there is one: */
+    uint64_t first_time_us;  /* its time in the trace */
+    uint64_t first_sequence; /* its sequence number (or line's place) */
+    uint32_t first_address;
+    uint32_t first_recorded; /* what the trace says it answered */
+    uint32_t first_model;    /* what the model answered */
+} ulvex_sim_replay_report;
+
+/* Replays the trace file at path: places in each slot the module the trace
+ * named (with the firmware version its first firmware read answered; slots
+ * it names nothing in are emptied), sets the slot limit its first query
+ * answered, opens the waveform file vcd_path once they are placed (null:
+ * none), and then makes every access again, a write with the value
+ * recorded, at its recorded time (the first one at the current time,
+ * virtual time advanced between them). A read is compared with what the
+ * trace recorded where the model alone determines it (identification,
+ * firmware, settings kept as written: the PWM module's registers 0 and 2 to
+ * 6, the encoder's 0 and 16 and the mode and XOR bits of its axis control
+ * bytes); reads of the outside world (inputs, lines, counts) are not.
+ * Fills *out and returns 0; -1 with the reason in error (like snprintf),
+ * changing nothing, when the file cannot be read or is no trace, out is
+ * null, or the waveform cannot be opened. */
+ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_trace_replay(const char *path, const char *vcd_path,
+                                                        ulvex_sim_replay_report *out, char *error,
+                                                        size_t error_size);
+
 /* ---- Recording ----
  *
  * A record of the value changes of every module signal (the PWM outputs,

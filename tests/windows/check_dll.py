@@ -208,7 +208,10 @@ def read_def(path):
             elif in_exports:
                 ordinal = None
                 noname = False
-                for word in words[1:]:
+                # NAME = INTERNAL: exported as NAME, which may be quoted.
+                rest = words[3:] if len(words) >= 3 and words[1] == "=" else words[1:]
+                words[0] = words[0].strip('"')
+                for word in rest:
                     if word.startswith("@"):
                         ordinal = int(word[1:])
                     elif word == "NONAME":

@@ -24,6 +24,18 @@ class SimTraceSettings(ctypes.Structure):
                 ("dropped", c_uint64)]
 
 
+class SimReplayReport(ctypes.Structure):
+    _fields_ = [("records", c_uint64), ("compared", c_uint64), ("differences", c_uint64),
+                ("cut_short", c_uint64), ("start_us", c_uint64), ("modules", c_int32 * 8),
+                ("first_time_us", c_uint64), ("first_sequence", c_uint64),
+                ("first_address", c_uint32), ("first_recorded", c_uint32),
+                ("first_model", c_uint32)]
+
+
+# ulvex_sim_line_sink: (context, line, size), cdecl.
+SimLineSink = ctypes.CFUNCTYPE(None, ctypes.c_void_p, POINTER(c_char), c_size_t)
+
+
 class SimPwmChannel(ctypes.Structure):
     _fields_ = [("high_count", c_uint16), ("low_count", c_uint16), ("burst_count", c_uint16),
                 ("config", c_uint8), ("prescaler", c_uint8), ("enable", c_uint8),
@@ -141,6 +153,10 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_trace_get_settings": (c_int, [POINTER(SimTraceSettings)]),
     "ulvex_sim_trace_format": (c_size_t, [c_size_t, POINTER(c_char), c_size_t]),
     "ulvex_sim_trace_write": (c_int, [c_char_p]),
+    "ulvex_sim_trace_file_decode": (ctypes.c_int64, [c_char_p, c_int32, SimLineSink,
+                                                     ctypes.c_void_p, POINTER(c_char), c_size_t]),
+    "ulvex_sim_trace_replay": (c_int, [c_char_p, c_char_p, POINTER(SimReplayReport),
+                                       POINTER(c_char), c_size_t]),
     "ulvex_sim_record_start": (c_int, [c_size_t]),
     "ulvex_sim_record_stop": (None, []),
     "ulvex_sim_record_read": (c_size_t, [c_uint64, POINTER(SimChange), c_size_t]),

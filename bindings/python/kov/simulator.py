@@ -14,8 +14,9 @@ from ._arguments import PathLike
 from ._constants import (SIM_CHANGE_INITIAL, SIM_ENCODER_LINE_FIRST, SIM_ENCODER_LINE_INDEX,
                          SIM_ENCODER_LINE_SECOND, SIM_OUTPUT_VCD_FAILED,
                          SIM_RECORD_DEFAULT_CAPACITY, AccessKind, Module, Signal)
-from ._native import (SimAccess, SimChange, SimPwmChannel, SimPwmMasks, SimRecordInfo,
-                      SimTraceSettings, natives, pending_config_error)
+from ._native import (SimAccess, SimChange, SimLineSink, SimPwmChannel, SimPwmMasks,
+                      SimRecordInfo, SimReplayReport, SimTraceSettings, natives,
+                      pending_config_error)
 from ._signals import signal_name
 from .diagram import draw_timing_diagram
 from .errors import ConfigError, NoSimulator, OutputError, SimulatorError
@@ -77,6 +78,21 @@ class Change(NamedTuple):
     def name(self) -> str:
         """The signal's name as in the waveform file, e.g. "slot2_pwm.out0"."""
         return signal_name(self.slot, self.signal, self.index)
+
+
+@dataclass(frozen=True)
+class ReplayReport:
+    """What replaying a trace file did (ulvex_sim_trace_replay)."""
+
+    records: int  # accesses made again
+    compared: int  # reads compared with the model
+    differences: int  # of them, those the model answered otherwise
+    cut_short: int  # a proxy's places without a whole record (a kill)
+    start_us: int  # the clock when the first access was made again
+    modules: tuple  # Module placed in each slot, 0 to 7
+    # The first difference, when there is one: (time_us, sequence, address,
+    # recorded, model).
+    first_difference: Optional[tuple]
 
 
 @dataclass(frozen=True)
@@ -477,6 +493,34 @@ class Simulator:
         """Writes the trace in words to a new file at path."""
         _check("ulvex_sim_trace_write", self._lib.ulvex_sim_trace_write(os.fsencode(path)),
                f"cannot write {os.fspath(path)}")
+
+    def trace_file_decode(self, path: PathLike, json: bool = False) -> list[str]:
+        """Every access of a trace file (the simulator's or a trace proxy's)
+        in words, or as JSON objects, one string each."""
+        lines: list[str] = []
+
+        def take(_context, line, size):
+            lines.append(ctypes.string_at(line, size).decode("utf-8", "replace"))
+
+        error = ctypes.create_string_buffer(512)
+        if self._lib.ulvex_sim_trace_file_decode(os.fsencode(path), 1 if json else 0,
+                                                 SimLineSink(take), None, error, 512) < 0:
+            raise SimulatorError("ulvex_sim_trace_file_decode", error.value.decode())
+        return lines
+
+    def trace_replay(self, path: PathLike, vcd: Optional[PathLike] = None) -> ReplayReport:
+        """Makes a trace file's accesses again on this backplane, with the
+        modules it names, from the present time (ulvex_sim_trace_replay)."""
+        raw = SimReplayReport()
+        error = ctypes.create_string_buffer(512)
+        if self._lib.ulvex_sim_trace_replay(os.fsencode(path),
+                                            os.fsencode(vcd) if vcd is not None else None,
+                                            ctypes.byref(raw), error, 512) != 0:
+            raise SimulatorError("ulvex_sim_trace_replay", error.value.decode())
+        first = ((raw.first_time_us, raw.first_sequence, raw.first_address, raw.first_recorded,
+                  raw.first_model) if raw.differences else None)
+        return ReplayReport(raw.records, raw.compared, raw.differences, raw.cut_short,
+                            raw.start_us, tuple(Module(m) for m in raw.modules), first)
 
     # ---- Waveform file ----
 

@@ -198,3 +198,21 @@ def test_a_session_carries_the_backplane_into_the_next_process(tmp_path):
             kov.use_session(session)
         with pytest.raises(kov.SimulatorError, match="no session"):
             sim.session_save()
+
+
+def test_a_trace_file_decoded_and_replayed(sim, tmp_path):
+    path = tmp_path / "field.txt"
+    path.write_text("0 R 0x3000 0x64 0 7 0x64\n5 W 0x3002 0x05 1 7 0x0\n9 R 0x3002 0x04 2 8 0x4\n")
+    assert sim.trace_file_decode(path) == [
+        "0 0 7  slot 2 PWM R r0 id: 0x64",
+        "5 1 7  slot 2 PWM W r2 sync group: channels 0, 2 (0x05)",
+        "9 2 8  slot 2 PWM R r2 sync group: channels 2 (0x04)",
+    ]
+    assert '"thread": 8' in sim.trace_file_decode(path, json=True)[2]
+    sim.advance(100)
+    report = sim.trace_replay(path)
+    assert (report.records, report.compared, report.differences, report.start_us) == (3, 2, 1, 100)
+    assert report.first_difference == (9, 2, 0x3002, 0x04, 0x05)
+    assert report.modules[2] == Module.PWM and report.modules[4] == Module.EMPTY
+    with pytest.raises(kov.SimulatorError, match="cannot be read"):
+        sim.trace_replay(tmp_path / "none.txt")

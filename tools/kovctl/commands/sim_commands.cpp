@@ -16,6 +16,7 @@
 #include "commands/interrupt.h"
 #include "commands/sim_library.h"
 #include "commands/sim_state.h"
+#include "commands/trace_commands.h"
 #include "results/output.h"
 #include "table/command.h"
 #include "table/numbers.h"
@@ -718,6 +719,21 @@ constexpr Command COMMANDS[] = {
      READS,
      &Decode,
      {},
+     {},
+     NOT_OFFERED},
+    {"sim",
+     "replay",
+     REPLAY_OPERANDS,
+     "make a trace file's accesses again: the modules it names, its writes at their times",
+     "ulvex_sim_trace_replay",
+     LAYOUT,
+     &RunSimReplay,
+     "Places the modules the trace named (slots it names nothing in are emptied),\n"
+     "makes every recorded access again at its recorded time from the clock's\n"
+     "present time on, and writes the waveform to VCD if given. Reads of what the\n"
+     "model alone determines (identification, firmware, settings kept as written)\n"
+     "are compared with the trace: the first difference is shown, and makes the\n"
+     "exit code 1. Reads of inputs, lines and counts are not compared.",
      {},
      NOT_OFFERED},
 };

@@ -1,6 +1,7 @@
 #include "frontends/catalog.h"
 
 #include "commands/groups.h"
+#include "commands/trace_commands.h"
 
 namespace kovctl {
 
@@ -12,6 +13,7 @@ std::span<const Group> Groups() {
         {"plan", "PWM timing plans, without a module", PlanCommands()},
         {"status", "status names and meanings", StatusCommands()},
         {"sim", "the simulated backplane (PC only)", SimCommands()},
+        {"trace", "trace files read back (PC only)", TraceCommands()},
     };
     return GROUPS;
 }
