@@ -30,14 +30,29 @@ function(kov_import_library_from_def target def_file)
     target_link_libraries(${target} INTERFACE ${import_lib})
 endfunction()
 
-# Gives the DLL target a version resource naming it (or the DLL's base name
-# given after NAME), with the project's version and the given file
-# description.
+# Who makes what we ship, in every binary's version resource (the licence's
+# holder).
+set(KOV_RC_COMPANY "The kov drivers authors" CACHE INTERNAL "")
+set(KOV_RC_PRODUCT "kov drivers" CACHE INTERNAL "")
+set(KOV_RC_COPYRIGHT "Copyright (c) 2026 The kov drivers authors, MIT License" CACHE INTERNAL "")
+
+# Gives the DLL (or, for an executable target, the program) a version
+# resource naming it (or the base name given after NAME), with the
+# project's version, the given file description, and the company, product
+# and copyright above.
 function(kov_add_version_resource target description)
     cmake_parse_arguments(RC "" "NAME" "" ${ARGN})
     set(KOV_RC_NAME ${target})
     if(RC_NAME)
         set(KOV_RC_NAME ${RC_NAME})
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set(KOV_RC_EXTENSION exe)
+        set(KOV_RC_FILETYPE VFT_APP)
+    else()
+        set(KOV_RC_EXTENSION dll)
+        set(KOV_RC_FILETYPE VFT_DLL)
     endif()
     set(KOV_RC_DESCRIPTION "${description}")
     string(REPLACE "." "," KOV_RC_VERSION_COMMAS "${PROJECT_VERSION}")

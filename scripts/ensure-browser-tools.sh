@@ -2,6 +2,7 @@
 # Installs what the panel's browser test needs when it is missing: Debian's
 # chromium and Node.js with npm, then puppeteer-core from the npm registry
 # as tests/panel/package-lock.json pins it (again when the lock changed).
+# Another apt-get holding the package lock is waited for, up to 10 minutes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,9 +14,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     sudo_cmd=()
     [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -q
+    wait_lock=(-o DPkg::Lock::Timeout=600)
+    "${sudo_cmd[@]}" apt-get "${wait_lock[@]}" update -q
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -q --no-upgrade "${missing[@]}" </dev/null
+        apt-get "${wait_lock[@]}" install -y -q --no-upgrade "${missing[@]}" </dev/null
 fi
 
 modules=tests/panel/node_modules

@@ -2,7 +2,10 @@
 # Installs the Windows build's tools from Debian's packages when any is
 # missing: mingw-w64 for i686, wine with its 32-bit part to run the tests,
 # python3 and clang for the checks of the DLLs and headers, LLVM's dlltool
-# for the MSVC import libraries, clang 14 and lld for the MSVC-ABI program.
+# for the MSVC import libraries, clang 14 and lld for the MSVC-ABI program;
+# Debian's python3 with setuptools and wheel for the win32 wheel, and Mono's
+# compiler for the .NET assembly of the zip. Another apt-get holding the
+# package lock is waited for, up to 10 minutes.
 set -euo pipefail
 
 installed() {
@@ -20,6 +23,9 @@ command -v clang >/dev/null 2>&1 || missing+=(clang)
 command -v llvm-dlltool-14 >/dev/null 2>&1 || missing+=(llvm-14)
 command -v clang-14 >/dev/null 2>&1 || missing+=(clang-14)
 command -v lld-link-14 >/dev/null 2>&1 || missing+=(lld-14)
+installed python3-setuptools || missing+=(python3-setuptools)
+installed python3-wheel || missing+=(python3-wheel)
+command -v mcs >/dev/null 2>&1 || missing+=(mono-mcs)
 
 if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
@@ -28,7 +34,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     if ! dpkg --print-foreign-architectures | grep -qx i386; then
         "${sudo_cmd[@]}" dpkg --add-architecture i386
     fi
-    "${sudo_cmd[@]}" apt-get update -q
+    wait_lock=(-o DPkg::Lock::Timeout=600)
+    "${sudo_cmd[@]}" apt-get "${wait_lock[@]}" update -q
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -q --no-upgrade "${missing[@]}" </dev/null
+        apt-get "${wait_lock[@]}" install -y -q --no-upgrade "${missing[@]}" </dev/null
 fi

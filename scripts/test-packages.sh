@@ -2,9 +2,12 @@
 # The release archives and what application developers build from them:
 # makes the Linux tarball (linux-release preset) and the Windows zip
 # (windows preset) with CPack, checks each archive's name and list of files
-# (tests/packaging/layouts/), unpacks it, and builds and runs the programs
-# of tests/consumers by every route of docs/application-guide.md (Windows
-# programs under wine). Run by scripts/test.sh; runs alone as well.
+# (tests/packaging/layouts/, links included), the links of its guides and,
+# on Linux, its libraries' names, stripping and debug files; unpacks it, and
+# builds and runs the programs of tests/consumers by every route of the
+# guides (Windows programs under wine; Python and .NET from the archive's
+# wheel and assembly); then the guides' commands as written
+# (tests/guides/run_guides.py). Run by scripts/test.sh; runs alone as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,18 +35,20 @@ package() {
     local top=$work/$layout/${archive%.tar.gz}
     top=${top%.zip}
     if ! diff -u "tests/packaging/layouts/$layout.txt" \
-        <(cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/$layout.diff"; then
+        <(cd "$top" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/$layout.diff"; then
         echo "FAIL: $archive differs from tests/packaging/layouts/$layout.txt:" >&2
         cat "$work/$layout.diff" >&2
         exit 1
     fi
     echo "archive $archive: $(stat -c %s "$build/packages/$archive") bytes," \
         "$(wc -l <"tests/packaging/layouts/$layout.txt") files as listed"
+    /usr/bin/python3 tests/packaging/check_doc_links.py "$top/share/doc/kov"
 }
 
 cmake --preset linux-release >/dev/null
 cmake --build --preset linux-release >/dev/null
 package linux-release linux "kov-$version-linux-x86_64.tar.gz"
+bash tests/packaging/check_linux_libraries.sh "$work/linux/kov-$version-linux-x86_64"
 bash tests/consumers/run.sh linux "$work/linux/kov-$version-linux-x86_64" "$work/linux-programs"
 
 export WINEPREFIX="$PWD/build/windows/wineprefix" WINEARCH=win32 WINEDEBUG=-all \
@@ -56,4 +61,6 @@ trap 'bash scripts/wine-session.sh stop' EXIT
 for route in mingw msvc; do
     bash tests/consumers/run.sh "$route" "$work/win32/kov-$version-win32" "$work/$route-programs"
 done
-echo "release archives and programs built from them: all passed"
+# Last, every guide's marked commands as written, as a newcomer runs them.
+/usr/bin/python3 tests/guides/run_guides.py . "$PWD/build/guides-test"
+echo "release archives, programs built from them and the guides' commands: all passed"

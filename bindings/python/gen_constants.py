@@ -136,11 +136,14 @@ def generate_csharp(headers: dict[str, Path]) -> str:
            "namespace Kov", "{"]
     for cls, doc, members in enums:
         out += [f"    /// <summary>{doc}</summary>", f"    public enum {cls}", "    {"]
-        out += [f"        {pascal(member)} = {value}," for member, value in members.items()]
+        for member, value in members.items():
+            out += [f"        /// <summary>{member} ({value}) of the C headers.</summary>",
+                    f"        {pascal(member)} = {value},"]
         out += ["    }", ""]
     out += ["    /// <summary>Sizes and limits of the headers.</summary>",
             "    public static class Constants", "    {"]
     for name, value in plain:
+        out.append(f"        /// <summary>{name} of the C headers.</summary>")
         if isinstance(value, str):
             out.append(f'        public const string {pascal(name)} = "{value}";')
         else:

@@ -585,6 +585,9 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_signal_name(int32_t slot, int32_t sig
  *                                     holding 0 (ulvex_sim_pwm_set_zero_pair)
  *   slot_limit = <integer>            what the slot-limit query answers
  *   vcd = <path>                      the waveform file, started at once
+ *   vcd_counts = vector | bits        each count in the waveform files as one
+ *                                     32-bit vector (the default) or as 32
+ *                                     one-bit signals <name>_bit0.._bit31
  *   trace = <path>                    a text file of every port access
  * The default layout (no variable, or an empty one): a PWM module in slot 2,
  * an encoder module in slot 4, both with firmware version 1, slot limit 7,

@@ -4,12 +4,15 @@
 # route the application guide gives, and runs them against the simulated
 # backplane. Each program prints its checks and ends with "all checks passed".
 #   run.sh linux PREFIX WORK   CMake find_package, pkg-config, the plain gcc
-#                              line; run without LD_LIBRARY_PATH; and the
-#                              installed kovctl
+#                              line; run without LD_LIBRARY_PATH; the
+#                              installed kovctl; the wheel in a plain venv;
+#                              the C# sources and a program on the assembly
 #   run.sh mingw PREFIX WORK   the same with mingw-w64 and the installed
-#                              toolchain file, run under wine; kovctl.exe
+#                              toolchain file, run under wine; kovctl.exe,
+#                              also by kovctl-sim.cmd alone; the win32 wheel
 #   run.sh msvc PREFIX WORK    clang for i686-pc-windows-msvc and lld-link
-#                              against the .lib files, no C run-time
+#                              against the .lib files, no C run-time, by
+#                              hand and through the CMake package (clang-cl)
 # Windows programs find the DLLs through WINEPATH (PREFIX/bin and
 # PREFIX/simulator), as a PC program would through PATH; the wine
 # environment and session come from the caller.
@@ -65,7 +68,7 @@ linux)
     run cmake_cpp "$work/cmake/app_cpp"
 
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
-    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers UlvexSDK)"
+    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers_shared UlvexSDK)"
     read -ra flags_cpp <<<"$(pkg-config --cflags --libs kov_Varnel kov_helpers)"
     gcc -std=c11 "${warnings[@]}" "$here/app.c" "${flags_c[@]}" -o "$work/pkg_c"
     g++ -std=c++17 "${warnings[@]}" "$here/app.cpp" "${flags_cpp[@]}" -o "$work/pkg_cpp"
@@ -88,6 +91,39 @@ linux)
     fi
     echo "passed: $route kov_helpers.hpp refuses C++14"
     run_kovctl "$prefix/bin/kovctl"
+
+    # Python: the archive's wheel in a plain virtual environment, installed
+    # without the network, running a script against the simulator.
+    wheel=$prefix/share/kov/python/kov-1.0.0.6-py3-none-linux_x86_64.whl
+    /usr/bin/python3 "$here/check_wheel.py" "$wheel" py3-none-linux_x86_64 \
+        kov/libkov_Varnel.so.1 kov/libkov_Ostrin.so.1 kov/libkov_helpers.so.1 \
+        kov/simulated_sdk/libUlvexSDK.so
+    /usr/bin/python3 -m venv "$work/venv"
+    "$work/venv/bin/python" -m pip install --quiet --no-index "$wheel"
+    # Its libraries stripped and naming no folder of the build machine.
+    for lib in "$work"/venv/lib/python3*/site-packages/kov/{*.so.1,simulated_sdk/*.so}; do
+        if readelf -d "$lib" | grep -qE 'RPATH|RUNPATH' || readelf -S "$lib" | grep -q debug_info; then
+            echo "FAIL: $route the wheel's $(basename "$lib") has a run path or debug information" >&2
+            exit 1
+        fi
+    done
+    (cd "$work" && run python "$work/venv/bin/python" "$here/app.py")
+
+    # .NET: the shipped sources compile alone, and a program compiled
+    # against the shipped assembly runs under Mono on the archive's libraries.
+    mcs -nologo -warnaserror+ -target:library -out:"$work/KovFromSources.dll" \
+        "$prefix/share/kov/dotnet/Kov.cs" "$prefix/share/kov/dotnet/Constants.cs"
+    mcs -nologo -warnaserror+ -r:"$prefix/share/kov/dotnet/Kov.dll" -out:"$work/Demo.exe" \
+        "$prefix/share/kov/dotnet/Demo.cs"
+    cp "$prefix/share/kov/dotnet/Kov.dll" "$work/"
+    out=$work/dotnet.out
+    if ! LD_LIBRARY_PATH=$prefix/lib mono "$work/Demo.exe" >"$out" 2>&1 ||
+        ! grep -q "axis 1 count 1000" "$out"; then
+        echo "FAIL: $route .NET example" >&2
+        cat "$out" >&2
+        exit 1
+    fi
+    echo "passed: $route .NET example against the shipped assembly"
     ;;
 mingw)
     export WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$prefix/simulator")"
@@ -101,9 +137,10 @@ mingw)
     run cmake_cpp "$wine" "$work/cmake/app_cpp.exe"
 
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig
-    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers UlvexSDK)"
+    read -ra flags_c <<<"$(pkg-config --cflags --libs kov_Varnel kov_Ostrin kov_helpers_shared UlvexSDK)"
     read -ra flags_cpp <<<"$(pkg-config --cflags --libs kov_Varnel kov_helpers)"
-    # C against the DLLs; C++ -static, the helpers from their archive.
+    # C against the DLLs (kov_helpers_shared); C++ -static, the helpers from
+    # their archive (kov_helpers).
     $cc -std=c11 "${warnings[@]}" "$here/app.c" "${flags_c[@]}" -o "$work/pkg_c.exe"
     $cxx -std=c++17 "${warnings[@]}" -static "$here/app.cpp" "${flags_cpp[@]}" -o "$work/pkg_cpp.exe"
     run pkg-config_c "$wine" "$work/pkg_c.exe"
@@ -116,6 +153,23 @@ mingw)
     run plain_c "$wine" "$work/plain_c.exe"
     run plain_cpp "$wine" "$work/plain_cpp.exe"
     run_kovctl "$wine" "$prefix/bin/kovctl.exe"
+
+    # On a PC as the zip shows it: kovctl-sim.cmd, with nothing on the path.
+    out=$work/kovctl-sim.out
+    if ! WINEPATH= "$wine" cmd /c "$(windows_path "$prefix/bin/kovctl-sim.cmd")" --version \
+        >"$out" 2>&1 || ! grep -q "1.0.0.6" "$out"; then
+        echo "FAIL: $route kovctl-sim.cmd --version" >&2
+        cat "$out" >&2
+        exit 1
+    fi
+    echo "passed: $route kovctl-sim.cmd"
+
+    # The win32 wheel (no Windows Python runs here): its tag and what it
+    # holds, the simulated SDK in its own folder.
+    /usr/bin/python3 "$here/check_wheel.py" "$prefix/share/kov/python/kov-1.0.0.6-py3-none-win32.whl" \
+        py3-none-win32 kov/kov_Varnel.dll kov/kov_Ostrin.dll kov/kov_helpers.dll \
+        kov/simulated_sdk/UlvexSDK.dll
+    echo "passed: $route the win32 wheel"
     ;;
 msvc)
     export WINEPATH="$(windows_path "$prefix/bin");$(windows_path "$prefix/simulator")"
@@ -128,6 +182,17 @@ msvc)
         "$prefix/lib/kov_Ostrin.lib" "$prefix/lib/kov_helpers.lib" "$prefix/lib/UlvexSDK.lib" \
         "$work/kernel32.lib"
     run app_msvc "$wine" "$work/app_msvc.exe"
+
+    # The same program through the CMake package, configured for clang-cl
+    # and lld-link as an MSVC project is: its targets must name the .lib
+    # files (lld-link refuses the .dll.a ones under its default /SAFESEH).
+    cmake -S "$here/msvc" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=X86 -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER=clang-cl-14 -DCMAKE_C_COMPILER_TARGET=i686-pc-windows-msvc \
+        -DCMAKE_LINKER=lld-link-14 -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY \
+        -DCMAKE_C_STANDARD_LIBRARIES= >"$work/cmake.log"
+    cmake --build "$work/cmake" >>"$work/cmake.log"
+    run cmake_clang-cl "$wine" "$work/cmake/app_msvc.exe"
     ;;
 *)
     echo "usage: $0 linux|mingw|msvc PREFIX WORK" >&2

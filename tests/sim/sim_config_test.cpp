@@ -157,6 +157,7 @@ TEST_F(SimConfigTest, EveryFaultIsReportedWithItsLineAndNothingChanges) {
         {"slot4.zero_pair = 65536", {"1: slot4.zero_pair: slot 4 holds no PWM module"}},
         {"slot2.zero_pair = 1", {"1: slot2.zero_pair: \"1\" is neither 0 (0 us) nor 65536"}},
         {"vcd = same\ntrace = same", {"2: trace names the same file as vcd"}},
+        {"vcd_counts = bit", {"1: vcd_counts: \"bit\" is neither vector nor bits"}},
         {"# " + std::string(1023, 'x'), {"1: longer than 1024 characters"}},
         {"slot2 = pwm\x01", {"1: holds a control character"}},
         {std::string("slot2 = p\0wm", 12), {"1: holds a control character"}},

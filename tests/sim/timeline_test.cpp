@@ -144,6 +144,33 @@ TEST_F(TimelineTest, WaveformValuesAndTimesAtTheirLimits) {
     std::remove(path.c_str());
 }
 
+TEST_F(TimelineTest, VectorsAsBitsWriteEachChangedBitAsItsOwnSignal) {
+    const std::string path = TempPath("bits.vcd");
+    VcdWriter vcd;
+    vcd.SetVectorsAsBits(true);
+    std::string error;
+    const std::vector<VcdWriter::Variable> variables = {{"s", "line", 1, 1}, {"s", "count", 3, 5}};
+    ASSERT_TRUE(vcd.Open(path, 0, variables, error)) << error;
+    vcd.Change(10, 1, 6); // bits 0 and 1 change, bit 2 stays
+    vcd.Change(10, 0, 0);
+    vcd.Change(20, 1, 6); // the same value: nothing to write
+    vcd.Change(30, 1, 2);
+    vcd.Close();
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("$var wire 1 ! line $end\n$var wire 1 \" count_bit0 $end\n"
+                        "$var wire 1 # count_bit1 $end\n$var wire 1 $ count_bit2 $end\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.find("$dumpvars")),
+              "$dumpvars\n1!\n1\"\n0#\n1$\n$end\n#10\n0\"\n1#\n0!\n#30\n0$\n");
+    // A reset goes back to vectors.
+    vcd.Reset();
+    ASSERT_TRUE(vcd.Open(path, 0, variables, error)) << error;
+    vcd.Close();
+    EXPECT_NE(ReadFile(path).find("$var wire 3 \" count $end"), std::string::npos);
+    std::remove(path.c_str());
+}
+
 TEST_F(TimelineTest, AWaveformThatCannotBeWrittenIsRefused) {
     std::string error;
     EXPECT_FALSE(TheBackplane().GetTimeline().OpenWaveform("/nonexistent-dir/x.vcd", error));

@@ -209,5 +209,30 @@ TEST(ParseOperands, ConvertsUnitsAndTakesOptionsAnywhere) {
     EXPECT_EQ(OperandsUsage(REPEAT_ROW), "REGISTER VALUE... [--count N] [--csv]");
 }
 
+// The micro sign arrives as UTF-8 from a script or a UTF-8 terminal, and
+// as one byte from a Windows command line in its ANSI code page.
+TEST(ParseOperands, ReadsTheMicroSignAsItArrives) {
+#ifdef _WIN32
+    constexpr bool ANSI_BYTE_IS_MICRO = true;
+#else
+    constexpr bool ANSI_BYTE_IS_MICRO = false;
+#endif
+    const struct {
+        const char *width;
+        bool taken;
+    } cases[] = {{"250us", true},        {"250\xC2\xB5s", true},
+                 {"250\xCE\xBCs", true}, {"250\xB5s", ANSI_BYTE_IS_MICRO},
+                 {"250Us", false},       {"250\xC2s", false}};
+    for (const auto &c : cases) {
+        Values values;
+        std::string error;
+        EXPECT_EQ(ParseOperands(FEATURE_ROW, {"2", "pulse", c.width}, values, error), c.taken)
+            << c.width << ": " << error;
+        if (c.taken) {
+            EXPECT_EQ(values.Uint64(2), 250U) << c.width;
+        }
+    }
+}
+
 } // namespace
 } // namespace kovctl

@@ -10,8 +10,9 @@ from Python.
 Failing statuses raise kov.VarnelError / kov.OstrinError (status, name,
 text); arguments out of their C range raise ValueError before any call.
 The native libraries are found as kov._loader describes: the folders of
-KOV_LIBRARY_PATH, then the package's own folder, then the system's search
-path.
+KOV_LIBRARY_PATH, the package's own folder, the folders given to
+add_library_folder(), the system's search (the platform's SDK), and for the
+SDK last the simulated one of the package's simulated_sdk folder.
 
 Driver tables: each driver keeps its channel table (or axis cache) for as
 long as it is loaded, as on the controller. reload_drivers() unloads both
@@ -22,9 +23,9 @@ from __future__ import annotations
 
 from ._constants import (AccessKind, CountMode, EncoderMode, Library, Module, OstrinStatus,
                          Signal, TriggerMode, VarnelStatus)
-from ._loader import LibraryNotFound
+from ._loader import LibraryNotFound, add_library_folder
 from ._native import natives as _natives
-from .drivers import DigitalInputs, Lines, Ostrin, Varnel
+from .drivers import DigitalInputs, Lines, Ostrin, SlotScan, Varnel, scan
 from .errors import (ConfigError, KovError, NoSimulator, OstrinError, OutputError,
                      SimulatorError, VarnelError, export_status_text, status_text)
 from .planner import (Plan, PositionTracker, encoder_mode_name, plan_duty, plan_duty_count,
@@ -52,7 +53,8 @@ __all__ = [
     "Access", "AccessKind", "Change", "ConfigError", "CountMode", "DigitalInputs", "EncoderMode", "KovError",
     "Library", "LibraryNotFound", "Lines", "Module", "NoSimulator", "Ostrin", "OstrinError",
     "OstrinStatus", "OutputError", "Plan", "PositionTracker", "PwmChannel", "PwmMasks", "RecordInfo",
-    "Recording", "Signal", "Simulator", "SimulatorError", "TraceSettings", "TriggerMode", "Varnel", "VarnelError",
-    "VarnelStatus", "encoder_mode_name", "export_status_text", "library_paths", "plan_duty",
-    "plan_duty_count", "plan_duty_deci", "plan_duty_float", "reload_drivers", "status_text", "use_session",
+    "Recording", "Signal", "Simulator", "SimulatorError", "SlotScan", "TraceSettings", "TriggerMode", "Varnel",
+    "VarnelError", "VarnelStatus", "add_library_folder", "encoder_mode_name", "export_status_text", "library_paths", "plan_duty",
+    "plan_duty_count", "plan_duty_deci", "plan_duty_float", "reload_drivers", "scan", "status_text",
+    "use_session",
 ]

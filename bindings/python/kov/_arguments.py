@@ -46,3 +46,9 @@ def real(name: str, value: object) -> float:
     if math.isfinite(number) and abs(number) > FLOAT_MAX:
         raise ValueError(f"{name} = {number} is beyond the range of a 32-bit float")
     return number
+
+
+def to_signed(count: int) -> int:
+    """A 32-bit counter value (0 to 2**32 - 1) as a signed number: the
+    encoder's count after a move back from 0 is negative."""
+    return count - (1 << 32) if count & 0x8000_0000 else count

@@ -3,15 +3,27 @@
 Each library is looked for, in this order:
 
 1. in the folders of the environment variable ``KOV_LIBRARY_PATH``
-   (separated by ``os.pathsep``), the first that holds the file;
-2. next to the package (the ``kov`` folder itself);
-3. on the system's search path (``LD_LIBRARY_PATH`` and the loader's cache
-   on Linux; the program's folder, the system folders and ``PATH`` on
-   Windows).
+   (separated by ``os.pathsep``);
+2. in the package's own folder (the ``kov`` folder), where a wheel puts the
+   drivers and the helper library;
+3. in the folders the application added with ``kov.add_library_folder``,
+   in the order added;
+4. by the system, under the library's bare name: where the platform's SDK
+   is installed. On Windows that is the program's folder, the system
+   folders and the folders added with ``os.add_dll_directory`` (Python 3.8
+   and later never search ``PATH``); on Linux ``LD_LIBRARY_PATH`` and the
+   loader's cache;
+5. for the SDK alone, last, the simulated one of the package's
+   ``simulated_sdk`` folder, which is never beside the drivers: on a
+   controller the platform's SDK is found first.
 
-The platform SDK (the simulated ``UlvexSDK`` on a PC) is loaded before the
-drivers, so that the drivers bind to that one copy and the ``Simulator``
-drives the backplane the drivers see.
+A file that is there but does not load is noted and the search goes on;
+the error, when nothing loads, lists every place and what happened there.
+On Windows every folder a
+library is loaded from is passed to ``os.add_dll_directory`` and kept open
+while the library is loaded, so that the DLLs it imports are found there
+too. The platform SDK is loaded before the drivers, so that the drivers
+bind to that one copy and the ``Simulator`` drives the backplane they see.
 """
 from __future__ import annotations
 
@@ -20,9 +32,11 @@ import os
 import struct
 import sys
 from pathlib import Path
-from typing import Optional
+from typing import Any, Callable, NamedTuple, Optional
 
 ENVIRONMENT_VARIABLE = "KOV_LIBRARY_PATH"
+SDK = "UlvexSDK"
+SIMULATED_SDK_FOLDER = "simulated_sdk"
 
 # The machine field of a PE file's header.
 PE_MACHINE_I386 = 0x014C
@@ -35,20 +49,61 @@ class LibraryNotFound(OSError):
     place and what happened there."""
 
 
-def file_name(base: str, platform: str = sys.platform) -> str:
-    """The file name of library base ("kov_Varnel") on platform."""
+class System(NamedTuple):
+    """What the loader asks of the platform, so that its logic runs on any
+    (the tests give a stand-in for Windows)."""
+
+    platform: str
+    load: Callable[[str, int], Any]  # ctypes.CDLL(path, mode=...)
+    add_dll_directory: Optional[Callable[[str], Any]]  # os.add_dll_directory
+    python_bits: int
+
+
+def _this_system() -> System:
+    return System(sys.platform, lambda path, mode: ctypes.CDLL(path, mode=mode),
+                  getattr(os, "add_dll_directory", None), struct.calcsize("P") * 8)
+
+
+def file_names(base: str, platform: str = sys.platform) -> list[str]:
+    """The file names library base ("kov_Varnel") is looked for under, in
+    order: on Linux its versioned name (its SONAME; a wheel holds no links),
+    then the plain one; the SDK only under its plain name."""
     if platform == "win32":
-        return base + ".dll"
+        return [base + ".dll"]
     if platform == "darwin":
-        return "lib" + base + ".dylib"
-    return "lib" + base + ".so"
+        return ["lib" + base + ".dylib"]
+    if base == SDK:
+        return ["lib" + base + ".so"]
+    return ["lib" + base + ".so.1", "lib" + base + ".so"]
+
+
+def file_name(base: str, platform: str = sys.platform) -> str:
+    """The first file name of library base on platform."""
+    return file_names(base, platform)[0]
+
+
+_added_folders: list[Path] = []
+
+
+def add_library_folder(folder: os.PathLike | str) -> None:
+    """Adds folder to the places searched after the package's own, for the
+    libraries not loaded yet (kov.reload_drivers() loads the drivers
+    again)."""
+    path = Path(folder).resolve()
+    if path not in _added_folders:
+        _added_folders.append(path)
+
+
+def package_folder() -> Path:
+    return Path(__file__).resolve().parent
 
 
 def search_folders(environ: Optional[dict] = None) -> list[Path]:
-    """The folders searched before the system's search path, in order."""
+    """The folders searched before the system's own search, in order."""
     environ = os.environ if environ is None else environ
     folders = [Path(p) for p in environ.get(ENVIRONMENT_VARIABLE, "").split(os.pathsep) if p]
-    folders.append(Path(__file__).resolve().parent)
+    folders.append(package_folder())
+    folders.extend(_added_folders)
     return folders
 
 
@@ -96,53 +151,84 @@ def explain_load_error(name: str, error: OSError, python_bits: int) -> Optional[
     return None
 
 
-def _load(path: str, global_symbols: bool) -> ctypes.CDLL:
-    mode = ctypes.RTLD_GLOBAL if global_symbols else ctypes.DEFAULT_MODE
-    if sys.platform == "win32" and os.path.isabs(path):
-        # Later imports of a library loaded by full path resolve to it; the
-        # folder is searched for its own imports too.
-        with os.add_dll_directory(os.path.dirname(path)):
-            return ctypes.CDLL(path, mode=mode)
-    return ctypes.CDLL(path, mode=mode)
+# The os.add_dll_directory handles of the folders libraries were loaded
+# from, by the library's handle: a folder counts only while its handle is
+# open.
+_dll_directories: dict[int, Any] = {}
 
 
-def load(base: str, global_symbols: bool = False,
-         environ: Optional[dict] = None) -> tuple[ctypes.CDLL, str]:
+def _handle(library: Any) -> int:
+    return getattr(library, "_handle", id(library))
+
+
+def _load_file(path: Path, mode: int, system: System) -> Any:
+    if system.platform != "win32" or system.add_dll_directory is None:
+        return system.load(str(path), mode)
+    directory = system.add_dll_directory(str(path.parent))
+    try:
+        library = system.load(str(path), mode)
+    except BaseException:
+        directory.close()
+        raise
+    _dll_directories[_handle(library)] = directory
+    return library
+
+
+def load(base: str, global_symbols: bool = False, environ: Optional[dict] = None,
+         system: Optional[System] = None) -> tuple[Any, str]:
     """Loads library base and returns it with where it came from (a path, or
     the bare file name when the system found it)."""
-    name = file_name(base)
+    system = _this_system() if system is None else system
+    mode = ctypes.RTLD_GLOBAL if global_symbols else ctypes.DEFAULT_MODE
+    names = file_names(base, system.platform)
     tried: list[str] = []
+
+    def from_folder(folder: Path) -> Optional[tuple[Any, str]]:
+        for name in names:
+            candidate = folder / name
+            if not candidate.is_file():
+                tried.append(f"  {candidate}: no such file")
+                continue
+            mismatch = architecture_mismatch(candidate, system.python_bits)
+            if mismatch is not None:
+                raise LibraryNotFound(mismatch)
+            try:
+                return _load_file(candidate, mode, system), str(candidate)
+            except OSError as error:
+                tried.append(f"  {candidate}: {error}")
+        return None
+
     for folder in search_folders(environ):
-        candidate = folder / name
-        if not candidate.is_file():
-            tried.append(f"  {candidate}: no such file")
-            continue
-        mismatch = architecture_mismatch(candidate, interpreter_bits())
-        if mismatch is not None:
-            raise LibraryNotFound(mismatch)
+        found = from_folder(folder)
+        if found is not None:
+            return found
+    for name in names:
         try:
-            return _load(str(candidate), global_symbols), str(candidate)
+            return system.load(name, mode), name
         except OSError as error:
-            tried.append(f"  {candidate}: {error}")
-    try:
-        return _load(name, global_symbols), name
-    except OSError as error:
-        explained = explain_load_error(name, error, interpreter_bits())
-        if explained is not None:
-            raise LibraryNotFound(explained) from error
-        tried.append(f"  {name} on the system's search path: {error}")
+            explained = explain_load_error(name, error, system.python_bits)
+            if explained is not None:
+                raise LibraryNotFound(explained) from error
+            tried.append(f"  {name} by the system's search: {error}")
+    if base == SDK:
+        found = from_folder(package_folder() / SIMULATED_SDK_FOLDER)
+        if found is not None:
+            return found
     raise LibraryNotFound(
-        f"cannot load {name}; looked in:\n" + "\n".join(tried) +
-        f"\nBuild the project (cmake --build --preset linux) and set {ENVIRONMENT_VARIABLE} "
-        f"to the folders that hold the libraries, or install them beside the package.")
+        f"cannot load {names[0]}; looked in:\n" + "\n".join(tried) +
+        f"\nSet {ENVIRONMENT_VARIABLE} to the folders that hold the libraries, call "
+        f"kov.add_library_folder(), or install the kov wheel, which carries them.")
 
 
 def unload(library: ctypes.CDLL) -> None:
     """Drops this process's reference to library; the system unloads it when
     no other reference is left."""
+    import _ctypes
+    handle = _handle(library)
     if sys.platform == "win32":
-        import _ctypes
-        _ctypes.FreeLibrary(library._handle)  # type: ignore[attr-defined]
+        _ctypes.FreeLibrary(handle)  # type: ignore[attr-defined]
     else:
-        import _ctypes
-        _ctypes.dlclose(library._handle)  # type: ignore[attr-defined]
+        _ctypes.dlclose(handle)  # type: ignore[attr-defined]
+    directory = _dll_directories.pop(handle, None)
+    if directory is not None:
+        directory.close()

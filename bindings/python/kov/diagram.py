@@ -4,7 +4,7 @@ from __future__ import annotations
 
 from typing import Optional, Protocol, Sequence
 
-from ._arguments import PathLike
+from ._arguments import PathLike, to_signed
 from ._constants import Signal
 from ._signals import signal_name
 
@@ -82,8 +82,10 @@ def draw_timing_diagram(recording: Recorded, path: PathLike,
             continue
         xs_scaled = [x / scale for x in xs]
         if signal == Signal.ENCODER_COUNT:
-            # A counter is drawn as its value over time, its lowest and
-            # highest values marked.
+            # A counter is drawn as its value over time, read signed (a
+            # move back from 0 goes below 0), its lowest and highest values
+            # marked.
+            ys = [to_signed(y) for y in ys]
             axis.step(xs_scaled, ys, where="post", color="tab:orange", linewidth=1)
             axis.set_yticks(sorted({min(ys), max(ys)}))
             axis.tick_params(axis="y", labelsize=7)

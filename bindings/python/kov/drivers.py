@@ -9,18 +9,21 @@ status.
 from __future__ import annotations
 
 import ctypes
-from typing import NamedTuple
+from enum import IntEnum
+from typing import NamedTuple, Optional
 
 from . import _arguments as arg
 from ._constants import (OSTRIN_AXIS_COUNT, OSTRIN_LIB_DATE_SIZE, VARNEL_CHANNEL_COUNT,
                          VARNEL_INPUT_COUNT, VARNEL_LIB_DATE_SIZE, CountMode, EncoderMode,
-                         TriggerMode)
+                         Library, OstrinStatus, TriggerMode, VarnelStatus)
 from ._native import natives
-from .errors import ostrin_error, varnel_error
+from .errors import (KovError, OstrinError, VarnelError, ostrin_error, status_text,
+                     varnel_error)
 
 CHANNEL_COUNT = VARNEL_CHANNEL_COUNT
 INPUT_COUNT = VARNEL_INPUT_COUNT
 AXIS_COUNT = OSTRIN_AXIS_COUNT
+SLOT_COUNT = 8
 
 # Stored in GetHardwareTrigChannel's out-parameter before the call, to tell
 # its own -1 (the mode set to -1) from ERR_MODULE_ID (the mode untouched).
@@ -49,16 +52,57 @@ def _date(function: ctypes._CFuncPtr, size: int) -> str:  # type: ignore[name-de
     return buffer.value.decode("ascii", "replace")
 
 
+def _slot(slot: int, error: type[KovError], library: Library, status: IntEnum) -> int:
+    """slot as an int32, or the driver's ERR_SLOT for one outside 0 to 7,
+    raised when the object is made rather than at its first call."""
+    value = arg.integer("slot", slot, "int32")
+    if not 0 <= value < SLOT_COUNT:
+        name, text = status_text(library, status)
+        raise error(f"kov.{library.name.capitalize()}", int(status), name, text, status)
+    return value
+
+
 class Varnel:
     """The PWM output module in slot (0 to 7), through kov_Varnel.
 
-    Channel numbers are 0 to 7; the driver checks them. The driver's
-    channel table lives as long as the loaded library: see
-    kov.reload_drivers() for starting from fresh tables.
+    A slot outside 0 to 7 raises VarnelError (ERR_SLOT) here. Channel
+    numbers are 0 to 7; the driver checks them. The driver's channel table
+    lives as long as the loaded library: see kov.reload_drivers() for
+    starting from fresh tables.
+
+    As a context manager it stops every channel when the block ends, also
+    when it ends with an exception (a failing test leaves no output
+    running, nor one armed to start at the next trigger):
+
+        with kov.Varnel(2) as pwm:
+            pwm.set_duty(0, 1000, 25)
+            pwm.start(0)
+            ...                      # channels 0 to 7 are stopped after this
     """
 
     def __init__(self, slot: int) -> None:
-        self.slot = arg.integer("slot", slot, "int32")
+        self.slot = _slot(slot, VarnelError, Library.VARNEL, VarnelStatus.ERR_SLOT)
+
+    def __enter__(self) -> "Varnel":
+        return self
+
+    def __exit__(self, exc_type: object, exc: object, traceback: object) -> None:
+        self.stop_all(raise_errors=exc is None)
+
+    def stop_all(self, raise_errors: bool = True) -> None:
+        """Disarms the hardware trigger of channels 0 to 7 and stops them,
+        each with kov_Varnel_SetHardwareTrigChannel (TriggerMode.OFF) and
+        kov_Varnel_PWMStop. Every call is tried; the first failure is raised
+        afterwards (unless raise_errors is False)."""
+        first: Optional[KovError] = None
+        for channel in range(CHANNEL_COUNT):
+            for call in (lambda: self.trigger(channel, TriggerMode.OFF), lambda: self.stop(channel)):
+                try:
+                    call()
+                except KovError as error:
+                    first = first or error
+        if first is not None and raise_errors:
+            raise first
 
     @staticmethod
     def _call(name: str, *args: object) -> int:
@@ -187,12 +231,14 @@ class Varnel:
 class Ostrin:
     """The encoder counter module in slot (0 to 7), through kov_Ostrin.
 
-    Axis numbers are 0 to 2; the driver checks them. The driver's axis
-    cache lives as long as the loaded library (kov.reload_drivers()).
+    A slot outside 0 to 7 raises OstrinError (ERR_SLOT) here (the SDK's slot
+    limit the driver checks at each call). Axis numbers are 0 to 2; the
+    driver checks them. The driver's axis cache lives as long as the loaded
+    library (kov.reload_drivers()).
     """
 
     def __init__(self, slot: int) -> None:
-        self.slot = arg.integer("slot", slot, "int32")
+        self.slot = _slot(slot, OstrinError, Library.OSTRIN, OstrinStatus.ERR_SLOT)
 
     @staticmethod
     def _call(name: str, *args: object) -> int:
@@ -253,11 +299,17 @@ class Ostrin:
 
     def count(self, axis: int) -> int:
         """The axis's 32-bit counter, 0 to 2**32 - 1, as the module holds
-        it (kov.PositionTracker turns it into a 64-bit position)."""
+        it: 400 steps back from 0 read 4294966896 (signed_count gives -400;
+        kov.PositionTracker turns it into a 64-bit position)."""
         count = ctypes.c_uint32()
         self._call("kov_Ostrin_Read32BitEncoder", self.slot, self._axis(axis),
                    ctypes.byref(count))
         return count.value
+
+    def signed_count(self, axis: int) -> int:
+        """The axis's 32-bit counter read as a signed number, -2**31 to
+        2**31 - 1: a move back from 0 gives a negative count."""
+        return arg.to_signed(self.count(axis))
 
     def lines(self, axis: int) -> Lines:
         """The states of the axis's first, second and index lines."""
@@ -269,3 +321,37 @@ class Ostrin:
     def index(self, axis: int) -> bool:
         """The state of the axis's index line."""
         return bool(self._read("kov_Ostrin_GetIndex", axis))
+
+
+class SlotScan(NamedTuple):
+    """What kov.scan() found in a slot: module "pwm", "enc",
+    "enc-above-limit" (an encoder module in a slot above the SDK's slot
+    limit) or "empty", and its firmware version (None for an empty slot)."""
+
+    slot: int
+    module: str
+    firmware: Optional[int]
+
+
+def scan() -> list[SlotScan]:
+    """Every slot's module and firmware version, as `kovctl scan` reads
+    them: without writing a register and without touching the drivers'
+    tables (a PWM module by its firmware version, an encoder module by its
+    index line, which runs the encoder driver's full check)."""
+    found = []
+    for slot in range(SLOT_COUNT):
+        firmware = natives.varnel().kov_Varnel_GetFirmwareVersion(slot)
+        if firmware >= 0:
+            found.append(SlotScan(slot, "pwm", firmware))
+            continue
+        index = ctypes.c_int32()
+        status = natives.ostrin().kov_Ostrin_GetIndex(slot, 0, ctypes.byref(index))
+        if status == OstrinStatus.OK:
+            module = "enc"
+        elif status == OstrinStatus.ERR_SLOT:
+            module = "enc-above-limit"
+        else:
+            found.append(SlotScan(slot, "empty", None))
+            continue
+        found.append(SlotScan(slot, module, natives.ostrin().kov_Ostrin_GetFirmwareVersion(slot)))
+    return found

@@ -129,8 +129,16 @@ class Failure:
     error: type = kov.VarnelError
 
 
+def beyond(make, slot):
+    """An object whose slot is past the range its constructor accepts, for
+    the driver's own answer to it."""
+    made = make(0)
+    made.slot = slot
+    return made
+
+
 FAILURES = [
-    Failure("kov_Varnel_Init", lambda s: kov.Varnel(8).init(), -2, "ERR_SLOT"),
+    Failure("kov_Varnel_Init", lambda s: beyond(kov.Varnel, 8).init(), -2, "ERR_SLOT"),
     Failure("kov_Varnel_GetFirmwareVersion", lambda s: kov.Varnel(EMPTY).firmware_version(), -1,
             "ERR_MODULE_ID"),
     Failure("kov_Varnel_GetDI", lambda s: kov.Varnel(ENC).digital_inputs(), -1, "ERR_MODULE_ID"),
@@ -146,10 +154,12 @@ FAILURES = [
             "ERR_CHANNEL_SELECT", setup=lambda s: s.fail_select(PWM, 1)),
     Failure("kov_Varnel_PWMStart", lambda s: kov.Varnel(EMPTY).start(0), -1, "START_FAILED"),
     Failure("kov_Varnel_PWMStop", lambda s: pwm.stop(-1), -3, "ERR_CHANNEL"),
-    Failure("kov_Varnel_SetSyncChannel", lambda s: kov.Varnel(-1).sync(0), -2, "ERR_SLOT"),
+    Failure("kov_Varnel_SetSyncChannel", lambda s: beyond(kov.Varnel, -1).sync(0), -2,
+            "ERR_SLOT"),
     Failure("kov_Varnel_GetSyncChannel", lambda s: kov.Varnel(EMPTY).sync_group(), -1,
             "ERR_MODULE_ID"),
-    Failure("kov_Varnel_SyncStart", lambda s: kov.Varnel(8).sync_start(), -2, "ERR_SLOT"),
+    Failure("kov_Varnel_SyncStart", lambda s: beyond(kov.Varnel, 8).sync_start(), -2,
+            "ERR_SLOT"),
     Failure("kov_Varnel_SyncStop", lambda s: kov.Varnel(EMPTY).sync_stop(), -1, "ERR_MODULE_ID"),
     Failure("kov_Varnel_SetHardwareTrigChannel", lambda s: pwm.trigger(4, 3), -1,
             "BAD_TRIGGER_MODE"),
@@ -161,7 +171,8 @@ FAILURES = [
             "ERR_MODULE_ID"),
     Failure("kov_Ostrin_Init", lambda s: kov.Ostrin(PWM).init(), -1, "ERR_MODULE_ID",
             error=kov.OstrinError),
-    Failure("kov_Ostrin_GetFirmwareVersion", lambda s: kov.Ostrin(8).firmware_version(), -2,
+    Failure("kov_Ostrin_GetFirmwareVersion", lambda s: beyond(kov.Ostrin, 8).firmware_version(),
+            -2,
             "ERR_SLOT", error=kov.OstrinError),
     Failure("kov_Ostrin_SetMode", lambda s: enc.set_mode(0, 4), -4, "ERR_VALUE",
             error=kov.OstrinError),

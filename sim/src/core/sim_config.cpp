@@ -182,13 +182,20 @@ void SettingsReader::Setting(std::size_t line, const std::string &key, std::stri
         config_.slotLimit = static_cast<int32_t>(*limit);
     } else if (key == "vcd") {
         config_.vcdPath = value;
+    } else if (key == "vcd_counts") {
+        if (value != "vector" && value != "bits") {
+            Fault(line, key + ": " + quoted + " is neither vector nor bits");
+            return;
+        }
+        config_.vcdCountsAsBits = value == "bits";
     } else if (key == "trace") {
         config_.tracePath = value;
     } else if (key == "session") {
         config_.sessionPath = value;
     } else {
         Fault(line, "unknown setting " + Quoted(key) +
-                        " (known: slot<N>, slot<N>.firmware, slot_limit, vcd, trace, session)");
+                        " (known: slot<N>, slot<N>.firmware, slot_limit, vcd, vcd_counts, trace, "
+                        "session)");
     }
 }
 

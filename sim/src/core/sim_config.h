@@ -7,7 +7,7 @@
 // given inline; they change the default layout:
 //   slot<N> = pwm | encoder | empty    slot<N>.firmware = 0..255
 //   slot_limit = <int32>               vcd = <path>    trace = <path>
-//   session = <path>
+//   session = <path>                   vcd_counts = vector | bits
 // Reading them is kept apart from applying them, so that nothing changes
 // until every setting has been found sound.
 #pragma once
@@ -33,6 +33,8 @@ struct SimConfig {
     int32_t slotLimit = DEFAULT_SLOT_LIMIT;
     // Empty: no file.
     std::string vcdPath;
+    // Each count in the waveform file as 32 one-bit signals (vcd_counts = bits).
+    bool vcdCountsAsBits = false;
     std::string tracePath;
     // The session file (session.h); empty: no session.
     std::string sessionPath;

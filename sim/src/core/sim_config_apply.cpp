@@ -57,6 +57,7 @@ bool ApplyConfig(Backplane &backplane, const SimConfig &config, std::vector<std:
         return false;
     }
     backplane.Reset();
+    backplane.GetTimeline().SetWaveformCountsAsBits(config.vcdCountsAsBits);
     if (saved != nullptr) {
         ApplyState(backplane, *saved);
     } else {

@@ -90,6 +90,9 @@ class Timeline {
         SettleWaveform();
         vcd_.Close();
     }
+    // Counts (and any signal wider than a bit) as one-bit signals in the
+    // files opened from now on, until Reset (vcd_counts = bits).
+    void SetWaveformCountsAsBits(bool on) { vcd_.SetVectorsAsBits(on); }
     bool WaveformOpen() const { return vcd_.IsOpen(); }
     const std::string &WaveformPath() const { return vcd_.Path(); }
     // How the waveform file failed, or "" (VcdWriter::TakeFailure).

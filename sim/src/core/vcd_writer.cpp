@@ -139,6 +139,7 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
     // Variables grouped by scope, in the order their scope first appears.
     std::map<std::string, std::vector<std::size_t>> byScope;
     std::vector<std::string> scopeOrder;
+    std::size_t nextCode = 0;
     for (std::size_t i = 0; i < variables.size(); ++i) {
         auto [it, added] = byScope.try_emplace(variables[i].scope);
         if (added) {
@@ -146,11 +147,28 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         }
         it->second.push_back(i);
         widths_.push_back(variables[i].width);
-        codes_.push_back(IdentifierCode(i));
+        std::vector<std::string> bits;
+        if (vectorsAsBits_ && variables[i].width > 1) {
+            for (unsigned bit = 0; bit < variables[i].width; ++bit) {
+                bits.push_back(IdentifierCode(nextCode++));
+            }
+            codes_.emplace_back();
+        } else {
+            codes_.push_back(IdentifierCode(nextCode++));
+        }
+        bitCodes_.push_back(std::move(bits));
+        lastValues_.push_back(variables[i].value);
     }
     for (const std::string &scope : scopeOrder) {
         Put({"$scope module ", scope, " $end\n"});
         for (const std::size_t i : byScope[scope]) {
+            if (!bitCodes_[i].empty()) {
+                for (std::size_t bit = 0; bit < bitCodes_[i].size(); ++bit) {
+                    Put({"$var wire 1 ", bitCodes_[i][bit], " ", variables[i].name, "_bit",
+                         std::to_string(bit), " $end\n"});
+                }
+                continue;
+            }
             Put({"$var wire ", std::to_string(variables[i].width), " ", codes_[i], " ",
                  variables[i].name, " $end\n"});
         }
@@ -189,6 +207,13 @@ void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
     dumpPending_ = false;
     Put({"#", std::to_string(lastTime_), "\n$dumpvars\n"});
     for (std::size_t i = 0; i < values.size(); ++i) {
+        lastValues_[i] = values[i];
+        for (std::size_t bit = 0; bit < bitCodes_[i].size(); ++bit) {
+            Put({((values[i] >> bit) & 1u) != 0 ? "1" : "0", bitCodes_[i][bit], "\n"});
+        }
+        if (!bitCodes_[i].empty()) {
+            continue;
+        }
         std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
         Line line(text.data());
         AddValue(line, i, values[i]);
@@ -217,6 +242,8 @@ void VcdWriter::Close() {
     }
     widths_.clear();
     codes_.clear();
+    bitCodes_.clear();
+    lastValues_.clear();
 }
 
 std::string VcdWriter::TakeFailure() {
@@ -234,6 +261,10 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     }
     if (dumpPending_) {
         WriteDump(startValues_);
+    }
+    if (!bitCodes_[id].empty()) {
+        ChangeBits(time, id, value);
+        return;
     }
     // In the file's own memory where it is mapped. The first character goes
     // in last (output_file.h), so the line is formatted from its second on.
@@ -256,6 +287,28 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     } else {
         spare[0] = first;
         file_->Append(std::string_view(spare.data(), line.Size() + 1));
+    }
+}
+
+void VcdWriter::ChangeBits(uint64_t time, std::size_t id, uint64_t value) {
+    uint64_t changed = value ^ lastValues_[id];
+    lastValues_[id] = value;
+    for (std::size_t bit = 0; changed != 0; ++bit, changed >>= 1) {
+        if ((changed & 1u) == 0) {
+            continue;
+        }
+        std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        Line line(text.data());
+        if (time != lastTime_) {
+            line.Put('#');
+            line.Decimal(time);
+            line.Put('\n');
+            lastTime_ = time;
+        }
+        line.Put(((value >> bit) & 1u) != 0 ? '1' : '0');
+        line.Put(bitCodes_[id][bit]);
+        line.Put('\n');
+        file_->Append(line.View());
     }
 }
 

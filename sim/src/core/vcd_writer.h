@@ -46,6 +46,7 @@ class VcdWriter {
     void Reset() {
         Close();
         closedFailure_.clear();
+        vectorsAsBits_ = false;
     }
     bool IsOpen() const { return file_ != nullptr; }
     const std::string &Path() const { return path_; }
@@ -62,8 +63,15 @@ class VcdWriter {
     // time never goes back; id must be below VariableCount().
     void Change(uint64_t time, std::size_t id, uint64_t value);
 
+    // Each variable wider than a bit as that many one-bit variables
+    // <name>_bit<n>, for readers that take no vectors (sigrok-cli), from
+    // the next Open or Start until Reset.
+    void SetVectorsAsBits(bool on) { vectorsAsBits_ = on; }
+
   private:
     class Line;
+    // A split variable's line for each bit that differs from its last value.
+    void ChangeBits(uint64_t time, std::size_t id, uint64_t value);
     // value's line: the value and the identifier code.
     void AddValue(Line &line, std::size_t id, uint64_t value) const;
     // The same line's first character, and the rest.
@@ -78,6 +86,11 @@ class VcdWriter {
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
+    bool vectorsAsBits_ = false;
+    // With vectorsAsBits_, per variable: its bits' codes (none for one bit
+    // wide) and its last value.
+    std::vector<std::vector<std::string>> bitCodes_;
+    std::vector<uint64_t> lastValues_;
     uint64_t lastTime_ = 0;
     bool dumpPending_ = false;
     std::vector<uint64_t> startValues_;

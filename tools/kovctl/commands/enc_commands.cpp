@@ -23,8 +23,8 @@ constexpr NamedValue MODES[] = {{"stop", KOV_OSTRIN_MODE_STOP},
                                 {"ab", KOV_OSTRIN_MODE_AB_PHASE}};
 constexpr std::size_t MODE_NAME_COUNT = 4; // the first four, one per mode
 
-int Finish(Context &context, const Command &command, int32_t status) {
-    Report report(context, command);
+int Finish(Context &context, const Command &command, const Values &values, int32_t status) {
+    Report report(context, command, values);
     report.Status(status);
     return report.Finish();
 }
@@ -42,13 +42,13 @@ SlotAxis TakeSlotAxis(const Values &values) {
 
 int Init(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
-    return Finish(context, command, kov_Ostrin_Init(slot));
+    return Finish(context, command, values, kov_Ostrin_Init(slot));
 }
 
 int Firmware(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     // No module check in this export: it reads whatever the slot answers.
-    Report report(context, command);
+    Report report(context, command, values);
     report.Number("firmware version", "firmware_version", kov_Ostrin_GetFirmwareVersion(slot));
     return report.Finish();
 }
@@ -64,14 +64,14 @@ int Date(Context &context, const Command &command, const Values & /*values*/) {
 int SetMode(Context &context, const Command &command, const Values &values) {
     const SlotAxis at = TakeSlotAxis(values);
     const int32_t mode = values.Int(2);
-    return Finish(context, command, kov_Ostrin_SetMode(at.slot, at.axis, mode));
+    return Finish(context, command, values, kov_Ostrin_SetMode(at.slot, at.axis, mode));
 }
 
 int GetMode(Context &context, const Command &command, const Values &values) {
     const SlotAxis at = TakeSlotAxis(values);
     int32_t mode = 0;
     const int32_t status = kov_Ostrin_GetMode(at.slot, at.axis, &mode);
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         const char *name = kov_encoder_mode_name(mode);
         report.Add("mode", "mode", std::to_string(mode) + " " + (name == nullptr ? "?" : name),
@@ -90,14 +90,14 @@ int GetMode(Context &context, const Command &command, const Values &values) {
 int SetXor(Context &context, const Command &command, const Values &values) {
     const SlotAxis at = TakeSlotAxis(values);
     const int32_t value = values.Int(2);
-    return Finish(context, command, kov_Ostrin_SetXOR(at.slot, at.axis, value));
+    return Finish(context, command, values, kov_Ostrin_SetXOR(at.slot, at.axis, value));
 }
 
 int GetXor(Context &context, const Command &command, const Values &values) {
     const SlotAxis at = TakeSlotAxis(values);
     int32_t value = 0;
     const int32_t status = kov_Ostrin_GetXOR(at.slot, at.axis, &value);
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Number("xor", "xor", value);
     }
@@ -107,14 +107,14 @@ int GetXor(Context &context, const Command &command, const Values &values) {
 
 int Reset(Context &context, const Command &command, const Values &values) {
     const SlotAxis at = TakeSlotAxis(values);
-    return Finish(context, command, kov_Ostrin_ResetEncoder(at.slot, at.axis));
+    return Finish(context, command, values, kov_Ostrin_ResetEncoder(at.slot, at.axis));
 }
 
 int Count(Context &context, const Command &command, const Values &values) {
     const SlotAxis at = TakeSlotAxis(values);
     uint32_t count = 0;
     const int32_t status = kov_Ostrin_Read32BitEncoder(at.slot, at.axis, &count);
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Add("count", "count",
                    std::to_string(count) + " counts (0x" + Hex(count, 8) + ", signed " +
@@ -132,7 +132,7 @@ int Lines(Context &context, const Command &command, const Values &values) {
     int32_t second = 0;
     int32_t index = 0;
     const int32_t status = kov_Ostrin_GetLineStatus(at.slot, at.axis, &first, &second, &index);
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Number("first line", "first", first);
         report.Number("second line", "second", second);
@@ -146,7 +146,7 @@ int Index(Context &context, const Command &command, const Values &values) {
     const SlotAxis at = TakeSlotAxis(values);
     int32_t index = 0;
     const int32_t status = kov_Ostrin_GetIndex(at.slot, at.axis, &index);
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Number("index line", "index", index);
     }
@@ -154,8 +154,14 @@ int Index(Context &context, const Command &command, const Values &values) {
     return report.Finish();
 }
 
-constexpr Operand SET_MODE[] = {SLOT, AXIS, Choice("mode", MODES, true)};
-constexpr Operand SET_XOR[] = {SLOT, AXIS, Choice("XOR value", ON_OFF, true)};
+static_assert(REFUSED_SLOT == KOV_OSTRIN_ERR_SLOT && REFUSED_CHANNEL == KOV_OSTRIN_ERR_CHANNEL);
+constexpr Operand SET_MODE[] = {
+    SLOT, AXIS,
+    RuledBy(Choice("mode", MODES, true), KOV_OSTRIN_ERR_VALUE,
+            "cw-ccw, pulse-dir or ab-phase (1 to 3; stop is only read back)")};
+constexpr Operand SET_XOR[] = {
+    SLOT, AXIS,
+    RuledBy(Choice("XOR value", ON_OFF, true), KOV_OSTRIN_ERR_VALUE, "off or on (0 or 1)")};
 
 constexpr Kind READS = Kind::READS;
 constexpr Kind CHANGES = Kind::CHANGES;

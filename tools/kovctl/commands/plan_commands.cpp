@@ -14,10 +14,10 @@ namespace kovctl {
 
 namespace {
 
-int Show(Context &context, const Command &command, const kov_timing_plan &plan,
-         const DutyRequest &request) {
-    Report report(context, command);
-    AddPlan(report, plan);
+int Show(Context &context, const Command &command, const Values &values,
+         const kov_timing_plan &plan, const DutyRequest &request) {
+    Report report(context, command, values);
+    AddPlan(report, plan, request);
     report.Status(plan.status, DutyStatusText(request, plan.status));
     return report.Finish();
 }
@@ -27,7 +27,7 @@ int PlanIntegers(Context &context, const Command &command, const Values &values,
                  DutyRequest::Form form) {
     const uint32_t a = values.Uint(0);
     const uint32_t b = values.Uint(1);
-    return Show(context, command, plan(a, b), {form, double(a), double(b)});
+    return Show(context, command, values, plan(a, b), {form, double(a), double(b)});
 }
 
 int Duty(Context &context, const Command &command, const Values &values) {
@@ -45,7 +45,7 @@ int DutyCount(Context &context, const Command &command, const Values &values) {
 int DutyFloat(Context &context, const Command &command, const Values &values) {
     const float frequency = values.Float(0);
     const float duty = values.Float(1);
-    return Show(context, command, kov_plan_duty_float(frequency, duty),
+    return Show(context, command, values, kov_plan_duty_float(frequency, duty),
                 {DutyRequest::Form::DECIMAL, frequency, duty});
 }
 

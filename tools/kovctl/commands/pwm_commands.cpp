@@ -34,8 +34,8 @@ std::string Bits(const std::array<int32_t, CHANNEL_COUNT> &bits) {
     return text;
 }
 
-int ReportStatus(Context &context, const Command &command, int32_t status) {
-    Report report(context, command);
+int ReportStatus(Context &context, const Command &command, const Values &values, int32_t status) {
+    Report report(context, command, values);
     report.Status(status);
     return report.Finish();
 }
@@ -45,7 +45,7 @@ using SlotChannelCall = int16_t(KOV_CALL *)(int32_t, int32_t);
 
 int RunSlot(Context &context, const Command &command, const Values &values, SlotCall call) {
     const int32_t slot = values.Int(0);
-    return ReportStatus(context, command, call(slot));
+    return ReportStatus(context, command, values, call(slot));
 }
 
 // The channels this process gave a timing through a duty command: the
@@ -66,11 +66,26 @@ bool Timed(int32_t slot, int32_t channel) {
     return ((bits >> static_cast<unsigned>(channel)) & 1U) != 0;
 }
 
+// The pulse count this process last gave each channel, -1 for none: burst
+// mode throws it away.
+std::array<std::array<int64_t, CHANNEL_COUNT>, 8> pulseCounts = [] {
+    std::array<std::array<int64_t, CHANNEL_COUNT>, 8> none{};
+    for (auto &slot : none) {
+        slot.fill(-1);
+    }
+    return none;
+}();
+
+int64_t &PulseCount(int32_t slot, int32_t channel) {
+    // Only called after the driver accepted slot and channel.
+    return pulseCounts.at(static_cast<std::size_t>(slot)).at(static_cast<std::size_t>(channel));
+}
+
 int RunSlotChannel(Context &context, const Command &command, const Values &values,
                    SlotChannelCall call) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
-    return ReportStatus(context, command, call(slot, channel));
+    return ReportStatus(context, command, values, call(slot, channel));
 }
 
 int Init(Context &context, const Command &command, const Values &values) {
@@ -80,7 +95,7 @@ int Init(Context &context, const Command &command, const Values &values) {
 int Firmware(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int16_t result = kov_Varnel_GetFirmwareVersion(slot);
-    Report report(context, command);
+    Report report(context, command, values);
     if (result < 0) {
         report.Status(result);
     } else {
@@ -103,7 +118,7 @@ int DigitalInputs(Context &context, const Command &command, const Values &values
     int32_t value = 0;
     std::array<int32_t, CHANNEL_COUNT> inputs{};
     const int16_t status = kov_Varnel_GetDI(slot, &value, inputs.data());
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Add("inputs", "inputs", "0x" + Hex(static_cast<uint32_t>(value), 2), value);
         report.Add("inputs 0..7", "input_states", Bits(inputs), inputs);
@@ -115,16 +130,17 @@ int DigitalInputs(Context &context, const Command &command, const Values &values
 // The four period and duty forms share this: call the export, and on
 // success show the timing the channel was given.
 template <typename Value, typename Export, typename Plan>
-int RunDuty(Context &context, const Command &command, Value frequencyOrHigh, Value dutyOrLow,
-            int32_t slot, int32_t channel, Export call, Plan plan, DutyRequest::Form form) {
+int RunDuty(Context &context, const Command &command, const Values &values, Value frequencyOrHigh,
+            Value dutyOrLow, int32_t slot, int32_t channel, Export call, Plan plan,
+            DutyRequest::Form form) {
     const int16_t status = call(slot, channel, frequencyOrHigh, dutyOrLow);
-    Report report(context, command);
-    if (status == 0) {
-        AddPlan(report, plan(frequencyOrHigh, dutyOrLow));
-        MarkTimed(slot, channel);
-    }
+    Report report(context, command, values);
     const DutyRequest request{form, static_cast<double>(frequencyOrHigh),
                               static_cast<double>(dutyOrLow)};
+    if (status == 0) {
+        AddPlan(report, plan(frequencyOrHigh, dutyOrLow), request);
+        MarkTimed(slot, channel);
+    }
     if (status == KOV_VARNEL_ERR_HIGH_COUNT || status == KOV_VARNEL_ERR_LOW_COUNT) {
         report.Status(status, DutyStatusText(request, status));
     } else {
@@ -140,7 +156,7 @@ int DutyIntegers(Context &context, const Command &command, const Values &values,
     const int32_t channel = values.Int(1);
     const uint32_t a = values.Uint(2);
     const uint32_t b = values.Uint(3);
-    return RunDuty(context, command, a, b, slot, channel, call, plan, form);
+    return RunDuty(context, command, values, a, b, slot, channel, call, plan, form);
 }
 
 int Duty(Context &context, const Command &command, const Values &values) {
@@ -163,28 +179,72 @@ int DutyFloat(Context &context, const Command &command, const Values &values) {
     const int32_t channel = values.Int(1);
     const float frequency = values.Float(2);
     const float duty = values.Float(3);
-    return RunDuty(context, command, frequency, duty, slot, channel, &kov_Varnel_SetPWMDutyFloat,
-                   &kov_plan_duty_float, DutyRequest::Form::DECIMAL);
+    return RunDuty(context, command, values, frequency, duty, slot, channel,
+                   &kov_Varnel_SetPWMDutyFloat, &kov_plan_duty_float, DutyRequest::Form::DECIMAL);
 }
 
 int Burst(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
     const uint32_t pulses = values.Uint(2);
-    return ReportStatus(context, command, kov_Varnel_SetBurstCount(slot, channel, pulses));
+    const int16_t status = kov_Varnel_SetBurstCount(slot, channel, pulses);
+    Report report(context, command, values);
+    report.Status(status);
+    // The driver keeps all 32 bits but writes two 8-bit registers.
+    constexpr uint32_t REGISTER_PAIR_MAX = 0xFFFF;
+    if (status == 0) {
+        PulseCount(slot, channel) = pulses;
+    }
+    if (status == 0 && pulses > REGISTER_PAIR_MAX) {
+        report.Warn("the pulse count " + std::to_string(pulses) + " reaches the module as " +
+                    std::to_string(pulses & REGISTER_PAIR_MAX) +
+                    " (its low 16 bits): the module counts at most 65535 pulses");
+    }
+    return report.Finish();
 }
 
 int CountMode(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
     const int32_t mode = values.Int(2);
-    return ReportStatus(context, command, kov_Varnel_SetPWMCountMode(slot, channel, mode));
+    const int16_t status = kov_Varnel_SetPWMCountMode(slot, channel, mode);
+    Report report(context, command, values);
+    report.Status(status);
+    if (status != 0) {
+        return report.Finish();
+    }
+    if (mode == KOV_VARNEL_COUNT_MODE_BURST) {
+        // Said where this process gave the channel a count: the order that
+        // loses it. Burst mode before the count, the order that works, is quiet.
+        int64_t &earlier = PulseCount(slot, channel);
+        if (earlier >= 0 && earlier != 1) {
+            report.Warn("burst mode resets the pulse count " + std::to_string(earlier) +
+                        " set before to 1, written to the module: give the count with pwm "
+                        "burst after this");
+        }
+        earlier = 1;
+    } else if (mode != KOV_VARNEL_COUNT_MODE_CONTINUOUS) {
+        // The driver keeps the low 8 bits and shifts them to bit 4 of the
+        // configuration byte, in 8 bits: only bit 0 of the mode lands on the
+        // count-mode bit, the next three above it, the rest are lost.
+        const auto stored = static_cast<uint32_t>(mode) & 0xFFU;
+        const uint32_t bits = (stored << 4U) & 0xFFU;
+        const bool burst = (stored & 1U) != 0;
+        std::string text = "count mode " + std::to_string(mode) +
+                           " is neither 0 (continuous) nor 1 (burst): it reaches the module's "
+                           "configuration byte as bits 0x" +
+                           Hex(bits, 2) + " (the count-mode bit is 0x10), so the channel is in ";
+        text += burst ? "burst output, without the reset of the pulse count that 1 makes"
+                      : "continuous output";
+        report.Warn(std::move(text));
+    }
+    return report.Finish();
 }
 
 int Start(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
-    Report report(context, command);
+    Report report(context, command, values);
     report.Status(kov_Varnel_PWMStart(slot, channel));
     if (!Timed(slot, channel)) {
         report.Warn("no timing was set for this channel in this process: the driver's table "
@@ -202,14 +262,14 @@ int Sync(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
     const int32_t flag = values.Int(2);
-    return ReportStatus(context, command, kov_Varnel_SetSyncChannel(slot, channel, flag));
+    return ReportStatus(context, command, values, kov_Varnel_SetSyncChannel(slot, channel, flag));
 }
 
 int GetSync(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     std::array<int32_t, CHANNEL_COUNT> flags{};
     const int16_t status = kov_Varnel_GetSyncChannel(slot, flags.data());
-    Report report(context, command);
+    Report report(context, command, values);
     if (status == 0) {
         report.Add("sync group 0..7", "sync_group", Bits(flags), flags);
     }
@@ -229,7 +289,8 @@ int Trigger(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const int32_t channel = values.Int(1);
     const int32_t mode = values.Int(2);
-    return ReportStatus(context, command, kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
+    return ReportStatus(context, command, values,
+                        kov_Varnel_SetHardwareTrigChannel(slot, channel, mode));
 }
 
 int GetTrigger(Context &context, const Command &command, const Values &values) {
@@ -239,7 +300,7 @@ int GetTrigger(Context &context, const Command &command, const Values &values) {
     constexpr int32_t UNTOUCHED = INT32_MIN;
     int32_t mode = UNTOUCHED;
     const int16_t status = kov_Varnel_GetHardwareTrigChannel(slot, channel, &mode);
-    Report report(context, command);
+    Report report(context, command, values);
     if (mode != UNTOUCHED) {
         // The name pwm trigger takes, so that the answer can be typed back in.
         const auto named = std::find_if(std::begin(TRIGGER_MODES), std::end(TRIGGER_MODES),
@@ -255,6 +316,7 @@ int GetTrigger(Context &context, const Command &command, const Values &values) {
     return report.Finish();
 }
 
+static_assert(REFUSED_SLOT == KOV_VARNEL_ERR_SLOT && REFUSED_CHANNEL == KOV_VARNEL_ERR_CHANNEL);
 constexpr Operand DUTY_WHOLE[] = {SLOT, CHANNEL, Uint32("HZ", "frequency", &HERTZ),
                                   Uint32("PERCENT", "duty", &PERCENT)};
 constexpr Operand DUTY_TENTHS[] = {SLOT, CHANNEL, Uint32("DECIHZ", "frequency", &TENTHS_HERTZ),
@@ -292,9 +354,13 @@ constexpr Command COMMANDS[] = {
     {"pwm", "duty-count", DUTY_COUNT, "set high and low time in microseconds",
      "kov_Varnel_SetPWMDutyCount", CHANGES, &DutyCount},
     {"pwm", "burst", BURST, "set the pulses of a burst", "kov_Varnel_SetBurstCount", CHANGES,
-     &Burst, "Choose burst mode first: it resets the count to 1."},
+     &Burst,
+     "Choose burst mode first: it resets the count to 1. The module counts at most 65535\n"
+     "pulses: a larger count reaches it as its low 16 bits, with a warning."},
     {"pwm", "count-mode", COUNT_MODE, "continuous or burst output", "kov_Varnel_SetPWMCountMode",
-     CHANGES, &CountMode},
+     CHANGES, &CountMode,
+     "burst (1) resets the pulse count to 1; a number other than 0 and 1 is passed on,\n"
+     "with a warning saying what reaches the module."},
     {"pwm", "start", SLOT_CHANNEL, "enable and start a channel", "kov_Varnel_PWMStart", CHANGES,
      &Start},
     {"pwm", "stop", SLOT_CHANNEL, "stop a channel", "kov_Varnel_PWMStop", CHANGES, &Stop},

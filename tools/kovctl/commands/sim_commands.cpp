@@ -71,9 +71,21 @@ int Done(Context &context, const Command &command, int result) {
     return FinishControl(report, result);
 }
 
-int Reset(Context &context, const Command &command, const Values & /*values*/) {
+int Reset(Context &context, const Command &command, const Values &values) {
+    if (values.OptionValue("--start-layout") != 0) {
+        // Resets as well; -1 only for a faulty ULVEX_SIM_CONFIG, said on stderr.
+        Report report(context, command);
+        const int result = SIM(ulvex_sim_load_config)(nullptr);
+        if (result != 0) {
+            report.Status(result, {"REFUSED", "ULVEX_SIM_CONFIG is faulty; nothing was changed"});
+        }
+        return report.Finish();
+    }
     SIM(ulvex_sim_reset)();
-    return Done(context, command, 0);
+    Report report(context, command);
+    report.Warn("every slot is empty now: sim place SLOT pwm|enc puts a module in, and "
+                "sim reset --start-layout brings back the start-up layout");
+    return report.Finish();
 }
 
 int Place(Context &context, const Command &command, const Values &values) {
@@ -196,7 +208,29 @@ int Move(Context &context, const Command &command, const Values &values) {
     const int32_t axis = values.Int(1);
     const int32_t steps = values.Int(2);
     const uint32_t rate = values.Uint(3);
-    return Done(context, command, SIM(ulvex_sim_encoder_move)(slot, axis, steps, rate));
+    const int result = SIM(ulvex_sim_encoder_move)(slot, axis, steps, rate);
+    if (result == 0) {
+        return Done(context, command, 0);
+    }
+    // The simulator answers -1 for any argument; its rules say which.
+    // Outlives the report, which keeps a pointer to it.
+    // cppcheck-suppress variableScope
+    std::string reason;
+    if (SIM(ulvex_sim_module_at)(slot) != ULVEX_SIM_ENCODER) {
+        reason = "slot " + std::to_string(slot) +
+                 " holds no encoder module (kovctl scan shows what each slot holds)";
+    } else if (axis < 0 || axis >= static_cast<int32_t>(ULVEX_SIM_ENCODER_AXIS_COUNT)) {
+        reason = "axis " + std::to_string(axis) + " is refused: the simulator takes 0 to 2";
+    } else if (rate < 1 || rate > ULVEX_SIM_ENCODER_MAX_RATE) {
+        reason = "steps per second " + std::to_string(rate) +
+                 " is refused: the simulator takes 1 to " +
+                 std::to_string(ULVEX_SIM_ENCODER_MAX_RATE);
+    } else {
+        reason = "the simulator refused an argument out of range";
+    }
+    Report report(context, command);
+    report.Status(result, {"REFUSED", reason.c_str()});
+    return report.Finish();
 }
 
 int Index(Context &context, const Command &command, const Values &values) {
@@ -319,6 +353,7 @@ int VcdOpen(Context &context, const Command &command, const Values &values) {
             reason = "the waveform file cannot be written, or is the trace file";
         }
         report.Status(-1, {"REFUSED", reason.c_str()});
+        report.WriteFailed();
     } else {
         report.Text("vcd", "vcd", path);
     }
@@ -476,6 +511,7 @@ int TraceEnable(Context &context, const Command &command, const Values &values) 
     return Done(context, command, 0);
 }
 
+constexpr Option RESET_OPTIONS[] = {{.name = "--start-layout"}};
 constexpr Operand PLACE[] = {SLOT,
                              {.placeholder = "pwm|enc|empty",
                               .what = "module",
@@ -536,14 +572,17 @@ constexpr Operand STICK[] = {SLOT,
                               .type = OperandType::TEXT,
                               .choices = STICK_WORDS,
                               .repeat = Repeat::ONE_OR_MORE}};
-constexpr Operand SET_REGISTER[] = {SLOT, Uint32("REGISTER", "register"), Uint32("VALUE", "value")};
+// A register by its number, or as sim decode names it (r7).
+constexpr Operand REGISTER{
+    .placeholder = "REGISTER", .what = "register", .type = OperandType::UNSIGNED, .prefix = "r"};
+constexpr Operand SET_REGISTER[] = {SLOT, REGISTER, Uint32("VALUE", "value")};
 constexpr Operand QUEUE_READS[] = {SLOT,
-                                   Uint32("REGISTER", "register"),
+                                   REGISTER,
                                    {.placeholder = "VALUE...",
                                     .what = "value",
                                     .type = OperandType::UNSIGNED,
                                     .repeat = Repeat::ONE_OR_MORE}};
-constexpr Operand CLEAR_REGISTER[] = {SLOT, Uint32("REGISTER", "register")};
+constexpr Operand CLEAR_REGISTER[] = {SLOT, REGISTER};
 constexpr Operand CAPACITY[] = {{.placeholder = "ENTRIES",
                                  .what = "capacity",
                                  .type = OperandType::UNSIGNED,
@@ -571,11 +610,12 @@ constexpr Command COMMANDS[] = {
      "reset",
      {},
      "empty every slot, clear the trace, time 0",
-     "ulvex_sim_reset",
+     "ulvex_sim_reset ulvex_sim_load_config",
      LAYOUT,
      &Reset,
-     {},
-     {},
+     "--start-layout: then the layout of the start (ULVEX_SIM_CONFIG, or pwm in 2 and enc\n"
+     "in 4) instead of empty slots.",
+     RESET_OPTIONS,
      NOT_OFFERED},
     {"sim", "place", PLACE, "put a fresh module into a slot", "ulvex_sim_place_module", LAYOUT,
      &Place},
@@ -606,7 +646,8 @@ constexpr Command COMMANDS[] = {
      CHANGES, &Lines, "Name the lines that are 1; none sets all to 0."},
     {"sim", "move", MOVE,
      "move an encoder axis by STEPS at RATE steps per second over virtual time",
-     "ulvex_sim_encoder_move", CHANGES, &Move, "The lines change as time advances (sim advance)."},
+     "ulvex_sim_encoder_move ulvex_sim_module_at", CHANGES, &Move,
+     "The lines change as time advances (sim advance)."},
     {"sim", "index", INDEX, "set an encoder axis's index line", "ulvex_sim_encoder_set_index",
      CHANGES, &Index},
     {"sim", "trigger", TRIGGER, "drive a PWM module's hardware trigger input",

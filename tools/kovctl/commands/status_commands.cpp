@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "commands/groups.h"
+#include "kov_Ostrin.h"
+#include "kov_Varnel.h"
 #include "kov_helpers.h"
 #include "results/output.h"
 #include "table/command.h"
@@ -16,9 +18,20 @@ namespace kovctl {
 
 namespace {
 
+bool IsKnown(const kov_status_text &text) {
+    return std::string_view{text.name} != "UNKNOWN";
+}
+
 int StatusText(Context &context, const Command &command, const Values &values, int32_t library) {
     const int32_t status = values.Int(0);
     const kov_status_text text = kov_status_text_of(library, status);
+    if (!IsKnown(text)) {
+        return UsageError(
+            context, command,
+            "status " + std::to_string(status) + " is no status of " +
+                (library == KOV_LIBRARY_VARNEL ? "kov_Varnel (0 to -6)" : "kov_Ostrin (0 to -4)") +
+                "; status list gives them all");
+    }
     Report report(context, command);
     report.Text("name", "name", text.name);
     report.Text("meaning", "meaning", text.meaning);
@@ -63,10 +76,6 @@ class StatusList {
     Json json_ = Json::array();
 };
 
-bool IsKnown(const kov_status_text &text) {
-    return std::string_view{text.name} != "UNKNOWN";
-}
-
 // The codes run from 0 down without a gap; the PWM exports whose -1 is an
 // answer of their own are found through the commands that call them.
 int ListStatuses(Context &context, const Command &command, const Values & /*values*/) {
@@ -95,13 +104,35 @@ int ListStatuses(Context &context, const Command &command, const Values & /*valu
     return report.Finish();
 }
 
-constexpr Operand STATUS[] = {Int32("STATUS", "status")};
+// A status by its number or its name, as status list shows them.
+constexpr NamedValue PWM_STATUSES[] = {{"OK", KOV_VARNEL_OK},
+                                       {"ERR_MODULE_ID", KOV_VARNEL_ERR_MODULE_ID},
+                                       {"ERR_SLOT", KOV_VARNEL_ERR_SLOT},
+                                       {"ERR_CHANNEL", KOV_VARNEL_ERR_CHANNEL},
+                                       {"ERR_CHANNEL_SELECT", KOV_VARNEL_ERR_CHANNEL_SELECT},
+                                       {"ERR_HIGH_COUNT", KOV_VARNEL_ERR_HIGH_COUNT},
+                                       {"ERR_LOW_COUNT", KOV_VARNEL_ERR_LOW_COUNT}};
+constexpr NamedValue ENCODER_STATUSES[] = {{"OK", KOV_OSTRIN_OK},
+                                           {"ERR_MODULE_ID", KOV_OSTRIN_ERR_MODULE_ID},
+                                           {"ERR_SLOT", KOV_OSTRIN_ERR_SLOT},
+                                           {"ERR_CHANNEL", KOV_OSTRIN_ERR_CHANNEL},
+                                           {"ERR_VALUE", KOV_OSTRIN_ERR_VALUE}};
+constexpr Operand PWM_STATUS[] = {{.placeholder = "STATUS",
+                                   .what = "status",
+                                   .type = OperandType::CHOICE,
+                                   .choices = PWM_STATUSES,
+                                   .allowNumber = true}};
+constexpr Operand ENCODER_STATUS[] = {{.placeholder = "STATUS",
+                                       .what = "status",
+                                       .type = OperandType::CHOICE,
+                                       .choices = ENCODER_STATUSES,
+                                       .allowNumber = true}};
 
 constexpr Command STATUS_COMMANDS[] = {
-    {"status", "pwm", STATUS, "name and meaning of a kov_Varnel status", "", Kind::LOCAL,
-     &PwmStatus},
-    {"status", "enc", STATUS, "name and meaning of a kov_Ostrin status", "", Kind::LOCAL,
-     &EncoderStatus},
+    {"status", "pwm", PWM_STATUS, "name and meaning of a kov_Varnel status", "", Kind::LOCAL,
+     &PwmStatus, "STATUS is its number or its name (ERR_CHANNEL); an unknown one is refused."},
+    {"status", "enc", ENCODER_STATUS, "name and meaning of a kov_Ostrin status", "", Kind::LOCAL,
+     &EncoderStatus, "STATUS is its number or its name (ERR_VALUE); an unknown one is refused."},
     {"status",
      "list",
      {},

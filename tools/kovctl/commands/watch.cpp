@@ -101,8 +101,9 @@ std::string CsvCell(const Json &value) {
 
 class Sampler {
   public:
-    Sampler(Context &context, const Command &command, const Schedule &schedule)
-        : context_(context), command_(command), schedule_(schedule) {}
+    Sampler(Context &context, const Command &command, const Values &values,
+            const Schedule &schedule)
+        : context_(context), command_(command), values_(values), schedule_(schedule) {}
 
     // Says how time goes, on standard error.
     void Announce() const {
@@ -220,7 +221,7 @@ class Sampler {
 
     // A failing status ends the watch, reported as any command reports it.
     int Fail(int32_t status, const kov_status_text &text) {
-        Report report(context_, command_);
+        Report report(context_, command_, values_);
         report.Status(status, text);
         return report.Finish();
     }
@@ -228,6 +229,7 @@ class Sampler {
   private:
     Context &context_;
     const Command &command_;
+    const Values &values_;
     const Schedule &schedule_;
     Clock clock_;
     bool headed_ = false;
@@ -240,7 +242,7 @@ int WatchEncoder(Context &context, const Command &command, const Values &values)
     const int32_t axis = values.Int(1);
     bool started = false;
     kov_position_tracker tracker{};
-    Sampler sampler(context, command, schedule);
+    Sampler sampler(context, command, values, schedule);
     return sampler.Repeat([&]() -> int {
         std::istringstream carried(sampler.Carried());
         if (long long position = 0; carried >> position >> tracker.last_count) {
@@ -285,7 +287,7 @@ int WatchEncoder(Context &context, const Command &command, const Values &values)
 int WatchInputs(Context &context, const Command &command, const Values &values) {
     const Schedule schedule = TakeSchedule(context, values);
     const int32_t slot = values.Int(0);
-    Sampler sampler(context, command, schedule);
+    Sampler sampler(context, command, values, schedule);
     return sampler.Repeat([&]() -> int {
         int32_t value = 0;
         std::array<int32_t, KOV_VARNEL_INPUT_COUNT> states{};

@@ -102,10 +102,68 @@ void Result::PrintText(std::ostream &out) const {
     }
 }
 
-Report::Report(Context &context, const Command &command) : context_(context) {
+Report::Report(Context &context, const Command &command) : context_(context), command_(command) {
     result_.command = FullName(command);
     result_.calls = command.calls;
 }
+
+Report::Report(Context &context, const Command &command, const Values &values)
+    : Report(context, command) {
+    values_ = &values;
+}
+
+namespace {
+
+std::string ValueOf(const Operand &operand, const Values::Item &item) {
+    switch (operand.type) {
+    case OperandType::UNSIGNED:
+        return std::to_string(item.wide);
+    case OperandType::FLOAT:
+        return Decimal(item.real);
+    case OperandType::TEXT:
+    case OperandType::REST:
+        return item.text;
+    case OperandType::WHOLE:
+    case OperandType::CHOICE:
+        break;
+    }
+    return std::to_string(item.whole);
+}
+
+// Both drivers' name for a slot without their kind of module.
+constexpr std::string_view NO_MODULE = "ERR_MODULE_ID";
+
+// The operand a failing status refuses, by the row, with its value; or the
+// status alone.
+std::string Failure(const Command &command, const Values &values, int32_t status,
+                    const kov_status_text &text) {
+    const std::string code = std::to_string(status) + " " + text.name;
+    const std::span<const Operand> operands = command.operands;
+    if (text.name != nullptr && text.name == NO_MODULE && !operands.empty() &&
+        operands.front().what == "slot" && values.Has(0)) {
+        const bool encoder = command.calls.starts_with("kov_Ostrin");
+        return "slot " + ValueOf(operands.front(), values.First(0)) + " holds no " +
+               (encoder ? "encoder" : "PWM") + " module (" + code +
+               "): kovctl scan shows what each slot holds";
+    }
+    for (std::size_t at = 0; at < operands.size(); ++at) {
+        const Operand &operand = operands[at];
+        if (operand.refusedAs == status && !operand.accepts.empty() && values.Has(at)) {
+            return std::string{operand.what} + " " + ValueOf(operand, values.First(at)) +
+                   " is refused (" + code + "): the driver takes " + std::string{operand.accepts};
+        }
+    }
+    std::string given;
+    for (std::size_t at = 0; at < operands.size(); ++at) {
+        if (values.Has(at) && !operands[at].what.empty()) {
+            given += given.empty() ? " (" : ", ";
+            given += std::string{operands[at].what} + " " + ValueOf(operands[at], values.First(at));
+        }
+    }
+    return "failed: " + code + ": " + text.meaning + (given.empty() ? "" : given + ")");
+}
+
+} // namespace
 
 void Report::Add(std::string_view label, std::string_view key, std::string text, Json value) {
     result_.fields.push_back(
@@ -142,6 +200,12 @@ void Report::Warn(std::string message) {
 
 int Report::Finish() {
     result_.exitCode = result_.hasStatus && result_.status < 0 ? EXIT_FAILED_STATUS : EXIT_OK;
+    if (result_.exitCode == EXIT_FAILED_STATUS) {
+        static const Values NONE;
+        result_.failure = Failure(command_, values_ != nullptr ? *values_ : NONE, result_.status,
+                                  result_.statusText);
+        result_.exitCode = writeFailed_ ? EXIT_OUTPUT_FAILED : EXIT_FAILED_STATUS;
+    }
     return Deliver(context_, std::move(result_));
 }
 
@@ -170,6 +234,10 @@ int Deliver(Context &context, Result result) {
         out.flush();
         for (const std::string &warning : result.warnings) {
             *context.err << context.where << "kovctl " << result.command << ": warning: " << warning
+                         << "\n";
+        }
+        if (!result.failure.empty()) {
+            *context.err << context.where << "kovctl " << result.command << ": " << result.failure
                          << "\n";
         }
         context.err->flush();

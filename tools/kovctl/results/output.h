@@ -38,6 +38,9 @@ class Result {
     bool hasStatus = false;
     int32_t status = 0;
     kov_status_text statusText{};
+    // A failing status as standard error says it: the operand refused, its
+    // value and what the driver takes, where the row knows them.
+    std::string failure;
     // Set when the command did not run: "usage", "unavailable", "session".
     std::string error;
     std::string message;
@@ -53,6 +56,8 @@ class Result {
 class Report {
   public:
     Report(Context &context, const Command &command);
+    // values: the operands the command was given, named in a failure.
+    Report(Context &context, const Command &command, const Values &values);
 
     // A field without a label is left out of the text, one without a key out
     // of the JSON.
@@ -71,11 +76,18 @@ class Report {
     // into the JSON object's "warnings".
     void Warn(std::string message);
 
+    // The failing status is a write that failed (a file of the simulator's):
+    // EXIT_OUTPUT_FAILED instead of EXIT_FAILED_STATUS.
+    void WriteFailed() { writeFailed_ = true; }
+
     // Prints the result (or keeps it, for the panel); returns the exit code.
     int Finish();
 
   private:
     Context &context_;
+    const Command &command_;
+    const Values *values_ = nullptr;
+    bool writeFailed_ = false;
     Result result_;
 };
 

@@ -64,8 +64,15 @@ void WarnOfZeroPairs(Report &report, const kov_timing_plan &plan) {
     }
 }
 
-void WarnOfPlan(Report &report, const kov_timing_plan &plan) {
+void WarnOfPlan(Report &report, const kov_timing_plan &plan, const DutyRequest &request) {
     WarnOfZeroPairs(report, plan);
+    if (plan.achieved_period_us == 0 && request.form == DutyRequest::Form::DECIMAL &&
+        request.first < 0) {
+        report.Warn("the frequency " + Decimal(request.first) +
+                    " Hz is negative: the driver reads its tenths as an unsigned number, so the "
+                    "period comes out 0 us and the channel gives no output");
+        return;
+    }
     if (plan.achieved_period_us == 0) {
         report.Warn("the period comes out 0 us: the channel gives no output at this request");
         return;
@@ -125,11 +132,11 @@ kov_status_text DutyStatusText(const DutyRequest &request, int32_t status) {
     return fallback;
 }
 
-void AddPlan(Report &report, const kov_timing_plan &plan) {
+void AddPlan(Report &report, const kov_timing_plan &plan, const DutyRequest &request) {
     if (plan.status != 0) {
         return;
     }
-    WarnOfPlan(report, plan);
+    WarnOfPlan(report, plan, request);
     report.Add("prescaler", "prescaler",
                std::to_string(plan.prescaler) + " (" + std::to_string(plan.count_us) +
                    " us per count)",

@@ -7,8 +7,6 @@
 
 namespace kovctl {
 
-void AddPlan(Report &report, const kov_timing_plan &plan);
-
 // The request of one of the duty forms, as the user gave it: frequency and
 // duty in the form's own unit (whole, tenths or decimal), or the high and
 // low times for the count form.
@@ -21,5 +19,9 @@ struct DutyRequest {
 // The name and meaning of a refused request's status by its actual cause:
 // a negative duty is no "time too long". Other statuses as the export's.
 kov_status_text DutyStatusText(const DutyRequest &request, int32_t status);
+
+// The plan's fields and what it warns of, request being what it was made
+// for.
+void AddPlan(Report &report, const kov_timing_plan &plan, const DutyRequest &request);
 
 } // namespace kovctl

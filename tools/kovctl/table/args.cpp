@@ -3,6 +3,7 @@
 #include "table/numbers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <utility>
 
@@ -184,6 +185,23 @@ float Args::Float(std::string_view what, const OperandUnit &unit) {
         return 0.0F;
     }
     return static_cast<float>(*value);
+}
+
+void Args::DropPrefix(std::string_view prefix) {
+    if (!Ok() || next_ >= tokens_.size()) {
+        return;
+    }
+    std::string &token = tokens_[next_];
+    if (token.size() <= prefix.size() || token[prefix.size()] < '0' || token[prefix.size()] > '9') {
+        return;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(token[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return;
+        }
+    }
+    token.erase(0, prefix.size());
 }
 
 bool Args::Done() {

@@ -29,6 +29,8 @@ class Args {
     int32_t Choice(std::string_view what, std::span<const NamedValue> names, bool allowNumber);
     std::string Text(std::string_view what);
     bool HasMore() const { return next_ < tokens_.size(); }
+    // The next word without prefix (in either case) when a digit follows it.
+    void DropPrefix(std::string_view prefix);
 
     // "--name VALUE" anywhere among the operands, taken out of them, VALUE a
     // whole number from min to max; fallback when absent.

@@ -51,6 +51,9 @@ struct Operand {
     std::string_view placeholder = {}; // as the usage line shows it: "SLOT"; empty: the choices
     std::string_view what = {};        // as messages name it: "slot"
     OperandType type = OperandType::WHOLE;
+    // The failing status the driver refuses a value the table lets through
+    // with (0: none); accepts says what it takes.
+    int32_t refusedAs = 0;
     int64_t min = 0;
     uint64_t max = std::numeric_limits<uint32_t>::max();
     const OperandUnit *unit = nullptr;
@@ -63,6 +66,11 @@ struct Operand {
     uint64_t parseMax = std::numeric_limits<uint32_t>::max(); // the type's, with rangeMessage
     // OPTIONAL only: taken only when the operand before has this value.
     int64_t onlyAfter = std::numeric_limits<int64_t>::min();
+    // What the driver takes, said when it refuses a value with refusedAs.
+    std::string_view accepts = {};
+    // UNSIGNED only: the number may also follow this letter, as the output
+    // names it ("r7" for register 7).
+    std::string_view prefix = {};
 };
 
 // "--name VALUE" (a whole number) or "--name" alone (a flag), anywhere

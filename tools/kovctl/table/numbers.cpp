@@ -26,42 +26,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-Whole ReadWhole(std::string_view text) {
-    Whole whole{WholeFault::None, false, 0};
-    if (!text.empty() && text.front() == '-') {
-        whole.negative = true;
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    // from_chars would take a second sign; the grammar does not.
-    if (text.empty() || std::isxdigit(static_cast<unsigned char>(text.front())) == 0) {
-        whole.fault = WholeFault::Form;
-        return whole;
-    }
-    const char *end = text.data() + text.size();
-    const auto [stop, fault] = std::from_chars(text.data(), end, whole.magnitude, base);
-    if (stop != end) {
-        whole.fault = WholeFault::Form;
-    } else if (fault == std::errc::result_out_of_range) {
-        whole.fault = WholeFault::TooLarge;
-    }
-    return whole;
-}
-
-std::string Range(std::string_view what, std::string_view low, std::string_view high,
-                  std::string_view text) {
-    return std::string{what} + " must be from " + std::string{low} + " to " + std::string{high} +
-           ", not " + QuoteOperand(text);
-}
-
-std::string Form(std::string_view what, std::string_view form, std::string_view text) {
-    return std::string{what} + " must be " + std::string{form} + ", not " + QuoteOperand(text);
-}
-
 // The decimal form: digits with an optional point, or a point and digits,
 // then an optional exponent.
 bool DecimalForm(std::string_view text) {
@@ -98,6 +62,73 @@ bool DecimalForm(std::string_view text) {
     return i == text.size();
 }
 
+// A decimal text (no sign) of the decimal form that is exactly a whole
+// number, as magnitude; TooLarge past 64 bits, Form when not whole.
+Whole WholeOfDecimal(std::string_view text, Whole whole) {
+    const std::optional<ExactDecimal> exact = DecimalForm(text) ? ReadExact(text) : std::nullopt;
+    if (!exact) {
+        whole.fault = WholeFault::Form;
+        return whole;
+    }
+    uint64_t magnitude = exact->digits;
+    for (int shift = exact->exponent; shift < 0; ++shift) {
+        if (magnitude % 10 != 0) {
+            whole.fault = WholeFault::Form;
+            return whole;
+        }
+        magnitude /= 10;
+    }
+    for (int shift = exact->exponent; shift > 0 && magnitude != 0; --shift) {
+        if (magnitude > UINT64_MAX / 10) {
+            whole.fault = WholeFault::TooLarge;
+            return whole;
+        }
+        magnitude *= 10;
+    }
+    whole.magnitude = magnitude;
+    return whole;
+}
+
+Whole ReadWhole(std::string_view text) {
+    Whole whole{WholeFault::None, false, 0};
+    if (!text.empty() && text.front() == '-') {
+        whole.negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    // from_chars would take a second sign; the grammar does not.
+    if (text.empty() || std::isxdigit(static_cast<unsigned char>(text.front())) == 0) {
+        whole.fault = WholeFault::Form;
+        return whole;
+    }
+    const char *end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, whole.magnitude, base);
+    if (stop != end && base == 10) {
+        // The same number written as a decimal, 1e3 or 1000.0, when it is whole.
+        return WholeOfDecimal(text, whole);
+    }
+    if (stop != end) {
+        whole.fault = WholeFault::Form;
+    } else if (fault == std::errc::result_out_of_range) {
+        whole.fault = WholeFault::TooLarge;
+    }
+    return whole;
+}
+
+std::string Range(std::string_view what, std::string_view low, std::string_view high,
+                  std::string_view text) {
+    return std::string{what} + " must be from " + std::string{low} + " to " + std::string{high} +
+           ", not " + QuoteOperand(text);
+}
+
+std::string Form(std::string_view what, std::string_view form, std::string_view text) {
+    return std::string{what} + " must be " + std::string{form} + ", not " + QuoteOperand(text);
+}
+
 } // namespace
 
 std::string QuoteOperand(std::string_view text) {
@@ -111,6 +142,44 @@ std::string QuoteOperand(std::string_view text) {
         .append(std::to_string(text.size()))
         .append(" characters)");
     return quoted;
+}
+
+std::optional<ExactDecimal> ReadExact(std::string_view text) {
+    constexpr std::size_t MAX_DIGITS = 18;
+    constexpr int MAX_EXPONENT = 30;
+    ExactDecimal exact;
+    bool point = false;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+        } else if (IsDigit(c)) {
+            // Leading zeros carry nothing; more than 18 digits are no exact count.
+            if ((exact.digits != 0 || c != '0') && ++count > MAX_DIGITS) {
+                return std::nullopt;
+            }
+            exact.digits = exact.digits * 10 + static_cast<uint64_t>(c - '0');
+            exact.exponent -= point ? 1 : 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (i < text.size()) {
+        int scale = 0;
+        const std::string_view rest = text.substr(i + 1);
+        const std::string_view digits =
+            rest.starts_with('+') || rest.starts_with('-') ? rest.substr(1) : rest;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), scale);
+        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+            scale > MAX_EXPONENT) {
+            return std::nullopt;
+        }
+        exact.exponent += rest.starts_with('-') ? -scale : scale;
+    }
+    return exact;
 }
 
 std::optional<int64_t> ParseWhole(std::string_view text, int64_t min, int64_t max,

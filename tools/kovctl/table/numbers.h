@@ -2,7 +2,8 @@
 // and option, with messages that say which rule a text broke.
 //
 //   whole number    an optional '-', then decimal digits, or 0x (or 0X) and
-//                   hexadecimal digits: 25, -3, 0x1F
+//                   hexadecimal digits: 25, -3, 0x1F; or a decimal number
+//                   that is exactly whole: 1e3, 1000.0, 2.5e1
 //   decimal number  a whole number, or an optional '-', digits with a point
 //                   and an optional exponent: 0.5, .5, 2.5e3, 1e-3, -4E+2
 //
@@ -31,6 +32,15 @@ std::optional<uint64_t> ParseWholeUnsigned(std::string_view text, uint64_t max,
 std::optional<double> ParseDecimal(std::string_view text, std::string_view what,
                                    std::string &error);
 std::optional<float> ParseSingle(std::string_view text, std::string_view what, std::string &error);
+
+// A decimal number without a sign held exactly: digits times ten to the
+// exponent ("2.50" is 250e-2, "1.5e3" is 15e2); nullopt past 18 significant
+// digits or an exponent beyond 30 either way.
+struct ExactDecimal {
+    uint64_t digits = 0;
+    int exponent = 0;
+};
+std::optional<ExactDecimal> ReadExact(std::string_view text);
 
 // Whether text has the form of a number at all (either kind).
 bool LooksLikeNumber(std::string_view text);

@@ -15,6 +15,9 @@ bool TakeOne(Args &args, const Operand &operand, Values::Item &item, std::string
         break;
     case OperandType::UNSIGNED: {
         const uint64_t max = operand.rangeMessage.empty() ? operand.max : operand.parseMax;
+        if (!operand.prefix.empty()) {
+            args.DropPrefix(operand.prefix);
+        }
         item.wide = operand.unit == nullptr ? args.Uint64(operand.what, max)
                                             : args.Uint64(operand.what, *operand.unit, max);
         if (args.Ok() && !operand.rangeMessage.empty() &&

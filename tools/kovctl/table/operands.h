@@ -10,11 +10,18 @@ namespace kovctl {
 
 inline constexpr int32_t HIGHEST_SLOT = 7;
 
+// The statuses both drivers refuse a slot and a channel or axis with.
+inline constexpr int32_t REFUSED_SLOT = -2;
+inline constexpr int32_t REFUSED_CHANNEL = -3;
+
 inline constexpr Operand SLOT{.placeholder = "SLOT",
                               .what = "slot",
                               .type = OperandType::WHOLE,
+                              .refusedAs = REFUSED_SLOT,
                               .min = 0,
-                              .max = HIGHEST_SLOT};
+                              .max = HIGHEST_SLOT,
+                              .accepts = "0 to 7, within the backplane's slot limit (kovctl "
+                                         "scan shows it)"};
 
 // A 32-bit integer, as the exports take it: their own checks answer one out
 // of their range, and that answer is what a user may want to see.
@@ -37,8 +44,15 @@ inline constexpr Operand Choice(std::string_view what, std::span<const NamedValu
         .what = what, .type = OperandType::CHOICE, .choices = choices, .allowNumber = allowNumber};
 }
 
-inline constexpr Operand CHANNEL = Int32("CHANNEL", "channel");
-inline constexpr Operand AXIS = Int32("AXIS", "axis");
+// operand, refused by the driver with status unless it is what accepts says.
+inline constexpr Operand RuledBy(Operand operand, int32_t status, std::string_view accepts) {
+    operand.refusedAs = status;
+    operand.accepts = accepts;
+    return operand;
+}
+
+inline constexpr Operand CHANNEL = RuledBy(Int32("CHANNEL", "channel"), REFUSED_CHANNEL, "0 to 7");
+inline constexpr Operand AXIS = RuledBy(Int32("AXIS", "axis"), REFUSED_CHANNEL, "0 to 2");
 
 inline constexpr NamedValue ON_OFF[] = {{"on", 1}, {"off", 0}};
 

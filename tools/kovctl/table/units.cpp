@@ -1,8 +1,6 @@
 #include "table/units.h"
 
-#include <array>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 #include "table/numbers.h"
@@ -11,20 +9,74 @@ namespace kovctl {
 
 namespace {
 
+// Read through std::optional, which cppcheck 2.10 does not follow.
 struct Suffix {
-    std::string_view text;
+    // cppcheck-suppress unusedStructMember
     Quantity quantity;
+    // cppcheck-suppress unusedStructMember
     int exponent; // of the base unit
 };
 
-// Longest first, so that "ms" is not taken for "s".
-constexpr std::array<Suffix, 7> SUFFIXES{{{"MHz", Quantity::FREQUENCY, 6},
-                                          {"kHz", Quantity::FREQUENCY, 3},
-                                          {"Hz", Quantity::FREQUENCY, 0},
-                                          {"us", Quantity::TIME, 0},
-                                          {"ms", Quantity::TIME, 3},
-                                          {"%", Quantity::DUTY, 0},
-                                          {"s", Quantity::TIME, 6}}};
+std::string Lower(std::string_view text) {
+    std::string lower{text};
+    for (char &c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
+
+// The micro sign as users type it: u, U+00B5 (micro sign), U+03BC (Greek
+// mu), and on Windows the byte the ANSI code pages give it.
+bool IsMicro(std::string_view prefix) {
+#ifdef _WIN32
+    if (prefix == "\xB5") {
+        return true;
+    }
+#endif
+    return prefix == "u" || prefix == "\xC2\xB5" || prefix == "\xCE\xBC";
+}
+
+// Hz in any case after an optional k or K (kilo) or M (mega); us (with u
+// or either micro sign), ms and s; %. A lower-case m before Hz would be
+// milli and is no frequency a module takes: it is refused by name.
+std::optional<Suffix> ReadSuffix(std::string_view unit, bool &milliHertz) {
+    milliHertz = false;
+    if (unit == "%") {
+        return Suffix{Quantity::DUTY, 0};
+    }
+    if (unit.size() >= 2 && Lower(unit.substr(unit.size() - 2)) == "hz") {
+        const std::string_view prefix = unit.substr(0, unit.size() - 2);
+        if (prefix.empty()) {
+            return Suffix{Quantity::FREQUENCY, 0};
+        }
+        if (prefix == "k" || prefix == "K") {
+            return Suffix{Quantity::FREQUENCY, 3};
+        }
+        if (prefix == "M") {
+            return Suffix{Quantity::FREQUENCY, 6};
+        }
+        milliHertz = prefix == "m";
+        return std::nullopt;
+    }
+    if (unit.ends_with('s')) {
+        const std::string_view prefix = unit.substr(0, unit.size() - 1);
+        if (prefix.empty()) {
+            return Suffix{Quantity::TIME, 6};
+        }
+        if (prefix == "m") {
+            return Suffix{Quantity::TIME, 3};
+        }
+        if (IsMicro(prefix)) {
+            return Suffix{Quantity::TIME, 0};
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsUnitByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return std::isalpha(byte) != 0 || c == '%' || byte >= 0x80;
+}
 
 constexpr std::string_view QuantityName(Quantity quantity) {
     switch (quantity) {
@@ -38,94 +90,59 @@ constexpr std::string_view QuantityName(Quantity quantity) {
     return "a time (us, ms, s)";
 }
 
-// A decimal number of the number grammar (numbers.h), held exactly as an
-// integer and a power of ten: "2.50" is 250e-2, "1.5e3" is 15e2. No sign:
-// units go on sizes.
-struct Exact {
-    uint64_t digits = 0;
-    int exponent = 0;
-};
-
-std::optional<Exact> ExactDecimal(std::string_view text) {
-    constexpr std::size_t MAX_DIGITS = 18;
-    constexpr int MAX_EXPONENT = 30;
-    Exact exact;
-    bool point = false;
-    std::size_t count = 0;
-    std::size_t i = 0;
-    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
-        const char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            // Leading zeros carry nothing; more than 18 digits are no exact count.
-            if ((exact.digits != 0 || c != '0') && ++count > MAX_DIGITS) {
-                return std::nullopt;
-            }
-            exact.digits = exact.digits * 10 + static_cast<uint64_t>(c - '0');
-            exact.exponent -= point ? 1 : 0;
-        } else {
-            return std::nullopt;
-        }
+constexpr std::string_view UnitsOf(Quantity quantity) {
+    switch (quantity) {
+    case Quantity::FREQUENCY:
+        return "Hz, kHz, MHz; any case of Hz, k or K";
+    case Quantity::DUTY:
+        return "%";
+    case Quantity::TIME:
+        break;
     }
-    if (i < text.size()) {
-        int scale = 0;
-        const std::string_view rest = text.substr(i + 1);
-        const std::string_view digits =
-            rest.starts_with('+') || rest.starts_with('-') ? rest.substr(1) : rest;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), scale);
-        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
-            scale > MAX_EXPONENT) {
-            return std::nullopt;
-        }
-        exact.exponent += rest.starts_with('-') ? -scale : scale;
-    }
-    return exact;
-}
-
-const Suffix *FindSuffix(std::string_view token) {
-    for (const Suffix &suffix : SUFFIXES) {
-        if (token.size() > suffix.text.size() && token.ends_with(suffix.text)) {
-            return &suffix;
-        }
-    }
-    return nullptr;
+    return "us, ms, s; u or the micro sign in us";
 }
 
 // A token split into its number and unit, the unit's quantity checked: the
 // exact number and the power of ten that takes it into the operand's unit,
 // or the reason it is refused.
 struct Split {
-    std::optional<Exact> exact;
+    std::optional<ExactDecimal> exact;
     int shift = 0;
     std::string error;
 };
 
 Split SplitToken(std::string_view token, const OperandUnit &unit, std::string_view what) {
     const std::string operand = std::string{what};
-    const std::string quoted = "'" + std::string{token} + "'";
-    const Suffix *suffix = FindSuffix(token);
-    if (suffix == nullptr) {
+    const std::string quoted = QuoteOperand(token);
+    std::size_t start = token.size();
+    while (start > 0 && IsUnitByte(token[start - 1])) {
+        --start;
+    }
+    const std::string_view unitText = token.substr(start);
+    bool milliHertz = false;
+    const std::optional<Suffix> suffix = ReadSuffix(unitText, milliHertz);
+    if (!suffix) {
         return {std::nullopt, 0,
-                operand + ": unknown unit in " + quoted + " (Hz, kHz, MHz, %, us, ms, s)"};
+                operand + ": unknown unit in " + quoted + " (" +
+                    std::string{UnitsOf(unit.quantity)} + ")" +
+                    (milliHertz ? "; m is milli, MHz is mega" : "")};
     }
     if (suffix->quantity != unit.quantity) {
         return {std::nullopt, 0,
                 operand + " is " + std::string{QuantityName(unit.quantity)} + ", not " + quoted};
     }
-    const std::string_view number = token.substr(0, token.size() - suffix->text.size());
+    const std::string_view number = token.substr(0, start);
     // The number grammar's rules and words first (numbers.h); then the
     // exact value.
     std::string grammar;
     const auto checked = ParseDecimal(number, what, grammar);
     if (!checked) {
-        return {std::nullopt, 0, grammar + " (before the unit " + std::string{suffix->text} + ")"};
+        return {std::nullopt, 0, grammar + " (before the unit " + std::string{unitText} + ")"};
     }
     if (*checked < 0) {
         return {std::nullopt, 0, operand + " cannot be negative, not " + quoted};
     }
-    const auto exact = ExactDecimal(number);
+    const auto exact = ReadExact(number);
     if (!exact) {
         return {std::nullopt, 0,
                 operand + ": " + quoted +
@@ -147,7 +164,7 @@ bool HasUnit(std::string_view token) {
         (std::isdigit(static_cast<unsigned char>(number.front())) == 0 && number.front() != '.')) {
         return false;
     }
-    return std::isalpha(static_cast<unsigned char>(token.back())) != 0 || token.back() == '%';
+    return IsUnitByte(token.back());
 }
 
 std::optional<uint64_t> ParseWithUnit(std::string_view token, const OperandUnit &unit, uint64_t max,

@@ -442,7 +442,7 @@ const scope = {
       }
       const y = (v) => top + h - (((isCount ? v | 0 : v) - lo) / (hi - lo)) * h;
       const x = (t) => left + Math.max(0, Math.min(1, (t - start) / span)) * plot;
-      ctx.strokeStyle = isCount ? '#f0a500' : '#3ddc84'; ctx.lineWidth = 1.5; ctx.beginPath();
+      ctx.strokeStyle = isCount ? '#f0a500' : '#3ddc84'; ctx.lineWidth = 2; ctx.beginPath();
       let value = null;
       for (const [t, v] of list) {
         if (value === null) { ctx.moveTo(x(t), y(v)); } else { ctx.lineTo(x(t), y(value)); ctx.lineTo(x(t), y(v)); }
