@@ -14,6 +14,11 @@ namespace kov {
 
 namespace {
 
+// Each slot's lock record fills a cache line of its own (64 bytes on the
+// x86 controllers and hosts): records that shared a line would make
+// threads on neighbouring slots wait for each other's writes to it.
+constexpr std::size_t CACHE_LINE = 64;
+
 #if defined(_WIN32)
 
 // The drivers run on Windows XP, so neither SRW locks nor condition
@@ -21,7 +26,7 @@ namespace {
 // set-up at load or a kernel object made on first use. This lock is one
 // word: the owning thread's id, 0 while free, taken with an interlocked
 // compare-and-exchange.
-struct SlotLockState {
+struct alignas(CACHE_LINE) SlotLockState {
     volatile LONG owner; // thread id of the holder; 0: free
     LONG depth;          // how often the holder has taken it; only it touches this
 };
@@ -41,7 +46,7 @@ bool TryTake(SlotLockState &lock, LONG self) {
 
 // Linux: the C run-time's mutex, statically initialised, with the holder
 // noted beside it to let the holder take it again.
-struct SlotLockState {
+struct alignas(CACHE_LINE) SlotLockState {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     std::atomic<pthread_t> owner{}; // the holder; only its own thread ever sees itself here
     uint32_t depth = 0;             // only the holder touches this
@@ -50,6 +55,8 @@ struct SlotLockState {
 constinit SlotLockState slotLocks[SLOT_COUNT];
 
 #endif
+
+static_assert(sizeof(SlotLockState) % CACHE_LINE == 0);
 
 SlotLockState &LockOf(int32_t slot) {
     return slotLocks[static_cast<std::size_t>(slot)];

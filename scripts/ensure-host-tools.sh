@@ -36,6 +36,8 @@ if ! $example_only; then
     command -v sigrok-cli >/dev/null 2>&1 || missing+=(sigrok-cli)
     # tmux drives kovctl's shell in its test.
     command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+    # The simulator's speed natively on i686 beside x86-64 (bench/sim/run-i686.sh).
+    need_package g++-multilib
     # The check of kovctl's manual page formats it.
     command -v groff >/dev/null 2>&1 || missing+=(groff-base)
     # The language bindings: Debian's own python3 with pytest, venv, pip,

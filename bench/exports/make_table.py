@@ -2,8 +2,9 @@
 """Reads kov_bench_exports' JSON output (stdin) and prints the Markdown
 tables of docs/benchmarks.md: each export against its floor plus one
 uncontended slot lock pair (export, port calls, ns, floor ns, floor + pair
-ns, ratio), then the contended exports' throughput. With repetitions it
-takes the medians. Exits 1 when an export with port calls is above twice
+ns, ratio), then the contended exports' throughput, then two threads on
+neighbouring slots against two on far slots. With repetitions it takes the
+medians (and for the two-slot cases the minimum beside it). Exits 1 when an export with port calls is above twice
 its floor plus the pair (an export without port calls takes no lock: twice
 its floor)."""
 import json
@@ -12,12 +13,17 @@ import sys
 TARGET = 2.0
 PAIR = "slot_lock_pair"
 CONTENDED = "/contended"
+NEIGHBOURS = "/neighbour_slots"
+FAR = "/far_slots"
 
 
 def main():
     runs = json.load(sys.stdin)["benchmarks"]
-    times, calls, rates, threads = {}, {}, {}, {}
+    times, calls, rates, threads, each = {}, {}, {}, {}, {}
     for run in runs:
+        if run.get("run_type") == "iteration":
+            name = run.get("run_name", run["name"]).split("/real_time")[0]
+            each.setdefault(name, []).append(run["real_time"])
         if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
             continue
         name = run.get("run_name", run["name"])
@@ -33,7 +39,7 @@ def main():
     print("|---|---:|---:|---:|---:|---:|")
     worst = 0.0
     for name, ns in times.items():
-        if name.endswith("/floor") or name.endswith(CONTENDED) or name == PAIR:
+        if name.endswith(("/floor", CONTENDED, NEIGHBOURS, FAR)) or name == PAIR:
             continue
         floor = times[name + "/floor"]
         bound = floor + pair if calls[name] > 0 else floor
@@ -51,6 +57,17 @@ def main():
         per_call = 1e9 / rates[name]
         print(f"| `{alone}` | {per_call:.1f} | {rates[name] / 1e6:.1f} M | "
               f"{1e3 / times[alone]:.1f} M |")
+    print("\n| Two threads, two slots | Neighbours (1, 2) ns, min / median "
+          "| Far (1, 5) ns, min / median | Ratio, min / median |")
+    print("|---|---:|---:|---:|")
+    for name in times:
+        if not name.endswith(NEIGHBOURS):
+            continue
+        base = name[: -len(NEIGHBOURS)]
+        near, far = each.get(name, [times[name]]), each.get(base + FAR, [times[base + FAR]])
+        print(f"| `{base}` | {min(near):.1f} / {times[name]:.1f} | "
+              f"{min(far):.1f} / {times[base + FAR]:.1f} | "
+              f"{min(near) / min(far):.2f} / {times[name] / times[base + FAR]:.2f} |")
     return 0 if worst <= TARGET else 1
 
 

@@ -21,3 +21,4 @@ echo "linux:   $(echo "$linux" | tr '\n' ' ')"
 echo "windows: $(echo "$windows" | tr '\n' ' ')"
 rate() { echo "$1" | sed -n "s/^$2 //p"; }
 echo "encoder under wine against Linux: $(echo "scale=2; $(rate "$windows" encoder) / $(rate "$linux" encoder)" | bc)"
+echo "encoder edge by edge under wine against Linux: $(echo "scale=2; $(rate "$windows" encoder-edges) / $(rate "$linux" encoder-edges)" | bc)"

@@ -187,9 +187,12 @@ void BM_PwmWaveform(benchmark::State &state) {
 }
 BENCHMARK(BM_PwmWaveform)->ArgName("vcd")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// Argument of BM_PwmRecord: the record off, on with room for every edge, or
-// on with a small ring that wraps (dropping the oldest).
-enum Record : int64_t { RECORD_OFF = 0, RECORD_ALL = 1, RECORD_RING = 2 };
+// Argument of BM_PwmRecord: the record off, on with room for every edge
+// (fresh memory: the backplane reset before gave back the last record's),
+// on with a small ring that wraps (dropping the oldest), or with room for
+// every edge again in the blocks of the record before (a start with the
+// same capacity keeps them), without the system's work of fresh pages.
+enum Record : int64_t { RECORD_OFF = 0, RECORD_ALL = 1, RECORD_RING = 2, RECORD_AGAIN = 3 };
 constexpr size_t RECORD_ROOM_ALL = 131072;
 constexpr size_t RECORD_ROOM_RING = 4096;
 
@@ -203,10 +206,16 @@ void BM_PwmRecord(benchmark::State &state) {
         bench_sim::EmptyBackplane();
         bench_sim::PreparePwm(PWM_SLOT);
         if (state.range(0) != RECORD_OFF) {
-            ulvex_sim_record_start(state.range(0) == RECORD_ALL ? RECORD_ROOM_ALL
-                                                                : RECORD_ROOM_RING);
+            ulvex_sim_record_start(state.range(0) == RECORD_RING ? RECORD_ROOM_RING
+                                                                 : RECORD_ROOM_ALL);
         }
         bench_sim::StartPwm(PWM_SLOT);
+        if (state.range(0) == RECORD_AGAIN) {
+            // A second of the same fills the blocks; the timed second starts
+            // the record again in them, the channels running on.
+            ulvex_sim_advance(duration);
+            ulvex_sim_record_start(RECORD_ROOM_ALL);
+        }
         state.ResumeTiming();
         ulvex_sim_advance(duration);
         state.PauseTiming();
@@ -220,16 +229,26 @@ void BM_PwmRecord(benchmark::State &state) {
     state.counters["entries"] = static_cast<double>(entries);
     ulvex_sim_reset();
 }
-BENCHMARK(BM_PwmRecord)->ArgName("record")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PwmRecord)
+    ->ArgName("record")
+    ->Arg(RECORD_OFF)
+    ->Arg(RECORD_ALL)
+    ->Arg(RECORD_RING)
+    ->Arg(RECORD_AGAIN)
+    ->Unit(benchmark::kMillisecond);
 
 // 0.1 simulated seconds of three encoder axes at 500,000 steps per second in
-// A/B phase: 150,000 counts. Argument as for BM_PwmWaveform.
+// A/B phase: 150,000 counts, every edge made one by one (MakeEncoderEdges
+// where no waveform watches them). Argument as for BM_PwmWaveform.
 void BM_EncoderWaveform(benchmark::State &state) {
     constexpr uint64_t duration = MICROSECONDS_PER_SECOND / 10;
     for (auto _ : state) {
         state.PauseTiming();
         bench_sim::EmptyBackplane();
         bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+        if (state.range(0) == WAVEFORM_OFF) {
+            bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
+        }
         if (!OpenWaveform(state)) {
             break;
         }

@@ -4,14 +4,23 @@
 // for Windows alike, so that the same code is timed natively and under wine
 // back to back (run-rates.sh); Google Benchmark has no Windows build here.
 //
-// Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>".
+// Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>",
+// "encoder-edges <rate>" (every edge made one by one, as while a file
+// watches them, MakeEncoderEdges), then the encoder case read through the
+// driver (every axis's count each simulated millisecond) at the top rate
+// and at 1,000 steps per second: "encoder-reads <rate>",
+// "encoder-reads-slow <rate>" (while nothing watches the edges, a read
+// costs the same whatever the rate).
 //
 // With an argument it runs one fixed piece of work once and prints nothing,
 // for counting its instructions (valgrind --tool=callgrind
 // --toggle-collect=ulvex_sim_advance, or =_kov_outp for the accesses):
 //   pwm, pwm-vcd           1 simulated second of the PWM case, without or
 //                          with the waveform (to the null device)
-//   encoder, encoder-vcd   0.1 simulated seconds of the encoder case
+//   encoder, encoder-vcd   0.1 simulated seconds of the encoder case, every
+//                          edge made one by one (MakeEncoderEdges), without
+//                          or with the waveform
+//   encoder-run            the same with nothing watching the edges
 //   ring, trace-file       100,000 channel register writes with the trace's
 //                          ring alone, or also the trace file (null device)
 //   modules-N, modules-N-staggered
@@ -24,6 +33,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kov_Ostrin.h"
 #include "sdk_imports.h"
 #include "ulvex_sim.h"
 #include "workloads.h"
@@ -51,6 +61,33 @@ template <typename Setup> double Rate(Setup setup, uint64_t duration) {
     return *std::max_element(rates.begin(), rates.end());
 }
 
+// Advances duration in steps of a millisecond, reading every axis's count
+// through the driver after each.
+void AdvanceReading(uint64_t duration) {
+    constexpr uint64_t READ_EVERY = 1000;
+    for (uint64_t done = 0; done < duration; done += READ_EVERY) {
+        ulvex_sim_advance(READ_EVERY);
+        for (int32_t axis = 0; axis < bench_sim::ENCODER_AXES; ++axis) {
+            uint32_t count = 0;
+            (void)kov_Ostrin_Read32BitEncoder(bench_sim::ENCODER_SLOT, axis, &count);
+        }
+    }
+}
+
+template <typename Setup> double ReadingRate(Setup setup, uint64_t duration) {
+    std::array<double, RUNS> rates{};
+    for (double &rate : rates) {
+        bench_sim::EmptyBackplane();
+        setup();
+        const Clock::time_point start = Clock::now();
+        AdvanceReading(duration);
+        const std::chrono::duration<double> wall = Clock::now() - start;
+        rate = static_cast<double>(duration) / MICROSECONDS_PER_SECOND / wall.count();
+    }
+    ulvex_sim_reset();
+    return *std::max_element(rates.begin(), rates.end());
+}
+
 #if defined(_WIN32)
 constexpr const char *NULL_DEVICE = "NUL";
 #else
@@ -64,9 +101,12 @@ bool RunOnce(const std::string &name) {
         bench_sim::EmptyBackplane();
         bench_sim::PreparePwm(bench_sim::PWM_SLOT);
         bench_sim::StartPwm(bench_sim::PWM_SLOT);
-    } else if (name == "encoder" || name == "encoder-vcd") {
+    } else if (name == "encoder" || name == "encoder-vcd" || name == "encoder-run") {
         bench_sim::EmptyBackplane();
         bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+        if (name == "encoder") {
+            bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
+        }
     } else if (name.rfind("modules-", 0) == 0) {
         const int32_t modules = name.size() > 8 ? name[8] - '0' : 0;
         if (modules < 1 || modules > 8) {
@@ -128,6 +168,24 @@ int main(int argc, char **argv) {
         2 * MICROSECONDS_PER_SECOND);
     const double encoder = Rate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
                                 MICROSECONDS_PER_SECOND / 5);
-    std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\n", pwm, encoder, encoder / pwm);
+    const double edges = Rate(
+        [] {
+            bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+            bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
+        },
+        MICROSECONDS_PER_SECOND / 5);
+    std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\nencoder-edges %.2f\n", pwm, encoder,
+                encoder / pwm, edges);
+    const double reads = ReadingRate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
+                                     MICROSECONDS_PER_SECOND / 5);
+    const double slowReads = ReadingRate(
+        [] {
+            bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+            for (int32_t axis = 0; axis < bench_sim::ENCODER_AXES; ++axis) {
+                ulvex_sim_encoder_move(bench_sim::ENCODER_SLOT, axis, 1000, 1000);
+            }
+        },
+        MICROSECONDS_PER_SECOND / 5);
+    std::printf("encoder-reads %.2f\nencoder-reads-slow %.2f\n", reads, slowReads);
     return 0;
 }

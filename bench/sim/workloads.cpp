@@ -33,4 +33,10 @@ void StartEncoder(int32_t slot, uint32_t seconds) {
     }
 }
 
+void MakeEncoderEdges(int32_t slot) {
+    for (int32_t axis = 0; axis < ENCODER_AXES; ++axis) {
+        ulvex_sim_encoder_stick_lines(slot, axis, ULVEX_SIM_ENCODER_LINE_INDEX, 0);
+    }
+}
+
 } // namespace bench_sim

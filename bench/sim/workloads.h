@@ -26,5 +26,9 @@ void StartPwm(int32_t slot);
 // Places an encoder module in slot, every axis in A/B phase, and starts
 // every axis on a move at ENCODER_RATE long enough for seconds of time.
 void StartEncoder(int32_t slot, uint32_t seconds);
+// Holds every axis's index line at 0, which counts nothing and leaves the
+// moves as they are, so that the module makes every edge one by one as it
+// does while a file watches them, without the file.
+void MakeEncoderEdges(int32_t slot);
 
 } // namespace bench_sim

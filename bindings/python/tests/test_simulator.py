@@ -216,3 +216,26 @@ def test_a_trace_file_decoded_and_replayed(sim, tmp_path):
     assert report.modules[2] == Module.PWM and report.modules[4] == Module.EMPTY
     with pytest.raises(kov.SimulatorError, match="cannot be read"):
         sim.trace_replay(tmp_path / "none.txt")
+
+
+def test_signal_names_as_the_simulator_gives_them(sim):
+    """A recording outlives its modules, so the binding names its signals by
+    its own rule; it must give every signal the simulator's own name."""
+    from ctypes import create_string_buffer
+    from kov._constants import OSTRIN_AXIS_COUNT, VARNEL_CHANNEL_COUNT, VARNEL_INPUT_COUNT
+    from kov._signals import signal_name
+
+    indices = {Signal.PWM_OUTPUT: (PWM, VARNEL_CHANNEL_COUNT),
+               Signal.PWM_INPUT: (PWM, VARNEL_INPUT_COUNT),
+               Signal.PWM_TRIGGER: (PWM, 1),
+               Signal.ENCODER_FIRST: (ENC, OSTRIN_AXIS_COUNT),
+               Signal.ENCODER_SECOND: (ENC, OSTRIN_AXIS_COUNT),
+               Signal.ENCODER_INDEX: (ENC, OSTRIN_AXIS_COUNT),
+               Signal.ENCODER_COUNT: (ENC, OSTRIN_AXIS_COUNT)}
+    assert set(indices) == set(Signal)
+    buffer = create_string_buffer(64)
+    for signal, (slot, count) in indices.items():
+        for index in range(count):
+            length = sim._lib.ulvex_sim_signal_name(slot, int(signal), index, buffer, len(buffer))
+            assert length > 0, (signal, index)
+            assert signal_name(slot, signal, index) == buffer.value.decode()

@@ -114,6 +114,14 @@ void Backplane::Place(int32_t slot, std::unique_ptr<Module> module) {
 void Backplane::Advance(uint64_t microseconds) {
     const uint64_t now = timeline_.Now();
     const uint64_t end = microseconds > NEVER - 1 - now ? NEVER - 1 : now + microseconds;
+    // A trace file has each access's time beside it: the models keep every
+    // change in its place for it too.
+    timeline_.SetWatchedElsewhere(trace_.Sink() != nullptr);
+    for (Slot &slot : slots_) {
+        if (slot.module) {
+            slot.module->BeginAdvance();
+        }
+    }
     while (const auto event = timeline_.NextDue(end)) {
         if (Module *module = At(event->slot).module.get()) {
             module->RunEvents();
@@ -121,6 +129,11 @@ void Backplane::Advance(uint64_t microseconds) {
         timeline_.Done(*event);
     }
     timeline_.MoveTo(end);
+    for (Slot &slot : slots_) {
+        if (slot.module) {
+            slot.module->EndAdvance();
+        }
+    }
 }
 
 } // namespace ulvex::sim

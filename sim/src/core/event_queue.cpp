@@ -8,13 +8,16 @@ void EventQueue::Schedule(int32_t slot, uint64_t time) {
         return;
     }
     nodes_[node].time = time;
-    // Up to the first match that ends as it was: nothing above it changes.
+    // Every match up to the root is played again, its winner picked by
+    // index: three fixed steps without a branch on the times. Stopping at
+    // the first match that ended as before branched on them, and that
+    // branch missed its guess once several modules' changes interleave.
+    // Field by field: a copy of the whole node in one wide load would wait
+    // for the narrower store of the time just made below it.
     for (node /= 2; node >= 1; node /= 2) {
-        const Node winner = Match(node);
-        if (winner.time == nodes_[node].time && winner.slot == nodes_[node].slot) {
-            return;
-        }
-        nodes_[node] = winner;
+        const Node &winner = nodes_[Winner(node)];
+        nodes_[node].time = winner.time;
+        nodes_[node].slot = winner.slot;
     }
 }
 

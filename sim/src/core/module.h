@@ -31,6 +31,13 @@ class Module {
     // Makes the changes due now (the time last scheduled) and schedules the
     // next.
     virtual void RunEvents() {}
+    // Called as the backplane starts to advance time and once it has moved
+    // the clock to the end: a model that makes runs of changes at once
+    // while nothing watches them (Timeline::ChangesWatched) chooses how to
+    // go on at the start, and catches up to the clock at the end, so that
+    // between advances it always stands as if it had made every change.
+    virtual void BeginAdvance() {}
+    virtual void EndAdvance() {}
     // What the trace should note of a write of value to reg, made now, for
     // the decoder: TRACE_NOTE_* bits, 0 for nothing.
     virtual int32_t TraceNote(uint32_t reg, uint32_t value) const {

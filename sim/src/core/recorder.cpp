@@ -5,8 +5,14 @@
 namespace ulvex::sim {
 
 void Recorder::Start(uint64_t time, std::size_t capacity) {
-    ring_.clear();
-    capacity_ = std::max<std::size_t>(capacity, 1);
+    capacity = std::max<std::size_t>(capacity, 1);
+    if (capacity != capacity_) {
+        blocks_.clear();
+        capacity_ = capacity;
+    }
+    // The table of blocks is sized once, so taking a block never moves it.
+    blocks_.reserve((capacity_ + BLOCK_ENTRIES - 1) / BLOCK_ENTRIES);
+    kept_ = 0;
     next_ = 0;
     startTime_ = time;
     recording_ = true;
@@ -14,8 +20,9 @@ void Recorder::Start(uint64_t time, std::size_t capacity) {
 }
 
 void Recorder::Reset() {
-    ring_.clear();
-    ring_.shrink_to_fit();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+    kept_ = 0;
     capacity_ = 1;
     next_ = 0;
     startTime_ = 0;
@@ -29,12 +36,22 @@ void Recorder::Add(uint64_t time, const SignalTag &tag, uint64_t value, uint32_t
     }
     const ulvex_sim_change entry{
         next_, time, tag.slot, tag.signal, tag.index, static_cast<uint32_t>(value), flags, 0};
-    if (ring_.size() < capacity_) {
-        ring_.push_back(entry);
-    } else {
-        ring_[static_cast<std::size_t>(next_ % capacity_)] = entry;
+    if (kept_ < capacity_) {
+        // Still filling: the place is next_ itself.
+        if (kept_ % BLOCK_ENTRIES == 0 && kept_ / BLOCK_ENTRIES == blocks_.size()) {
+            TakeBlock(kept_);
+        }
+        ++kept_;
     }
+    At(next_) = entry;
     ++next_;
+}
+
+void Recorder::TakeBlock(std::size_t place) {
+    // The last block holds only what is left of the capacity. Entries are
+    // written before they are read, so the block is not cleared first.
+    const std::size_t entries = std::min(BLOCK_ENTRIES, capacity_ - place);
+    blocks_.push_back(std::make_unique_for_overwrite<ulvex_sim_change[]>(entries));
 }
 
 std::size_t Recorder::Read(uint64_t from, ulvex_sim_change *out, std::size_t max) const {

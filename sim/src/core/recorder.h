@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ulvex_sim.h"
@@ -34,14 +35,27 @@ class Recorder {
     ulvex_sim_record_info Info() const;
 
   private:
-    uint64_t First() const { return next_ - ring_.size(); }
-    // The entry with sequence, which must be kept.
-    const ulvex_sim_change &Entry(uint64_t sequence) const {
-        return ring_[static_cast<std::size_t>(sequence % capacity_)];
-    }
+    // The ring is kept in blocks of BLOCK_ENTRIES (40 KiB), each taken when
+    // the ring first reaches it: filling never copies what is kept, and
+    // memory grows a block at a time up to the capacity. A start with the
+    // capacity of the last keeps its blocks.
+    static constexpr std::size_t BLOCK_ENTRIES = 1024;
+    using Block = std::unique_ptr<ulvex_sim_change[]>;
 
-    // Entry n sits at n % capacity_; the ring grows until it is full.
-    std::vector<ulvex_sim_change> ring_;
+    uint64_t First() const { return next_ - kept_; }
+    // Where the entry with sequence sits in the ring.
+    ulvex_sim_change &At(uint64_t sequence) const {
+        const auto place = static_cast<std::size_t>(sequence % capacity_);
+        return blocks_[place / BLOCK_ENTRIES][place % BLOCK_ENTRIES];
+    }
+    // The entry with sequence, which must be kept.
+    const ulvex_sim_change &Entry(uint64_t sequence) const { return At(sequence); }
+    // Takes the block that place, the first of it, starts.
+    void TakeBlock(std::size_t place);
+
+    // Entry n sits at n % capacity_, in block (n % capacity_) / BLOCK_ENTRIES.
+    std::vector<Block> blocks_;
+    std::size_t kept_ = 0; // entries kept: next_ until the ring is full, then capacity_
     std::size_t capacity_ = 1;
     uint64_t next_ = 0;
     uint64_t startTime_ = 0;

@@ -134,6 +134,7 @@ void Timeline::Reset() {
     pending_.clear();
     touched_.clear();
     now_ = 0;
+    watchedElsewhere_ = false;
 }
 
 } // namespace ulvex::sim

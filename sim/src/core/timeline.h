@@ -98,6 +98,15 @@ class Timeline {
     // How the waveform file failed, or "" (VcdWriter::TakeFailure).
     std::string TakeWaveformFailure() { return vcd_.TakeFailure(); }
 
+    // Whether something sees the signals change one by one: a waveform
+    // file, the record, or what the backplane names (SetWatchedElsewhere).
+    // While nothing does, a model may make a run of changes at once, each
+    // signal showing only where the run leaves it.
+    bool ChangesWatched() const {
+        return watchedElsewhere_ || vcd_.IsOpen() || recorder_.Recording();
+    }
+    void SetWatchedElsewhere(bool watched) { watchedElsewhere_ = watched; }
+
     // "scope.name" of the signal tagged so, or "" when there is none.
     std::string NameOf(const SignalTag &tag) const;
 
@@ -136,6 +145,7 @@ class Timeline {
     void SettleInstant();
 
     uint64_t now_ = 0;
+    bool watchedElsewhere_ = false;
     EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal

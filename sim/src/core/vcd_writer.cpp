@@ -31,13 +31,20 @@ std::string IdentifierCode(std::size_t index) {
 // every one.
 class VcdWriter::Line {
   public:
-    // Room for a time line, the widest value and the longest code (10
-    // characters cover any index).
-    static constexpr std::size_t MAX = 1 + 20 + 1 + 1 + 64 + 1 + 10 + 1;
+    // Room for a time line, the widest value and its tail, copied whole
+    // (a space, the longest code, 10 characters for any index, a newline).
+    static constexpr std::size_t MAX = 1 + 20 + 1 + 1 + 64 + Tail::ROOM;
+    static_assert(1 + 10 + 1 <= Tail::ROOM);
 
     // out has room for MAX characters.
     explicit Line(char *out) : begin_(out), end_(out) {}
     void Put(char c) { *end_++ = c; }
+    // Copies the whole of the tail's room, so always the same 16 bytes: it
+    // covers whatever the digits' last copy left past them, with zeros.
+    void Put(const Tail &tail) {
+        std::memcpy(end_, tail.text.data(), Tail::ROOM);
+        end_ += tail.size;
+    }
     void Put(std::string_view piece) {
         char *out = end_;
         for (const char c : piece) {
@@ -74,20 +81,27 @@ class VcdWriter::Line {
     }
     // Without leading zeros ("0" for 0): a reader extends a vector value
     // with zeros to its width.
+    // Eight digits a copy, from the top: the first copy takes the top
+    // bits' digits with whatever follows them in the table, which the next
+    // copies (or, below 8 digits, the line's next characters; MAX leaves
+    // the room) overwrite.
     void Binary(uint64_t value) {
-        const auto count = static_cast<std::size_t>(value == 0 ? 1 : std::bit_width(value));
-        char *out = end_ + count;
+        const auto count = static_cast<unsigned>(value == 0 ? 1 : std::bit_width(value));
+        char *out = end_;
+        const unsigned top = count % 8;
+        unsigned shift = count - top;
+        if (top != 0) {
+            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>(value >> shift) * 8 + (8 - top)],
+                        8);
+            out += top;
+        }
+        while (shift != 0) {
+            shift -= 8;
+            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>((value >> shift) & 0xFFu) * 8],
+                        8);
+            out += 8;
+        }
         end_ = out;
-        std::size_t left = count;
-        for (; left >= 4; left -= 4) {
-            out -= 4;
-            std::memcpy(out, NIBBLES[value & 0xFu], 4);
-            value >>= 4;
-        }
-        for (; left > 0; --left) {
-            *--out = static_cast<char>('0' + (value & 1u));
-            value >>= 1;
-        }
     }
     std::size_t Size() const { return static_cast<std::size_t>(end_ - begin_); }
     std::string_view View() const { return {begin_, Size()}; }
@@ -98,10 +112,17 @@ class VcdWriter::Line {
                                                "25262728293031323334353637383940414243444546474849"
                                                "50515253545556575859606162636465666768697071727374"
                                                "75767778798081828384858687888990919293949596979899";
-    // The four binary digits of each value of four bits.
-    static constexpr const char *NIBBLES[16] = {"0000", "0001", "0010", "0011", "0100", "0101",
-                                                "0110", "0111", "1000", "1001", "1010", "1011",
-                                                "1100", "1101", "1110", "1111"};
+    // The eight binary digits of each byte value, one after the other.
+    static constexpr std::size_t BYTE_DIGITS_SIZE = std::size_t{256} * 8;
+    static constexpr std::array<char, BYTE_DIGITS_SIZE> BYTE_DIGITS = [] {
+        std::array<char, BYTE_DIGITS_SIZE> digits{};
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            for (std::size_t bit = 0; bit < 8; ++bit) {
+                digits[byte * 8 + bit] = ((byte >> (7 - bit)) & 1u) != 0 ? '1' : '0';
+            }
+        }
+        return digits;
+    }();
 
     char *begin_;
     char *end_;
@@ -158,6 +179,13 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         }
         bitCodes_.push_back(std::move(bits));
         lastValues_.push_back(variables[i].value);
+        const std::string tail = (variables[i].width == 1 ? "" : " ") + codes_.back() + "\n";
+        Tail &entry = tails_.emplace_back();
+        // Zeros past the tail: what the copy leaves beyond the line is what a
+        // mapped file holds there until its next line is whole.
+        entry.text.fill('\0');
+        tail.copy(entry.text.data(), tail.size());
+        entry.size = tail.size();
     }
     for (const std::string &scope : scopeOrder) {
         Put({"$scope module ", scope, " $end\n"});
@@ -242,6 +270,7 @@ void VcdWriter::Close() {
     }
     widths_.clear();
     codes_.clear();
+    tails_.clear();
     bitCodes_.clear();
     lastValues_.clear();
 }
@@ -327,10 +356,8 @@ char VcdWriter::FirstOfValue(std::size_t id, uint64_t value) const {
 void VcdWriter::AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const {
     if (widths_[id] != 1) {
         line.Binary(value);
-        line.Put(' ');
     }
-    line.Put(codes_[id]);
-    line.Put('\n');
+    line.Put(tails_[id]);
 }
 
 } // namespace ulvex::sim

@@ -6,6 +6,8 @@
 // readers differ on what they make of it).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -86,6 +88,14 @@ class VcdWriter {
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
+    // What follows each variable's value on its line: for a vector the
+    // space, then the identifier code and the newline, copied in one piece.
+    struct Tail {
+        static constexpr std::size_t ROOM = 16;
+        std::array<char, ROOM> text;
+        std::size_t size;
+    };
+    std::vector<Tail> tails_;
     bool vectorsAsBits_ = false;
     // With vectorsAsBits_, per variable: its bits' codes (none for one bit
     // wide) and its last value.

@@ -114,6 +114,22 @@ void EncoderAxis::RunEvents(uint64_t now) {
     }
 }
 
+void EncoderAxis::CatchUp(uint64_t now) {
+    const uint64_t made = motion_.Made();
+    const uint64_t due = motion_.EdgesBy(now);
+    if (due <= made) {
+        return;
+    }
+    // No line is stuck: the lines seen are the driven ones.
+    const encoder_rules::MotionRun run =
+        encoder_rules::RunMotion(Mode(), (config_ & XOR_BIT) != 0, motion_.Form(), motion_.Up(),
+                                 made + 1, due - made, driven_);
+    motion_.SkipTo(due);
+    driven_ = run.lines;
+    counter_ += run.change;
+    Show();
+}
+
 void EncoderAxis::Show() {
     if (timeline_ == nullptr) {
         return;

@@ -45,6 +45,15 @@ class EncoderAxis {
     uint64_t NextEvent() const { return motion_.NextEdgeTime(); }
     // Makes the move's edges due by now.
     void RunEvents(uint64_t now);
+    // Whether the move's edges may be made as a run at once (CatchUp): the
+    // axis is on a timeline where nothing watches its signals change, and
+    // no line is stuck. Inline: every edge event asks it of each axis.
+    bool CountsWithoutEdges() const {
+        return timeline_ != nullptr && stuckMask_ == 0 && !timeline_->ChangesWatched();
+    }
+    // Makes the move's edges due by now together: the same count, lines and
+    // move state as RunEvents, at a cost that does not grow with their number.
+    void CatchUp(uint64_t now);
 
   private:
     // Saves and loads the whole state of a session (session_state.cpp).

@@ -29,9 +29,22 @@ void EncoderModule::Move(int32_t axis, int32_t steps, uint32_t rate) {
 void EncoderModule::RunEvents() {
     const uint64_t now = timeline_->Now();
     for (EncoderAxis &axis : axes_) {
-        axis.RunEvents(now);
+        if (axis.CountsWithoutEdges()) {
+            axis.CatchUp(now);
+        } else {
+            axis.RunEvents(now);
+        }
     }
     Reschedule();
+}
+
+void EncoderModule::EndAdvance() {
+    const uint64_t now = timeline_->Now();
+    for (EncoderAxis &axis : axes_) {
+        if (axis.CountsWithoutEdges()) {
+            axis.CatchUp(now);
+        }
+    }
 }
 
 void EncoderModule::Reschedule() {
@@ -40,7 +53,9 @@ void EncoderModule::Reschedule() {
     }
     uint64_t next = NEVER;
     for (const EncoderAxis &axis : axes_) {
-        next = std::min(next, axis.NextEvent());
+        if (!axis.CountsWithoutEdges()) {
+            next = std::min(next, axis.NextEvent());
+        }
     }
     timeline_->Schedule(slot_, next);
 }

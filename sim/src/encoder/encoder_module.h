@@ -29,6 +29,10 @@ class EncoderModule final : public Module {
     void SetFirmwareVersion(uint8_t version) override { firmwareVersion_ = version; }
     void Attach(Timeline &timeline, int32_t slot) override;
     void RunEvents() override;
+    // While nothing watches an axis's edges, its move schedules none: the
+    // axis catches up with the clock at the end of each advance instead.
+    void BeginAdvance() override { Reschedule(); }
+    void EndAdvance() override;
 
     static bool ValidAxis(int32_t axis) { return axis >= 0 && axis < AXIS_COUNT; }
     // axis must be valid.

@@ -21,4 +21,38 @@ EncoderMotion::EncoderMotion(uint64_t start, int32_t steps, uint32_t rate, encod
     StepEdgeTime();
 }
 
+uint64_t EncoderMotion::EdgesBy(uint64_t time) const {
+    if (made_ >= edges_ || time >= NEVER - 1) {
+        // Done, or at the end of the clock, where every edge time stops.
+        return made_ >= edges_ ? made_ : edges_;
+    }
+    if (time <= start_) {
+        return 0;
+    }
+    // Edge k falls ceil(k * 10^6 / eps) us after the start, so by elapsed
+    // us exactly the edges k with k * 10^6 <= elapsed * eps. At most 2^33
+    // edges: 2^33 * 10^6 and the product below stay under 2^53.
+    const uint64_t elapsed = time - start_;
+    const uint64_t lastOffset =
+        (edges_ * MICROSECONDS_PER_SECOND + edgesPerSecond_ - 1) / edgesPerSecond_;
+    if (elapsed >= lastOffset) {
+        return edges_;
+    }
+    return elapsed * edgesPerSecond_ / MICROSECONDS_PER_SECOND;
+}
+
+void EncoderMotion::SkipTo(uint64_t made) {
+    if (made <= made_) {
+        return;
+    }
+    // The stepping state as made edges one by one leave it: the quotient
+    // and remainder of edge made, stepped on to the next one unless it was
+    // the last.
+    made_ = made;
+    const uint64_t scaled = made_ * MICROSECONDS_PER_SECOND;
+    quotient_ = scaled / edgesPerSecond_;
+    remainder_ = static_cast<uint32_t>(scaled % edgesPerSecond_);
+    StepEdgeTime();
+}
+
 } // namespace ulvex::sim

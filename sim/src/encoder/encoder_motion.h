@@ -26,6 +26,13 @@ class EncoderMotion {
     // ceil(k * 1e6 / (rate * edges per step)) us after the start, so the
     // last one ends the move ceil(|steps| * 1e6 / rate) us after it.
     uint64_t NextEdgeTime() const { return next_; }
+    // Edges made so far, and how many of the move's edges fall at or before
+    // time (an edge falls at the time NextEdgeTime() gives for it).
+    uint64_t Made() const { return made_; }
+    uint64_t EdgesBy(uint64_t time) const;
+    // Counts the edges up to made (at least Made(), at most the move's) as
+    // made, as that many TakeEdge() calls would, without their lines.
+    void SkipTo(uint64_t made);
     // The lines after the next edge; the edge counts as made. Inline, with
     // StepEdgeTime: every simulated edge runs them.
     uint8_t TakeEdge(uint8_t lines) {

@@ -51,6 +51,17 @@ uint8_t MotionStartLines(Mode form, bool up, uint8_t lines);
 // The lines after edge number edge (counted from 1) of a move.
 uint8_t MotionEdgeLines(Mode form, bool up, uint64_t edge, uint8_t lines);
 
+// What edges first to first + count - 1 of a move make together, counted in
+// mode: the lines after the last, and the sum of their count changes modulo
+// 2^32. The same as making them one by one with MotionEdgeLines and
+// CountChange, at a cost that does not grow with count.
+struct MotionRun {
+    uint8_t lines;
+    uint32_t change;
+};
+MotionRun RunMotion(Mode mode, bool xorBit, Mode form, bool up, uint64_t first, uint64_t count,
+                    uint8_t lines);
+
 // The definitions, inline: every simulated edge runs them.
 
 namespace detail {
@@ -133,6 +144,34 @@ inline uint8_t MotionEdgeLines(Mode form, bool up, uint64_t edge, uint8_t lines)
     // Odd edges raise the pulse line, even ones lower it again.
     return edge % 2 == 1 ? static_cast<uint8_t>(lines | pulse)
                          : static_cast<uint8_t>(lines & ~pulse);
+}
+
+inline MotionRun RunMotion(Mode mode, bool xorBit, Mode form, bool up, uint64_t first,
+                           uint64_t count, uint8_t lines) {
+    MotionRun run{lines, 0};
+    uint64_t edge = first;
+    const auto make = [&](uint64_t edges) {
+        for (; edges > 0; --edges, ++edge) {
+            const uint8_t after = MotionEdgeLines(form, up, edge, run.lines);
+            run.change += static_cast<uint32_t>(CountChange(mode, xorBit, run.lines, after));
+            run.lines = after;
+        }
+    };
+    // The first edge starts from whatever lines were set; from there on the
+    // lines repeat every four edges (four quadrature states, or two pulse
+    // edges twice), and so does the count change of each.
+    constexpr uint64_t PERIOD = 4;
+    make(count < 1 ? count : 1);
+    const uint64_t rest = count < 1 ? 0 : count - 1;
+    if (const uint64_t periods = rest / PERIOD; periods > 0) {
+        const uint32_t before = run.change;
+        make(PERIOD);
+        // Modulo 2^32, as the counter wraps; the edge numbers keep their parity.
+        run.change = before + (run.change - before) * static_cast<uint32_t>(periods);
+        edge += (periods - 1) * PERIOD;
+    }
+    make(rest % PERIOD);
+    return run;
 }
 
 } // namespace ulvex::sim::encoder_rules

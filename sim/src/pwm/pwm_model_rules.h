@@ -20,12 +20,13 @@ namespace ulvex::sim::pwm_rules {
 //  - Full: 65,536 counts, the driver's reading of a prescaled 65,536; a duty
 //    of 0 % or 100 % then makes pulses of 65,536 counts.
 enum class ZeroPair : uint8_t { Empty = 0, Full = 1 };
-inline constexpr uint64_t FULL_PAIR_COUNTS = 65536;
+inline constexpr uint32_t FULL_PAIR_COUNTS = 65536;
 
-// A phase lasts its count times 2^prescaler microseconds.
-constexpr uint64_t PhaseMicroseconds(uint16_t count, uint8_t prescaler, ZeroPair zero) {
-    const uint64_t counts = count == 0 && zero == ZeroPair::Full ? FULL_PAIR_COUNTS : count;
-    return counts << prescaler;
+// A phase lasts its count times 2^prescaler microseconds: at most 2^16
+// times 2^7, so 32 bits hold it (and a period, both phases).
+constexpr uint32_t PhaseMicroseconds(uint16_t count, uint8_t prescaler, ZeroPair zero) {
+    const uint32_t counts = count == 0 && zero == ZeroPair::Full ? FULL_PAIR_COUNTS : count;
+    return counts << (prescaler & 7u);
 }
 
 // Pulses in a burst, from registers 12 and 13, as they hold it. A pair
@@ -39,7 +40,7 @@ constexpr uint32_t BurstPulses(uint16_t count) {
 
 // A channel whose period (high + low) comes out 0 has nothing to generate:
 // it stops, output low, instead of running without time passing.
-constexpr bool StopsOnEmptyPeriod(uint64_t high, uint64_t low) {
+constexpr bool StopsOnEmptyPeriod(uint32_t high, uint32_t low) {
     return high + low == 0;
 }
 

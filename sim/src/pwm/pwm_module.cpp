@@ -199,6 +199,7 @@ void PwmModule::RunEvents() {
     const uint64_t now = Now();
     // One pass: the due channels step, and the next change is found.
     uint64_t next = NEVER;
+#pragma GCC unroll 8
     for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
         if (outputs_[channel].NextEvent() <= now) {
             outputs_[channel].Step(now, channels_[channel]);

@@ -5,9 +5,16 @@
 namespace ulvex::sim {
 
 namespace {
-// Far in virtual time an addition could wrap; the clock itself stops short of NEVER.
-uint64_t Later(uint64_t now, uint64_t duration) {
-    return duration > NEVER - 1 - now ? NEVER - 1 : now + duration;
+// Far in virtual time an addition could wrap; the clock itself stops short
+// of NEVER. A duration is at most a period, below 2^25 us, so only a time
+// in the last 2^32 us before NEVER needs the full test: on 32-bit x86 the
+// first is a test of the high word alone.
+uint64_t Later(uint64_t now, uint32_t duration) {
+    constexpr uint64_t NEAR_END = NEVER - UINT32_MAX;
+    if (now >= NEAR_END && duration > NEVER - 1 - now) {
+        return NEVER - 1;
+    }
+    return now + duration;
 }
 } // namespace
 
@@ -40,9 +47,9 @@ void PwmWaveform::Step(uint64_t now, const PwmChannel &latched) {
 
 void PwmWaveform::BeginPeriod(uint64_t now, const PwmChannel &latched) {
     // The counts and prescaler as latched now: each period takes them anew.
-    const uint64_t high =
+    const uint32_t high =
         pwm_rules::PhaseMicroseconds(latched.highCount, latched.Prescaler(), zero_);
-    const uint64_t low = pwm_rules::PhaseMicroseconds(latched.lowCount, latched.Prescaler(), zero_);
+    const uint32_t low = pwm_rules::PhaseMicroseconds(latched.lowCount, latched.Prescaler(), zero_);
     if (pwm_rules::StopsOnEmptyPeriod(high, low) || (burst_ && pulsesLeft_ == 0)) {
         Stop();
         return;

@@ -1,0 +1,129 @@
+// An encoder move's edges made as one run against the same edges made one
+// by one: the rules' run of edges, the move's stepping of edge times, and
+// the module scheduling no edge while nothing watches them.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "encoder_module.h"
+#include "encoder_motion.h"
+#include "encoder_rules.h"
+#include "timeline.h"
+
+namespace ulvex::sim {
+namespace {
+
+using encoder_rules::Mode;
+
+constexpr Mode MODES[] = {Mode::Stop, Mode::CwCcw, Mode::PulseDir, Mode::AbPhase};
+
+TEST(EncoderRunTest, ARunOfEdgesCountsAndLeavesTheLinesAsEdgesOneByOne) {
+    for (const Mode form : {Mode::CwCcw, Mode::PulseDir, Mode::AbPhase}) {
+        for (const Mode mode : MODES) {
+            for (const bool xorBit : {false, true}) {
+                for (const bool up : {false, true}) {
+                    // Every start: lines set by hand, and a first edge of either parity.
+                    for (uint8_t lines = 0; lines < 8; ++lines) {
+                        for (const uint64_t first : {uint64_t{1}, uint64_t{2}, uint64_t{7}}) {
+                            uint8_t stepped = lines;
+                            uint32_t change = 0;
+                            for (uint64_t count = 0; count <= 21; ++count) {
+                                const encoder_rules::MotionRun run = encoder_rules::RunMotion(
+                                    mode, xorBit, form, up, first, count, lines);
+                                ASSERT_EQ(run.lines, stepped) << count;
+                                ASSERT_EQ(run.change, change) << count;
+                                const uint8_t after = encoder_rules::MotionEdgeLines(
+                                    form, up, first + count, stepped);
+                                change += static_cast<uint32_t>(
+                                    encoder_rules::CountChange(mode, xorBit, stepped, after));
+                                stepped = after;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(EncoderRunTest, ALongRunWrapsTheCountModulo2To32) {
+    // 2^33 + 3 edges of A/B phase counted up: 2^33 + 3 counts, 3 modulo 2^32.
+    const uint64_t edges = (uint64_t{1} << 33) + 3;
+    const encoder_rules::MotionRun run =
+        encoder_rules::RunMotion(Mode::AbPhase, false, Mode::AbPhase, true, 1, edges, 0);
+    EXPECT_EQ(run.change, 3u);
+    // Three quadrature states on from 00: 10, 11, 01.
+    EXPECT_EQ(run.lines, encoder_rules::SECOND);
+    // The same backwards with the XOR bit: counted up again.
+    EXPECT_EQ(
+        encoder_rules::RunMotion(Mode::AbPhase, true, Mode::AbPhase, false, 1, edges, 0).change,
+        3u);
+}
+
+TEST(EncoderRunTest, SkippingToAnEdgeLeavesTheMoveAsTakingEachEdge) {
+    std::mt19937 random(28);
+    for (int move = 0; move < 200; ++move) {
+        // Rates whose edges fall on whole microseconds, and any others.
+        constexpr uint32_t ROUND_RATES[] = {1, 2, 3, 7, 400, 1000, 250000, 333333, 500000};
+        const uint32_t rate =
+            move % 2 == 0
+                ? ROUND_RATES[static_cast<size_t>(move / 2) % std::size(ROUND_RATES)]
+                : std::uniform_int_distribution<uint32_t>(1, EncoderMotion::MAX_RATE)(random);
+        const int32_t steps = std::uniform_int_distribution<int32_t>(-300, 300)(random) | 1;
+        const uint64_t start = std::uniform_int_distribution<uint64_t>(0, 1u << 20)(random);
+        const Mode form = MODES[1 + random() % 3];
+        EncoderMotion stepped(start, steps, rate, form);
+        EncoderMotion skipped(start, steps, rate, form);
+        uint64_t time = start;
+        while (stepped.NextEdgeTime() != NEVER) {
+            // On to the next edge's time, or a microsecond short of it, or
+            // anywhere up to a few edges on.
+            const uint64_t edge = stepped.NextEdgeTime();
+            switch (random() % 3) {
+            case 0:
+                time = edge;
+                break;
+            case 1:
+                time = std::max(time, edge - 1);
+                break;
+            default:
+                time += std::uniform_int_distribution<uint64_t>(0, 3 * (edge - time))(random);
+                break;
+            }
+            uint8_t lines = 0;
+            while (stepped.NextEdgeTime() <= time) {
+                lines = stepped.TakeEdge(lines);
+            }
+            ASSERT_EQ(skipped.EdgesBy(time), stepped.Made()) << time;
+            skipped.SkipTo(skipped.EdgesBy(time));
+            ASSERT_EQ(skipped.Made(), stepped.Made());
+            ASSERT_EQ(skipped.NextEdgeTime(), stepped.NextEdgeTime());
+        }
+        EXPECT_EQ(skipped.EdgesBy(NEVER - 1), skipped.Made());
+    }
+}
+
+TEST(EncoderRunTest, AMoveSchedulesItsEdgesOnlyWhileSomethingWatchesThem) {
+    Timeline timeline;
+    EncoderModule encoder;
+    encoder.Attach(timeline, 0);
+    encoder.Move(0, 1000, EncoderMotion::MAX_RATE);
+    EXPECT_FALSE(timeline.NextDue(NEVER - 1).has_value());
+
+    timeline.StartRecording(16);
+    encoder.BeginAdvance();
+    const auto edge = timeline.NextDue(NEVER - 1);
+    ASSERT_TRUE(edge.has_value());
+    EXPECT_EQ(edge->time, 2u); // 500,000 steps a second: an edge every 2 us
+
+    timeline.StopRecording();
+    encoder.BeginAdvance();
+    EXPECT_FALSE(timeline.NextDue(NEVER - 1).has_value());
+}
+
+} // namespace
+} // namespace ulvex::sim
