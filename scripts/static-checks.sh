@@ -15,8 +15,9 @@ if [ -n "${missing:-}" ]; then
         DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q $missing
 fi
 
-# The DLL entry point and kovctl's tick count for XP are Windows-only: a
-# host build has no compile command for them (nor windows.h).
+# The DLL entry point, the proxy's *_win32.cpp, kovctl's tick count for XP
+# and the tools' *_windows.cpp are Windows-only: a host build has no compile
+# command for them (nor windows.h).
 build=build/static-checks
 cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKOV_BUILD_TESTS=OFF >/dev/null
 # The trace proxies' export parts are generated, one from the built simulator.
@@ -24,7 +25,8 @@ cmake --build "$build" --target kov_trace_proxy_exports kov_trace_proxy_sim_expo
 
 mapfile -t sources < <(git ls-files 'backplane/*.cpp' 'pwm/*.cpp' 'encoder/*.cpp' 'sim/*.cpp' 'proxy/*.cpp' 'tools/*.cpp' \
     'helpers/*.cpp' 'fuzz/*.cpp' 'bench/*.cpp' ':!abi/dll_entry.cpp' ':!proxy/src/*_win32.cpp' \
-    ':!tools/kovctl/xp_tick_count.cpp')
+    ':!tools/kovctl/xp_tick_count.cpp' \
+    ':!tools/*_windows.cpp')
 echo "clang-tidy: ${#sources[@]} files"
 printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2>/dev/null
 

@@ -663,8 +663,9 @@ ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_load_config(const char *source);
  * starts from the configured layout, replacing what the file holds at the
  * end. -1 once the backplane is in use, or for an empty path. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_use(const char *path, int32_t fresh);
-/* Saves the session now, as at the end. -1 without a session, or when the
- * file cannot be written (said on stderr; the file keeps what it held). */
+/* Saves the session now, as at the end; a state the file holds already is
+ * not written again. -1 without a session, or when the file cannot be
+ * written (said on stderr; the file keeps what it held). */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_session_save(void);
 
 /* Told the faults, one a line, just before the simulator stops the program

@@ -28,6 +28,8 @@ expect "cw-ccw" kovctl enc mode 4 0 c
 expect "trace trace-capacity trace-clear trace-enable trace-settings trigger" kovctl --json sim tr
 expect "--count --csv" kovctl watch enc 4 0 --c
 expect "" kovctl pwm duty 2
+expect "firmware" kovctl --session bench.state pwm fi
+expect "--owner --owner-idle" kovctl --ow
 
 warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
 if [ -n "$warnings" ]; then

@@ -80,6 +80,21 @@ def text_of(output):
 
 
 def run_one(command, case, stdin, environment):
+    sessions = sessions_named(case["args"])
+    if sessions:
+        # As for several runs: the owner it starts ends with the case.
+        with tempfile.TemporaryDirectory() as runtime:
+            environment = dict(environment, XDG_RUNTIME_DIR=runtime)
+            try:
+                return run_alone(command, case, stdin, environment)
+            finally:
+                for session in sessions:
+                    subprocess.run(command + ["--session", session, "owner", "end"],
+                                   capture_output=True, timeout=60, env=environment)
+    return run_alone(command, case, stdin, environment)
+
+
+def run_alone(command, case, stdin, environment):
     run = {"capture_output": True, "timeout": 120, "env": environment}
     if case["stdin closed"]:
         run["preexec_fn"] = lambda: os.close(0)
@@ -93,18 +108,33 @@ def run_one(command, case, stdin, environment):
     return text_of(result.stdout), text_of(result.stderr), result.returncode
 
 
+def sessions_named(words):
+    return [words[n + 1] for n, word in enumerate(words[:-1])
+            if word in ("--session", "--new-session")]
+
+
 def run_several(command, runs, stdin, environment):
     """Runs kovctl once per args line in a fresh directory; returns the
-    joined output and the last exit code."""
+    joined output and the last exit code. The sessions' owners run with a
+    folder of their own for their sockets and end with the case."""
     stdout, stderr, code = "", "", None
-    with tempfile.TemporaryDirectory() as where:
-        for line in runs:
-            args = line[len("args:"):].strip()
-            result = subprocess.run(command + shlex.split(args), input=stdin,
-                                    capture_output=True, timeout=120, cwd=where, env=environment)
-            code = result.returncode
-            stdout += f"$ kovctl {args}\n{text_of(result.stdout)}[exit {code}]\n"
-            stderr += f"$ kovctl {args}\n{text_of(result.stderr)}"
+    with tempfile.TemporaryDirectory() as where, tempfile.TemporaryDirectory() as runtime:
+        environment = dict(environment, XDG_RUNTIME_DIR=runtime)
+        sessions = []
+        try:
+            for line in runs:
+                args = line[len("args:"):].strip()
+                words = shlex.split(args)
+                sessions += [s for s in sessions_named(words) if s not in sessions]
+                result = subprocess.run(command + words, input=stdin, capture_output=True,
+                                        timeout=120, cwd=where, env=environment)
+                code = result.returncode
+                stdout += f"$ kovctl {args}\n{text_of(result.stdout)}[exit {code}]\n"
+                stderr += f"$ kovctl {args}\n{text_of(result.stderr)}"
+        finally:
+            for session in sessions:
+                subprocess.run(command + ["--session", session, "owner", "end"],
+                               capture_output=True, timeout=60, cwd=where, env=environment)
     return stdout, stderr, code
 
 

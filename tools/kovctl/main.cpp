@@ -12,6 +12,7 @@
 #include "frontends/catalog.h"
 #include "frontends/dispatch.h"
 #include "frontends/session_option.h"
+#include "owner/owner.h"
 #include "serve/serve.h"
 
 int main(int argc, char **argv) {
@@ -25,7 +26,17 @@ int main(int argc, char **argv) {
     context.out = &std::cout;
     context.err = &std::cerr;
     std::vector<std::string> tokens(argv + 1, argv + argc);
-    // Before anything reaches the SDK: the session is chosen at its first use.
+    // A session's commands run in its owner, never in this process.
+    if (const std::optional<int> answered = kovctl::owner::RunAsClient(context, tokens)) {
+        std::cout.flush();
+        if (!std::cout) {
+            std::cerr << "kovctl: writing standard output failed\n";
+            return *answered == kovctl::EXIT_OK ? kovctl::EXIT_OUTPUT_FAILED : *answered;
+        }
+        return *answered;
+    }
+    // Where no owner runs them (Windows), before anything reaches the SDK:
+    // the session is chosen at its first use.
     if (const int refused = kovctl::TakeSessionOption(context, tokens);
         refused != kovctl::EXIT_OK) {
         return refused;

@@ -306,10 +306,15 @@ bool SessionFile::Read(std::string &text, bool &exists, std::string &error) cons
         error = "cannot read " + path_;
         return false;
     }
+    onDisk_ = text;
+    onDiskKnown_ = true;
     return true;
 }
 
 bool SessionFile::Write(const std::string &text, std::string &error) const {
+    if (onDiskKnown_ && text == onDisk_) {
+        return true;
+    }
     const std::string temporary = path_ + ".tmp";
     std::FILE *file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) {
@@ -323,6 +328,8 @@ bool SessionFile::Write(const std::string &text, std::string &error) const {
         (void)std::remove(temporary.c_str());
         return false;
     }
+    onDisk_ = text;
+    onDiskKnown_ = true;
     return true;
 }
 

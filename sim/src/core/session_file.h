@@ -32,7 +32,9 @@ class SessionFile {
     const std::string &Path() const { return path_; }
     // The saved state; exists false (and true returned) when there is none yet.
     bool Read(std::string &text, bool &exists, std::string &error) const;
-    // Replaces the saved state with text, whole or not at all.
+    // Replaces the saved state with text, whole or not at all. Text the file
+    // is known to hold already (read or written by this holder) is not
+    // written again: an unchanged session costs no write and no sync.
     bool Write(const std::string &text, std::string &error) const;
     // Lets go as if this process had never held the file: the lock file is
     // as it was found (removed, if this process made it).
@@ -47,6 +49,9 @@ class SessionFile {
     std::unique_ptr<Lock> lock_;
     std::string before_; // the lock file's text when it was taken
     bool created_;       // the lock file was made by this process
+    // What the file holds, as far as this holder knows.
+    mutable std::string onDisk_;
+    mutable bool onDiskKnown_ = false;
 };
 
 } // namespace ulvex::sim

@@ -8,6 +8,7 @@ namespace kovctl {
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
+bool (*interruptProbe)() = nullptr;
 
 extern "C" void OnInterrupt(int /*signal*/) {
     interrupted = 1;
@@ -75,7 +76,12 @@ void CatchEndRequests() {
 #endif
 
 bool Interrupted() {
-    return interrupted != 0;
+    const bool probed = interruptProbe != nullptr && interruptProbe();
+    return probed || interrupted != 0;
+}
+
+void SetInterruptProbe(bool (*probe)()) {
+    interruptProbe = probe;
 }
 
 void ClearInterrupt() {

@@ -13,7 +13,11 @@ void CatchInterrupts();
 // closed terminal) on Linux, the console's close, logoff and shutdown
 // events on Windows end it as Ctrl-C does, so that it ends the normal way.
 void CatchEndRequests();
+// Long commands ask between their slices; in an owner (owner/) the probe
+// serves other clients' commands there and tells whether the command's own
+// client pressed Ctrl-C.
 bool Interrupted();
+void SetInterruptProbe(bool (*probe)());
 // Forgets an interrupt that has been answered (a watch that ended on it).
 void ClearInterrupt();
 // Waits for duration, or less when interrupted (a long watch interval).

@@ -246,48 +246,18 @@ int Index(Context &context, const Command &command, const Values &values) {
 constexpr int32_t PULSE = 2;
 constexpr NamedValue TRIGGER_LEVELS[] = {{"low", 0}, {"high", 1}, {"pulse", PULSE}};
 
-int Trigger(Context &context, const Command &command, const Values &values) {
-    const int32_t slot = values.Int(0);
-    const int32_t level = values.Int(1);
-    uint64_t width = DEFAULT_PULSE_US;
-    if (values.Has(2)) {
-        width = values.Uint64(2);
-    }
-    const auto setTrigger = SIM(ulvex_sim_pwm_set_trigger);
-    if (level != PULSE) {
-        return Done(context, command, setTrigger(slot, static_cast<uint8_t>(level)));
-    }
-    const int rose = setTrigger(slot, 1);
-    if (rose != 0) {
-        return Done(context, command, rose);
-    }
-    SIM(ulvex_sim_advance)(width);
-    const int fell = setTrigger(slot, 0);
-    Report report(context, command);
-    const uint64_t now = SIM(ulvex_sim_now)();
-    report.Add("time", "time_us", std::to_string(now) + " us", now);
-    return FinishControl(report, fell);
-}
-
 // A long advance runs in steps that each take a moment of wall time, so
-// that Ctrl-C can end it between two steps; the step grows while steps are
+// that Ctrl-C can end it between two steps (and a session's owner serves
+// its other clients there); the step grows while steps are
 // quick (an empty backplane crosses any span in a few dozen) and shrinks
 // while they are slow.
 constexpr uint64_t FIRST_STEP_US = 10000;
 constexpr auto QUICK_STEP = std::chrono::milliseconds(20);
 constexpr auto SLOW_STEP = std::chrono::milliseconds(100);
 
-int Advance(Context &context, const Command &command, const Values &values) {
-    const auto now = SIM(ulvex_sim_now);
-    const uint64_t start = now();
-    const uint64_t room = ULVEX_SIM_CLOCK_END - start;
-    const uint64_t microseconds = values.Uint64(0);
-    if (microseconds > room) {
-        return UsageError(context, command,
-                          "microseconds must be at most " + std::to_string(room) +
-                              ": the clock stands at " + std::to_string(start) +
-                              " us and ends at " + std::to_string(ULVEX_SIM_CLOCK_END) + " us");
-    }
+// Advances the clock by up to microseconds, less when interrupted; how far.
+// command's row names ulvex_sim_advance.
+uint64_t AdvanceInSteps(const Command &command, uint64_t microseconds) {
     const auto advance = SIM(ulvex_sim_advance);
     uint64_t left = microseconds;
     uint64_t step = FIRST_STEP_US;
@@ -303,6 +273,52 @@ int Advance(Context &context, const Command &command, const Values &values) {
             step /= 2;
         }
     }
+    return microseconds - left;
+}
+
+int Trigger(Context &context, const Command &command, const Values &values) {
+    const int32_t slot = values.Int(0);
+    const int32_t level = values.Int(1);
+    uint64_t width = DEFAULT_PULSE_US;
+    if (values.Has(2)) {
+        width = values.Uint64(2);
+    }
+    const auto setTrigger = SIM(ulvex_sim_pwm_set_trigger);
+    if (level != PULSE) {
+        return Done(context, command, setTrigger(slot, static_cast<uint8_t>(level)));
+    }
+    const int rose = setTrigger(slot, 1);
+    if (rose != 0) {
+        return Done(context, command, rose);
+    }
+    // Ctrl-C ends the pulse early, with its falling edge then.
+    const uint64_t high = AdvanceInSteps(command, width);
+    const int fell = setTrigger(slot, 0);
+    Report report(context, command);
+    const uint64_t now = SIM(ulvex_sim_now)();
+    report.Add("time", "time_us", std::to_string(now) + " us", now);
+    if (high == width || fell != 0) {
+        return FinishControl(report, fell);
+    }
+    report.Add("interrupted", "interrupted",
+               "after " + std::to_string(high) + " of " + std::to_string(width) + " us",
+               Json{{"high_us", high}, {"requested_us", width}});
+    FinishControl(report, fell);
+    return EXIT_INTERRUPTED;
+}
+
+int Advance(Context &context, const Command &command, const Values &values) {
+    const auto now = SIM(ulvex_sim_now);
+    const uint64_t start = now();
+    const uint64_t room = ULVEX_SIM_CLOCK_END - start;
+    const uint64_t microseconds = values.Uint64(0);
+    if (microseconds > room) {
+        return UsageError(context, command,
+                          "microseconds must be at most " + std::to_string(room) +
+                              ": the clock stands at " + std::to_string(start) +
+                              " us and ends at " + std::to_string(ULVEX_SIM_CLOCK_END) + " us");
+    }
+    const uint64_t left = microseconds - AdvanceInSteps(command, microseconds);
     const uint64_t end = now();
     Report report(context, command);
     report.Add("time", "time_us", std::to_string(end) + " us", end);
@@ -643,7 +659,8 @@ constexpr Command COMMANDS[] = {
     {"sim", "trigger", TRIGGER, "drive a PWM module's hardware trigger input",
      "ulvex_sim_pwm_set_trigger ulvex_sim_advance ulvex_sim_now", CHANGES, &Trigger,
      "Mode-1 channels start on a rising edge, mode-2 channels on a falling edge.\n"
-     "A pulse rises, advances the clock by WIDTH_US (1) and falls."},
+     "A pulse rises, advances the clock by WIDTH_US (1) and falls; Ctrl-C ends a\n"
+     "long one early (it falls then, says how long it was high and exits 130)."},
     {"sim", "output", SLOT_CHANNEL, "a PWM channel's output level now", "ulvex_sim_pwm_output",
      READS, &Output},
     {"sim", "stick", STICK,

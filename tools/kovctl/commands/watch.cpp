@@ -2,14 +2,18 @@
 // reads), one line per read with its time. On the simulated backplane each
 // interval also advances the virtual clock, so motion set up with sim move
 // shows; elsewhere the time is the wall clock's since the first read.
+// Through a session's owner the client repeats one sample at a time
+// (commands/watch_step.h).
 #include <array>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "commands/groups.h"
 #include "commands/interrupt.h"
 #include "commands/sim_library.h"
+#include "commands/watch_step.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
 #include "kov_helpers.h"
@@ -68,6 +72,14 @@ class Clock {
             std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
     }
     std::string_view Name() const { return Virtual() ? "virtual" : "wall"; }
+    // The wall clock's start, carried from one sample to the next.
+    int64_t StartNs() const {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(start_.time_since_epoch())
+            .count();
+    }
+    void StartAt(int64_t ns) {
+        start_ = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+    }
 
   private:
     decltype(&ulvex_sim_advance) advance_;
@@ -160,8 +172,12 @@ class Sampler {
     }
 
     // Calls read once per interval; stops early on an interrupt or when read
-    // answers a failing exit code.
+    // answers a failing exit code. A sample step of the owner's client reads
+    // once.
     template <typename Read> int Repeat(Read read) {
+        if (WatchStep *step = ActiveWatchStep()) {
+            return Step(*step, read);
+        }
         Announce();
         int exitCode = EXIT_OK;
         for (uint64_t n = 0; schedule_.count == FOREVER || n < schedule_.count; ++n) {
@@ -180,6 +196,29 @@ class Sampler {
         return exitCode;
     }
 
+    template <typename Read> int Step(WatchStep &step, Read read) {
+        step.intervalMs = schedule_.intervalMs;
+        std::istringstream carried(step.state);
+        if (step.index == 0) {
+            Announce();
+        } else {
+            headed_ = true;
+            int64_t startNs = 0;
+            carried >> startNs;
+            clock_.StartAt(startNs);
+            clock_.Advance(schedule_.intervalMs * US_PER_MS);
+        }
+        std::getline(carried >> std::ws, carried_);
+        const int exitCode = read();
+        step.more =
+            exitCode == EXIT_OK && (schedule_.count == FOREVER || step.index + 1 < schedule_.count);
+        step.state = std::to_string(clock_.StartNs()) + " " + carried_;
+        return exitCode;
+    }
+
+    // What a read keeps for the next sample of a step (see Step).
+    std::string &Carried() { return carried_; }
+
     // A failing status ends the watch, reported as any command reports it.
     int Fail(int32_t status, const kov_status_text &text) {
         Report report(context_, command_, values_);
@@ -194,6 +233,7 @@ class Sampler {
     const Schedule &schedule_;
     Clock clock_;
     bool headed_ = false;
+    std::string carried_;
 };
 
 int WatchEncoder(Context &context, const Command &command, const Values &values) {
@@ -204,6 +244,11 @@ int WatchEncoder(Context &context, const Command &command, const Values &values)
     kov_position_tracker tracker{};
     Sampler sampler(context, command, values, schedule);
     return sampler.Repeat([&]() -> int {
+        std::istringstream carried(sampler.Carried());
+        if (long long position = 0; carried >> position >> tracker.last_count) {
+            tracker.position = position;
+            started = true;
+        }
         uint32_t count = 0;
         int32_t first = 0;
         int32_t second = 0;
@@ -223,6 +268,8 @@ int WatchEncoder(Context &context, const Command &command, const Values &values)
             position = tracker.position;
             started = true;
         }
+        sampler.Carried() =
+            std::to_string(tracker.position) + " " + std::to_string(tracker.last_count);
         const auto number = [](std::string_view key, auto value) {
             return Field{std::string{key}, std::string{key}, std::to_string(value), value};
         };
@@ -286,6 +333,20 @@ constexpr Command COMMANDS[] = {
 
 std::span<const Command> WatchCommands() {
     return COMMANDS;
+}
+
+namespace {
+
+WatchStep *(*watchStepSource)() = nullptr;
+
+} // namespace
+
+WatchStep *ActiveWatchStep() {
+    return watchStepSource == nullptr ? nullptr : watchStepSource();
+}
+
+void SetWatchStepSource(WatchStep *(*source)()) {
+    watchStepSource = source;
 }
 
 } // namespace kovctl

@@ -38,5 +38,9 @@ inline constexpr std::string_view SHELL_COMMAND = "shell";
 const Command &ShellCommand();
 // Whether standard input and output are both a terminal.
 bool InteractiveTerminal();
+// What runs each line the shell reads: RunCommandLine in this process,
+// unless a session's owner runs them (owner/).
+using LineRunner = int (*)(Context context, std::vector<std::string> words);
+void SetShellLineRunner(LineRunner run);
 
 } // namespace kovctl

@@ -39,10 +39,10 @@ void SayStopsAsJson() {
     }
 }
 
-int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) {
-    std::string path;
-    bool fresh = false;
-    int found = 0;
+int TakeSessionWords(const Context &context, std::vector<std::string> &tokens, std::string &path,
+                     bool &fresh, bool &found) {
+    int count = 0;
+    found = false;
     for (auto token = tokens.begin(); token != tokens.end();) {
         const bool session = *token == SESSION_OPTION;
         if (!session && *token != NEW_SESSION_OPTION) {
@@ -54,15 +54,24 @@ int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) 
         }
         path = token[1];
         fresh = !session;
-        ++found;
+        ++count;
         token = tokens.erase(token, token + 2);
     }
-    if (found == 0) {
-        return EXIT_OK;
-    }
-    if (found > 1) {
+    if (count > 1) {
         return Refuse(context, tokens, EXIT_USAGE,
                       "one session at a time: --session or --new-session once");
+    }
+    found = count == 1;
+    return EXIT_OK;
+}
+
+int TakeSessionOption(const Context &context, std::vector<std::string> &tokens) {
+    std::string path;
+    bool fresh = false;
+    bool found = false;
+    if (const int bad = TakeSessionWords(context, tokens, path, fresh, found);
+        bad != EXIT_OK || !found) {
+        return bad;
     }
     const auto use =
         SimCast<decltype(&ulvex_sim_session_use)>(FindSimFunction("ulvex_sim_session_use"));

@@ -30,6 +30,8 @@ constexpr int HISTORY_LINES = 1000;
 constexpr DWORD CTRL_C_GRACE_MS = 100;
 #endif
 
+LineRunner lineRunner = &RunCommandLine;
+
 // Runs one line; false when it asks the shell to end.
 bool RunLine(Context &context, const std::string &line) {
     std::vector<std::string> words = SplitLine(line);
@@ -41,7 +43,7 @@ bool RunLine(Context &context, const std::string &line) {
     }
     Context lineContext = context;
     lineContext.inScript = true;
-    static_cast<void>(RunCommandLine(lineContext, std::move(words)));
+    static_cast<void>(lineRunner(lineContext, std::move(words)));
     // Ctrl-C ends the command it came in (a watch), not the shell.
     if (Interrupted()) {
         ClearInterrupt();
@@ -168,6 +170,10 @@ int Interact(Context &context) {
 #endif
 
 } // namespace
+
+void SetShellLineRunner(LineRunner run) {
+    lineRunner = run;
+}
 
 bool InteractiveTerminal() {
 #if defined(_WIN32)

@@ -6,6 +6,7 @@ namespace kovctl {
 
 void PrintOverview(std::ostream &out, const Catalog &catalog) {
     out << "usage: kovctl [--json] [--session FILE] GROUP COMMAND [OPERAND...]\n"
+           "       kovctl --session FILE|--owner NAME owner [end]\n"
            "       kovctl [--json] script FILE|-\n"
            "       kovctl [--json] scan\n"
            "       kovctl serve [OPTION...]\n"
@@ -35,18 +36,22 @@ void PrintOverview(std::ostream &out, const Catalog &catalog) {
            "get-<name>. --json prints one JSON object per command (always valid\n"
            "JSON: bytes that are no UTF-8 show as U+FFFD). Messages quote at most 40\n"
            "characters of an operand.\n"
-           "--session FILE keeps the simulated backplane in FILE between runs (the\n"
-           "option wins over ULVEX_SIM_CONFIG's session setting); --new-session FILE\n"
-           "starts it afresh. One run at a time holds a session: another waits 3 s\n"
-           "and then stops, so a running watch blocks the others. The drivers'\n"
-           "tables still start empty in every run, as on the controller: a timing\n"
-           "set in one run and a start in the next writes prescaler 0, so set and\n"
-           "start in one run (a script or the shell).\n"
+           "--session FILE runs the command in FILE's owner: one kovctl process,\n"
+           "started detached at the first use, that holds the simulated backplane\n"
+           "(kept in FILE, saved after every change) and the drivers' tables for its\n"
+           "life, so a timing set in one run and a start in the next act as in one\n"
+           "run, and a watch in one terminal sees what another sets. --new-session\n"
+           "FILE starts it afresh. kovctl --session FILE owner tells whether it\n"
+           "runs, owner end ends it; it also ends after an hour without a client\n"
+           "(--owner-idle SECONDS, 0 never). --owner NAME: an owner without a\n"
+           "session file (on the controller, the one kovctl holding its modules).\n"
            "Exit codes: 0 done, 1 an export answered a failing status, 2 bad\n"
            "arguments or a faulty ULVEX_SIM_CONFIG (nothing was called), 3 no\n"
-           "simulated backplane, or the simulator lacks the function, 4 a write\n"
-           "failed: standard output, or the simulator's VCD or trace file, 78 the\n"
-           "simulator cannot use the session, 130 Ctrl-C ended a long sim advance.\n";
+           "simulated backplane, or the simulator lacks the function, or the owner\n"
+           "cannot be reached or ended before it answered, 4 a write failed:\n"
+           "standard output, the simulator's VCD or trace file, or the session's\n"
+           "save, 78 the simulator cannot use the session, 130 Ctrl-C ended a long\n"
+           "sim advance.\n";
 }
 
 void PrintGroupHelp(std::ostream &out, const Group &group) {

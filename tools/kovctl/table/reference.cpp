@@ -67,9 +67,13 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
            "    local words=() word choices=\n"
            "    case $prev in\n"
            "    --session|--new-session|script) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
-           "    --interval|--count) return ;;\n"
+           "    --interval|--count|--owner|--owner-idle) return ;;\n"
            "    esac\n"
+           "    local skip=\n"
            "    for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
+           "        if [[ -n $skip ]]; then skip=; continue; fi\n"
+           "        case $word in --session|--new-session|--owner|--owner-idle) skip=1; continue ;; "
+           "esac\n"
            "        [[ $word == --* ]] || words+=(\"$word\")\n"
            "    done\n"
            "    case ${#words[@]} in\n"
@@ -98,7 +102,7 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
     out << "        esac ;;\n"
            "    esac\n"
            "    [[ $cur == -* ]] && choices=\"$choices --help --json --session --new-session "
-           "--version\"\n"
+           "--owner --owner-idle --version\"\n"
            "    COMPREPLY=($(compgen -W \"$choices\" -- \"$cur\"))\n"
            "}\n"
            "complete -F _kovctl kovctl\n";
@@ -125,10 +129,16 @@ void PrintManPage(std::ostream &out, const Catalog &catalog) {
            ".TP\n.B \\-\\-json\nOne JSON object a command (a watch: one a sample), with a\n"
            "\\fBwarnings\\fR field where there are warnings.\n"
            ".TP\n.BI \\-\\-session \" FILE\"\n"
-           "Keep the simulated backplane in FILE between runs; it wins over the\n"
-           "\\fBsession\\fR setting of ULVEX_SIM_CONFIG. One run at a time holds it: another\n"
-           "waits 3 seconds and then stops. The drivers' tables still start empty in each run.\n"
+           "Run the command in FILE's owner: one kovctl process, started detached at the\n"
+           "first use, that holds the simulated backplane (kept in FILE, saved after every\n"
+           "change) and the drivers' tables for its life; it wins over the \\fBsession\\fR\n"
+           "setting of ULVEX_SIM_CONFIG. \\fBowner\\fR tells whether it runs, \\fBowner end\\fR\n"
+           "ends it.\n"
            ".TP\n.BI \\-\\-new\\-session \" FILE\"\nThe same, starting afresh.\n"
+           ".TP\n.BI \\-\\-owner \" NAME\"\nAn owner without a session file; on the "
+           "controller, the one\nkovctl that holds its modules.\n"
+           ".TP\n.BI \\-\\-owner\\-idle \" SECONDS\"\nThe owner ends after this long "
+           "without a client (3600; 0 never).\n"
            ".TP\n.B \\-\\-version\nkovctl's and the drivers' versions.\n";
     out << ".SH COMMANDS\n";
     for (const Command &command : catalog.top) {
@@ -143,13 +153,16 @@ void PrintManPage(std::ostream &out, const Catalog &catalog) {
     out << ".SH EXIT STATUS\n"
            "0 done; 1 an export answered a failing status; 2 bad arguments or a faulty\n"
            "ULVEX_SIM_CONFIG (nothing was called); 3 no simulated backplane, or the simulator\n"
-           "lacks the function; 4 a write failed; 78 the simulator cannot use the session.\n"
+           "lacks the function, or the owner cannot be reached or ended before it answered; 4 a\n"
+           "write failed (the session's save too); 78 the simulator cannot use the session.\n"
            ".SH ENVIRONMENT\n"
            ".TP\n.B ULVEX_SIM_CONFIG\nThe simulated backplane's settings, or the path of a "
            "file of them.\n"
            ".SH FILES\n"
            ".TP\n.I ~/.kovctl_history\nThe shell's history.\n"
-           ".TP\n.IR FILE .lock\nBeside a session file: who holds it.\n";
+           ".TP\n.IR FILE .lock\nBeside a session file: who holds it.\n"
+           ".TP\n.I $XDG_RUNTIME_DIR/kovctl/\nThe owners' sockets and logs (else "
+           "/tmp/kovctl-UID/).\n";
 }
 
 } // namespace kovctl

@@ -1,0 +1,30 @@
+// The controller's modules are one per machine, whoever runs kovctl: a lock
+// file that the kovctl holding them keeps locked (an owner for its life, a
+// kovctl of its own for its run) with who it is written in it. Only our own
+// tools take it; other programs on the controller stay outside it.
+#pragma once
+
+#include <string>
+
+namespace kovctl::owner {
+
+struct MachineHolder {
+    bool owner = false; // an owner (else a kovctl of its own)
+    std::string name;   // the owner's name
+    unsigned long uid = 0;
+    long pid = 0;
+};
+
+// Where the lock lies: $KOVCTL_BACKPLANE_LOCK, else /run/lock/kovctl-backplane.lock
+// (/tmp where there is no /run/lock).
+std::string MachineLockPath();
+
+enum class Hold { TAKEN, HELD, FAILED };
+// Takes the lock without waiting, as an owner of name (empty: a kovctl of
+// its own); HELD with the holder read, FAILED with why in error. The lock
+// lasts until the process ends.
+Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::string &error);
+
+std::string DescribeHolder(const MachineHolder &holder);
+
+} // namespace kovctl::owner

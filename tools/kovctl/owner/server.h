@@ -1,0 +1,26 @@
+// The owner's side: a loop over its listening socket and its clients that
+// runs one command at a time, each with the output, warnings and exit code
+// it has in-process, and keeps the session saved.
+#pragma once
+
+#include <string>
+
+#include "endpoint.h"
+#include "table/command.h"
+
+namespace kovctl::owner {
+
+struct OwnerSettings {
+    std::string session; // as the client named it (the simulator's messages say so)
+    bool fresh = false;
+    unsigned idleSeconds = 0; // 0: never ends for idleness
+    bool json = false;        // a refusal of the session said in JSON too
+    Endpoint endpoint;
+};
+
+// Runs the owner in this process, already detached from the terminal; its
+// exit code. readyFd is written once the owner listens, and closed.
+// Each command runs with base's catalogue.
+int RunOwner(const Context &base, const OwnerSettings &settings, int readyFd);
+
+} // namespace kovctl::owner

@@ -1,0 +1,903 @@
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <exception>
+#include <fcntl.h>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <poll.h>
+#include <sstream>
+#include <sys/mman.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "commands/interrupt.h"
+#include "commands/sim_library.h"
+#include "commands/sim_state.h"
+#include "commands/watch_step.h"
+#include "frontends/dispatch.h"
+#include "frontends/session_option.h"
+#include "machine_lock.h"
+#include "protocol.h"
+#include "server.h"
+#include "table/numbers.h"
+#include "ulvex_sim.h"
+
+namespace kovctl::owner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The clock alone is saved at most this often.
+constexpr auto CLOCK_SAVE_EVERY = std::chrono::seconds(1);
+// Between two looks for other clients inside a long command.
+constexpr auto YIELD_EVERY = std::chrono::milliseconds(5);
+// Commands served inside another's slices, one inside the other, at most.
+constexpr std::size_t MAX_NESTING = 4;
+constexpr std::size_t KEPT_ERRORS = 5;
+constexpr std::size_t LOG_LIMIT_BYTES = 1U << 20U;
+constexpr time_t SHUTDOWN_SEND_SECONDS = 2;
+
+// The signals that end the owner, blocked and read from a descriptor: no
+// handler to race with, and none that a command (the panel's server sets
+// its own) can replace.
+int endSignals = -1;
+
+struct Client {
+    uint64_t id = 0;
+    int fd = -1;
+    std::string in;
+    std::string out;
+    bool interrupt = false;
+    bool closed = false;
+    bool running = false;
+    bool wantsEnd = false;
+};
+
+// A command's standard output and error in the order written.
+struct Chunks {
+    std::vector<std::pair<uint8_t, std::string>> list;
+    void Add(uint8_t stream, const char *data, std::size_t size) {
+        if (size == 0) {
+            return;
+        }
+        if (!list.empty() && list.back().first == stream) {
+            list.back().second.append(data, size);
+        } else {
+            list.emplace_back(stream, std::string(data, size));
+        }
+    }
+};
+
+// Standard error is written through at once, standard output in blocks:
+// the error stream is tied to the output stream (as std::cerr to
+// std::cout), so the two keep the order they were written in.
+class ChunkBuffer : public std::streambuf {
+  public:
+    ChunkBuffer(Chunks &chunks, uint8_t stream, bool buffered) : chunks_(chunks), stream_(stream) {
+        if (buffered) {
+            setp(buffer_, buffer_ + sizeof buffer_);
+        }
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        Drain();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char byte = traits_type::to_char_type(c);
+            chunks_.Add(stream_, &byte, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        if (pbase() != nullptr && size < epptr() - pptr()) {
+            traits_type::copy(pptr(), data, static_cast<std::size_t>(size));
+            pbump(static_cast<int>(size));
+            return size;
+        }
+        Drain();
+        chunks_.Add(stream_, data, static_cast<std::size_t>(size));
+        return size;
+    }
+    int sync() override {
+        Drain();
+        return 0;
+    }
+
+  private:
+    void Drain() {
+        if (pbase() != nullptr && pptr() != pbase()) {
+            chunks_.Add(stream_, pbase(), static_cast<std::size_t>(pptr() - pbase()));
+            setp(buffer_, buffer_ + sizeof buffer_);
+        }
+    }
+
+    Chunks &chunks_;
+    uint8_t stream_;
+    char buffer_[8192] = {};
+};
+
+struct Running {
+    Client *client = nullptr;
+    std::ostream *out = nullptr;
+    std::string cwd;
+    Chunks chunks;
+    bool stepped = false;
+    WatchStep step;
+};
+
+std::string UtcTime(std::time_t when) {
+    std::tm parts{};
+    (void)gmtime_r(&when, &parts);
+    char text[32];
+    (void)std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return text;
+}
+
+std::string JsonText(const std::string &text) {
+    std::string json = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            (void)std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            json += escaped;
+        } else {
+            json += c;
+        }
+    }
+    return json + "\"";
+}
+
+bool IsClockOnly(const RunRequest &request) {
+    if (request.watchStep) {
+        return true;
+    }
+    std::vector<std::string> words;
+    std::copy_if(request.argv.begin(), request.argv.end(), std::back_inserter(words),
+                 [](const std::string &word) { return word != "--json"; });
+    return words.size() >= 2 && words[0] == "sim" && words[1] == "advance";
+}
+
+class Owner {
+  public:
+    Owner(const Context &base, const OwnerSettings &settings)
+        : catalog_(base.catalog), settings_(settings), idleSeconds_(settings.idleSeconds) {}
+
+    int Run(int readyFd);
+    bool Probe();
+    WatchStep *Step() {
+        return stack_.empty() || !stack_.back()->stepped ? nullptr : &stack_.back()->step;
+    }
+
+  private:
+    bool Start(std::string &error);
+    void Log(const std::string &message);
+    void LogError(const std::string &message);
+    void PollOnce(int timeoutMs);
+    void Accept();
+    void ReadFrom(Client &client);
+    void Handle(Client &client, const Frame &frame);
+    void Send(Client &client, const std::string &bytes);
+    void Flush(Client &client);
+    void Forget();
+    void RunQueued();
+    void Execute(Client &client, const RunRequest &request);
+    int AfterCommand(const RunRequest &request, Running &run, int code);
+    bool Save();
+    void CollectStderr(Chunks &chunks);
+    void CollectStderrToLog();
+    void SendChunks(Running &run);
+    std::string Status(bool json) const;
+    void Shutdown();
+    void KeepRunning();
+    int TimeoutMs() const;
+
+    const Catalog *catalog_;
+    const OwnerSettings &settings_;
+    unsigned idleSeconds_;
+    int listenFd_ = -1;
+    int logFd_ = -1;
+    int captureFd_ = -1;
+    int homeFd_ = -1;
+    bool saving_ = false;       // a session to keep saved
+    bool configFaulty_ = false; // ULVEX_SIM_CONFIG has a fault: no state to keep
+    bool ending_ = false;
+    std::string endReason_;
+    uint64_t nextId_ = 1;
+    uint64_t commands_ = 0;
+    std::map<uint64_t, std::unique_ptr<Client>> clients_;
+    std::deque<std::pair<uint64_t, RunRequest>> queue_;
+    std::vector<Running *> stack_;
+    std::time_t startedAt_ = 0;
+    Clock::time_point lastActivity_ = Clock::now();
+    Clock::time_point lastSave_ = Clock::now();
+    Clock::time_point lastYield_ = Clock::now();
+    bool clockDirty_ = false;
+    bool endBySignal_ = false;
+    std::deque<std::string> errors_;
+    bool configSet_ = false;
+    std::string config_;
+};
+
+Owner *theOwner = nullptr;
+
+bool ProbeOwner() {
+    return theOwner != nullptr && theOwner->Probe();
+}
+
+WatchStep *OwnerStep() {
+    return theOwner == nullptr ? nullptr : theOwner->Step();
+}
+
+void Owner::Log(const std::string &message) {
+    const std::string line =
+        UtcTime(std::time(nullptr)) + " owner " + std::to_string(getpid()) + ": " + message + "\n";
+    if (logFd_ >= 0) {
+        const ssize_t written = write(logFd_, line.data(), line.size());
+        static_cast<void>(written); // a log that cannot be written says nothing
+    }
+}
+
+void Owner::LogError(const std::string &message) {
+    Log("error: " + message);
+    errors_.push_back(UtcTime(std::time(nullptr)) + ": " + message);
+    if (errors_.size() > KEPT_ERRORS) {
+        errors_.pop_front();
+    }
+}
+
+bool Owner::Start(std::string &error) {
+    if (settings_.json) {
+        SayStopsAsJson();
+    }
+    if (!settings_.session.empty()) {
+        // The session is taken and laid out now, while the starting client's
+        // standard streams still show what the simulator says about it.
+        Context context;
+        context.catalog = catalog_;
+        context.out = &std::cout;
+        context.err = &std::cerr;
+        std::vector<std::string> words{settings_.fresh ? std::string{NEW_SESSION_OPTION}
+                                                       : std::string{SESSION_OPTION},
+                                       settings_.session};
+        if (const int refused = TakeSessionOption(context, words); refused != EXIT_OK) {
+            error = std::to_string(refused);
+            return false;
+        }
+    } else if (!SimulatorPresent()) {
+        MachineHolder holder;
+        const Hold hold = TakeMachineLock(settings_.endpoint.ownerName, holder, error);
+        if (hold != Hold::TAKEN) {
+            std::cerr << "kovctl: "
+                      << (hold == Hold::HELD ? "the modules are held by " + DescribeHolder(holder) +
+                                                   "; one owner at a time holds them"
+                                             : error)
+                      << "\n";
+            error = std::to_string(EXIT_UNAVAILABLE);
+            return false;
+        }
+    }
+    const auto now = SimCast<decltype(&ulvex_sim_now)>(FindSimFunction("ulvex_sim_now"));
+    if (now != nullptr) {
+        (void)now();
+    }
+    configFaulty_ = !PendingConfigError().empty();
+    saving_ = !settings_.session.empty() && !configFaulty_;
+    listenFd_ = Listen(settings_.endpoint, error);
+    if (listenFd_ < 0) {
+        std::cerr << "kovctl: " << error << "\n";
+        error = std::to_string(EXIT_UNAVAILABLE);
+        return false;
+    }
+    homeFd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    captureFd_ = memfd_create("kovctl-owner-stderr", MFD_CLOEXEC);
+    logFd_ = open(settings_.endpoint.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (homeFd_ < 0 || captureFd_ < 0 || logFd_ < 0) {
+        std::cerr << "kovctl: cannot open the owner's log " << settings_.endpoint.log << ": "
+                  << std::strerror(errno) << "\n";
+        error = std::to_string(EXIT_UNAVAILABLE);
+        return false;
+    }
+    if (lseek(logFd_, 0, SEEK_END) > static_cast<off_t>(LOG_LIMIT_BYTES)) {
+        const int emptied = ftruncate(logFd_, 0);
+        static_cast<void>(emptied);
+    }
+    return true;
+}
+
+int Owner::Run(int readyFd) {
+    std::string error;
+    if (!Start(error)) {
+        return std::stoi(error);
+    }
+    startedAt_ = std::time(nullptr);
+    if (const char *config = std::getenv(ULVEX_SIM_CONFIG_VARIABLE)) {
+        configSet_ = true;
+        config_ = config;
+    }
+    Log("started for " + settings_.endpoint.key + (settings_.fresh ? " (a fresh session)" : "") +
+        ", idle end after " +
+        (idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s"));
+    // From here on the simulator's messages belong to the command that
+    // caused them (or to the log); nothing goes to the starting terminal.
+    std::cout.flush();
+    std::cerr.flush();
+    (void)std::fflush(nullptr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    (void)dup2(null, STDOUT_FILENO);
+    (void)close(null);
+    (void)dup2(captureFd_, STDERR_FILENO);
+    // The client waits for this byte, or the end of the pipe.
+    const ssize_t told = write(readyFd, "R", 1);
+    static_cast<void>(told);
+    (void)close(readyFd);
+    theOwner = this;
+    SetInterruptProbe(&ProbeOwner);
+    SetWatchStepSource(&OwnerStep);
+    for (;;) {
+        while (!ending_) {
+            PollOnce(TimeoutMs());
+            RunQueued();
+            const auto now = Clock::now();
+            if (clockDirty_ && now - lastSave_ >= CLOCK_SAVE_EVERY) {
+                (void)Save();
+                CollectStderrToLog();
+            }
+            if (idleSeconds_ > 0 && clients_.empty() &&
+                now - lastActivity_ >= std::chrono::seconds(idleSeconds_)) {
+                ending_ = true;
+                endReason_ = "idle for " + std::to_string(idleSeconds_) + " s";
+            }
+        }
+        // An end that would lose what was not saved waits for room, unless
+        // the system asks for it (a signal).
+        if (endBySignal_ || Save()) {
+            break;
+        }
+        KeepRunning();
+    }
+    Shutdown();
+    SetInterruptProbe(nullptr);
+    SetWatchStepSource(nullptr);
+    theOwner = nullptr;
+    return EXIT_OK;
+}
+
+int Owner::TimeoutMs() const {
+    using std::chrono::duration_cast;
+    using std::chrono::milliseconds;
+    long long timeout = -1;
+    const auto now = Clock::now();
+    if (clockDirty_) {
+        timeout = std::max<long long>(
+            0, duration_cast<milliseconds>(lastSave_ + CLOCK_SAVE_EVERY - now).count() + 1);
+    }
+    if (idleSeconds_ > 0 && clients_.empty()) {
+        const long long idle = std::max<long long>(
+            0, duration_cast<milliseconds>(lastActivity_ + std::chrono::seconds(idleSeconds_) - now)
+                       .count() +
+                   1);
+        timeout = timeout < 0 ? idle : std::min(timeout, idle);
+    }
+    return static_cast<int>(std::min<long long>(timeout, 60LL * 60'000));
+}
+
+void Owner::PollOnce(int timeoutMs) {
+    std::vector<pollfd> fds;
+    fds.push_back({endSignals, POLLIN, 0});
+    fds.push_back({listenFd_, static_cast<short>(ending_ ? 0 : POLLIN), 0});
+    std::vector<Client *> watched;
+    for (const auto &entry : clients_) {
+        Client &client = *entry.second;
+        if (client.closed) {
+            continue;
+        }
+        const short events = static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT));
+        fds.push_back({client.fd, events, 0});
+        watched.push_back(&client);
+    }
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) {
+        return;
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+        signalfd_siginfo received{};
+        if (read(endSignals, &received, sizeof received) == sizeof received && !ending_) {
+            ending_ = true;
+            endReason_ = std::string{"signal "} + strsignal(static_cast<int>(received.ssi_signo));
+            endBySignal_ = true;
+        }
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+        Accept();
+    }
+    for (std::size_t n = 0; n < watched.size(); ++n) {
+        const short events = fds[n + 2].revents;
+        Client &client = *watched[n];
+        if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            ReadFrom(client);
+        }
+        if ((events & POLLOUT) != 0 && !client.closed) {
+            Flush(client);
+        }
+    }
+    Forget();
+}
+
+void Owner::Accept() {
+    for (;;) {
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        // The folder admits only this user; a peer that is not is a fault.
+        if (!PeerIsUs(fd)) {
+            LogError("refused a client of another user");
+            (void)close(fd);
+            continue;
+        }
+        auto client = std::make_unique<Client>();
+        client->id = nextId_++;
+        client->fd = fd;
+        Writer hello;
+        hello.U32(static_cast<uint32_t>(getpid()));
+        hello.U32(PROTOCOL_VERSION);
+        Send(*client, hello.Frame(Kind::INFO));
+        lastActivity_ = Clock::now();
+        clients_.emplace(client->id, std::move(client));
+    }
+}
+
+void Owner::ReadFrom(Client &client) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = recv(client.fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            client.in.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        // Gone: what it was running ends as after a Ctrl-C.
+        client.closed = true;
+        client.interrupt = true;
+        break;
+    }
+    for (;;) {
+        bool bad = false;
+        const std::optional<Frame> frame = TakeFrame(client.in, bad);
+        if (bad) {
+            LogError("a client sent what no kovctl sends; it is dropped");
+            client.closed = true;
+            client.interrupt = true;
+            return;
+        }
+        if (!frame) {
+            return;
+        }
+        lastActivity_ = Clock::now();
+        Handle(client, *frame);
+    }
+}
+
+void Owner::Handle(Client &client, const Frame &frame) {
+    switch (frame.kind) {
+    case Kind::RUN: {
+        RunRequest request;
+        if (!DecodeRun(frame.payload, request)) {
+            LogError("a client sent a command that cannot be read; it is dropped");
+            client.closed = true;
+            return;
+        }
+        queue_.emplace_back(client.id, std::move(request));
+        return;
+    }
+    case Kind::INTERRUPT:
+        client.interrupt =
+            client.running || std::any_of(queue_.begin(), queue_.end(), [&](const auto &queued) {
+                return queued.first == client.id;
+            });
+        return;
+    case Kind::STATUS: {
+        Reader reader(frame.payload);
+        const bool json = reader.U8() != 0;
+        Writer writer;
+        writer.Text(Status(json));
+        Send(client, writer.Frame(Kind::INFO));
+        return;
+    }
+    case Kind::END:
+        client.wantsEnd = true;
+        if (!ending_) {
+            ending_ = true;
+            endReason_ = "kovctl owner end";
+        }
+        return;
+    case Kind::SET_IDLE: {
+        Reader reader(frame.payload);
+        idleSeconds_ = reader.U32();
+        Log("idle end now after " +
+            (idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s"));
+        return;
+    }
+    default:
+        LogError("a client sent a message of unknown kind; it is dropped");
+        client.closed = true;
+        return;
+    }
+}
+
+void Owner::Send(Client &client, const std::string &bytes) {
+    if (client.closed) {
+        return;
+    }
+    client.out += bytes;
+    Flush(client);
+}
+
+void Owner::Flush(Client &client) {
+    while (!client.out.empty()) {
+        const ssize_t put = send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
+        if (put > 0) {
+            client.out.erase(0, static_cast<std::size_t>(put));
+            continue;
+        }
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return;
+        }
+        client.closed = true;
+        client.interrupt = true;
+        return;
+    }
+}
+
+void Owner::Forget() {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        if (it->second->closed && !it->second->running) {
+            (void)close(it->second->fd);
+            it = clients_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Owner::RunQueued() {
+    while (!queue_.empty() && !ending_) {
+        auto [id, request] = std::move(queue_.front());
+        queue_.pop_front();
+        const auto found = clients_.find(id);
+        if (found == clients_.end() || found->second->closed) {
+            continue;
+        }
+        Execute(*found->second, request);
+        Forget();
+    }
+}
+
+bool Owner::Probe() {
+    if (stack_.empty()) {
+        return ending_;
+    }
+    const auto now = Clock::now();
+    if (now - lastYield_ >= YIELD_EVERY) {
+        lastYield_ = now;
+        Running &top = *stack_.back();
+        top.out->flush();
+        CollectStderr(top.chunks);
+        SendChunks(top);
+        PollOnce(0);
+        if (stack_.size() < MAX_NESTING) {
+            RunQueued();
+        }
+        // A long command (an advance, the panel) changes the clock as it
+        // goes: saved as a change of the clock alone, once a second (a
+        // state unchanged since the last save is not written).
+        if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
+            top.out->flush();
+            CollectStderr(top.chunks);
+            (void)Save();
+            CollectStderrToLog(); // the clock's save is the owner's, not the command's
+        }
+    }
+    return ending_ || stack_.back()->client->interrupt;
+}
+
+void Owner::CollectStderr(Chunks &chunks) {
+    std::cerr.flush();
+    (void)std::fflush(stderr);
+    const off_t size = lseek(captureFd_, 0, SEEK_END);
+    if (size <= 0) {
+        return;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = pread(captureFd_, text.data(), text.size(), 0);
+    if (got > 0) {
+        chunks.Add(2, text.data(), static_cast<std::size_t>(got));
+    }
+    const int emptied = ftruncate(captureFd_, 0);
+    static_cast<void>(emptied);
+    (void)lseek(captureFd_, 0, SEEK_SET);
+}
+
+void Owner::CollectStderrToLog() {
+    Chunks chunks;
+    CollectStderr(chunks);
+    for (const auto &[stream, text] : chunks.list) {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            LogError(line);
+        }
+    }
+}
+
+void Owner::SendChunks(Running &run) {
+    for (const auto &[stream, text] : run.chunks.list) {
+        Send(*run.client, EncodeOutput(stream, text));
+    }
+    run.chunks.list.clear();
+}
+
+bool Owner::Save() {
+    if (!saving_) {
+        return true;
+    }
+    const auto save =
+        SimCast<decltype(&ulvex_sim_session_save)>(FindSimFunction("ulvex_sim_session_save"));
+    lastSave_ = Clock::now();
+    if (save == nullptr || save() != 0) {
+        return false;
+    }
+    clockDirty_ = false;
+    return true;
+}
+
+int Owner::AfterCommand(const RunRequest &request, Running &run, int code) {
+    if (IsClockOnly(request)) {
+        clockDirty_ = true;
+        if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
+            // The clock's save is the owner's: its failure goes to the log.
+            CollectStderr(run.chunks);
+            (void)Save();
+            CollectStderrToLog();
+        }
+        return code;
+    }
+    // Saved before the answer: a client that has it knows its change is kept.
+    if (!Save()) {
+        return code == EXIT_OK ? EXIT_OUTPUT_FAILED : code;
+    }
+    return code;
+}
+
+void Owner::Execute(Client &client, const RunRequest &request) {
+    Running run;
+    run.client = &client;
+    run.cwd = request.cwd;
+    run.stepped = request.watchStep;
+    run.step.index = request.watchIndex;
+    run.step.state = request.watchState;
+    if (!stack_.empty()) {
+        stack_.back()->out->flush();
+        CollectStderr(stack_.back()->chunks);
+    }
+    stack_.push_back(&run);
+    client.running = true;
+    ChunkBuffer outBuffer(run.chunks, 1, true);
+    ChunkBuffer errBuffer(run.chunks, 2, false);
+    std::ostream out(&outBuffer);
+    std::ostream err(&errBuffer);
+    err.tie(&out);
+    run.out = &out;
+    Context context;
+    context.catalog = catalog_;
+    context.out = &out;
+    context.err = &err;
+    context.inScript = request.inScript;
+    int code = EXIT_OK;
+    if (request.configSet != configSet_ || request.config != config_) {
+        err << "kovctl: " << settings_.endpoint.title << " runs with the "
+            << ULVEX_SIM_CONFIG_VARIABLE " it started with ("
+            << (configSet_ ? QuoteOperand(config_) : std::string{"unset"})
+            << "), not this one; end it first (kovctl " << settings_.endpoint.option
+            << " owner end)\n";
+        code = EXIT_USAGE;
+    } else if (chdir(request.cwd.c_str()) != 0) {
+        err << "kovctl: cannot work in the folder " << request.cwd << ": " << std::strerror(errno)
+            << "\n";
+        code = EXIT_UNAVAILABLE;
+    } else {
+        std::istringstream input(request.input);
+        std::streambuf *const before = std::cin.rdbuf();
+        int savedInput = -1;
+        if (request.withInput) {
+            std::cin.rdbuf(input.rdbuf());
+            std::cin.clear();
+            if (request.inputClosed) {
+                savedInput = dup(STDIN_FILENO);
+                (void)close(STDIN_FILENO);
+            }
+        }
+        ++commands_;
+        try {
+            code = RunCommandLine(context, request.argv);
+        } catch (const std::exception &failure) {
+            err << "kovctl: " << failure.what() << "\n";
+            LogError(std::string{"a command failed: "} + failure.what());
+            code = EXIT_UNAVAILABLE;
+        }
+        if (request.withInput) {
+            std::cin.rdbuf(before);
+            std::cin.clear();
+            if (savedInput >= 0) {
+                (void)dup2(savedInput, STDIN_FILENO);
+                (void)close(savedInput);
+            }
+        }
+        out.flush();
+        code = AfterCommand(request, run, code);
+    }
+    out.flush();
+    err.flush();
+    CollectStderr(run.chunks);
+    stack_.pop_back();
+    // Back to the folder of the command this one ran inside, else home.
+    if (stack_.empty() || chdir(stack_.back()->cwd.c_str()) != 0) {
+        (void)fchdir(homeFd_);
+    }
+    client.running = false;
+    client.interrupt = false;
+    SendChunks(run);
+    DoneReply reply;
+    reply.exitCode = code;
+    reply.watchMore = run.step.more;
+    reply.watchIntervalMs = run.step.intervalMs;
+    reply.watchState = run.step.state;
+    Send(client, EncodeDone(reply));
+    lastActivity_ = Clock::now();
+    // A faulty ULVEX_SIM_CONFIG holds no state: the next invocation starts
+    // an owner with the environment it has then.
+    if (configFaulty_ && !ending_) {
+        ending_ = true;
+        endReason_ = "the backplane's configuration is faulty";
+    }
+}
+
+std::string Owner::Status(bool json) const {
+    const std::time_t now = std::time(nullptr);
+    const std::string idle =
+        idleSeconds_ == 0 ? std::string{"never"} : std::to_string(idleSeconds_) + " s";
+    if (json) {
+        std::string errors = "[";
+        for (const std::string &error : errors_) {
+            errors += (errors.size() > 1 ? "," : "") + JsonText(error);
+        }
+        return "{\"running\":true,\"session\":" + JsonText(settings_.endpoint.key) +
+               ",\"pid\":" + std::to_string(getpid()) +
+               ",\"since\":" + JsonText(UtcTime(startedAt_)) +
+               ",\"clients\":" + std::to_string(clients_.size()) +
+               ",\"commands\":" + std::to_string(commands_) +
+               ",\"idle_end_s\":" + std::to_string(idleSeconds_) +
+               ",\"log\":" + JsonText(settings_.endpoint.log) +
+               ",\"socket\":" + JsonText(settings_.endpoint.socket) + ",\"last_errors\":" + errors +
+               "]}\n";
+    }
+    std::string text = (settings_.session.empty() ? settings_.endpoint.key
+                                                  : "owner of " + settings_.endpoint.key) +
+                       ": process " + std::to_string(getpid()) + ", since " + UtcTime(startedAt_) +
+                       " (" + std::to_string(now - startedAt_) + " s)\n";
+    text += "clients: " + std::to_string(clients_.size()) + " connected (this one included), " +
+            std::to_string(commands_) + " commands run\n";
+    text += "idle end: " +
+            (idleSeconds_ == 0 ? std::string{"never"} : "after " + idle + " without a client") +
+            "\n";
+    text += "log: " + settings_.endpoint.log + "\n";
+    if (errors_.empty()) {
+        text += "last errors: none\n";
+    } else {
+        text += "last errors:\n";
+        for (const std::string &error : errors_) {
+            text += "  " + error + "\n";
+        }
+    }
+    return text;
+}
+
+void Owner::KeepRunning() {
+    CollectStderrToLog();
+    LogError("not ended (" + endReason_ +
+             "): the session cannot be saved, and ending would lose what was not");
+    for (auto &[id, client] : clients_) {
+        if (client->wantsEnd) {
+            client->wantsEnd = false;
+            Writer writer;
+            writer.U8(0);
+            writer.Text("the session cannot be saved (see the owner's log " +
+                        settings_.endpoint.log +
+                        "); the owner goes on so that nothing is lost: make room, then end it "
+                        "again");
+            Send(*client, writer.Frame(Kind::INFO));
+        }
+    }
+    ending_ = false;
+    lastActivity_ = Clock::now();
+}
+
+void Owner::Shutdown() {
+    Log("ending: " + endReason_);
+    const bool saved = Save();
+    CollectStderrToLog();
+    (void)unlink(settings_.endpoint.socket.c_str());
+    (void)close(listenFd_);
+    for (auto &[id, request] : queue_) {
+        const auto found = clients_.find(id);
+        if (found != clients_.end()) {
+            Send(*found->second, EncodeOutput(2, "kovctl: the owner ended (" + endReason_ +
+                                                     ") before the command ran; run it again\n"));
+            DoneReply reply;
+            reply.exitCode = EXIT_UNAVAILABLE;
+            Send(*found->second, EncodeDone(reply));
+        }
+    }
+    queue_.clear();
+    for (auto &[id, client] : clients_) {
+        if (client->wantsEnd) {
+            Writer writer;
+            writer.U8(saved ? 1 : 0);
+            writer.Text(saving_ && !saved ? "the last save failed (see the owner's log " +
+                                                settings_.endpoint.log + ")"
+                                          : "");
+            Send(*client, writer.Frame(Kind::INFO));
+        }
+        // What is still to go, sent before the process ends; a client that
+        // reads nothing (stopped, say) gets a moment, not the owner's end.
+        const timeval patience{SHUTDOWN_SEND_SECONDS, 0};
+        (void)setsockopt(client->fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        (void)fcntl(client->fd, F_SETFL, fcntl(client->fd, F_GETFL) & ~O_NONBLOCK);
+        Flush(*client);
+    }
+    Log(saved ? "ended; the session is saved" : "ended; the last save failed");
+}
+
+} // namespace
+
+int RunOwner(const Context &base, const OwnerSettings &settings, int readyFd) {
+    sigset_t ends;
+    sigemptyset(&ends);
+    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
+        sigaddset(&ends, number);
+    }
+    endSignals = sigprocmask(SIG_BLOCK, &ends, nullptr) == 0
+                     ? signalfd(-1, &ends, SFD_NONBLOCK | SFD_CLOEXEC)
+                     : -1;
+    if (endSignals < 0) {
+        std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
+        return EXIT_UNAVAILABLE;
+    }
+    (void)signal(SIGPIPE, SIG_IGN);
+    Owner owner(base, settings);
+    return owner.Run(readyFd);
+}
+
+} // namespace kovctl::owner
