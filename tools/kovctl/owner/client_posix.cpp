@@ -566,7 +566,10 @@ int Client::Main(std::vector<std::string> tokens) {
     if (const int code = Find(true, none); code != EXIT_OK) {
         return code;
     }
+    // A client's end signal (kill, a closed terminal) ends its command as
+    // Ctrl-C does: a panel in the owner closes, and the owner goes on.
     CatchInterrupts();
+    CatchEndRequests();
     const bool shell = (bare.empty() && InteractiveTerminal()) ||
                        (bare.size() == 1 && bare[0] == "shell" && InteractiveTerminal());
     if (shell) {
