@@ -68,6 +68,12 @@ def session_value(session, command):
     return json.loads(result.stdout)
 
 
+def end_owner(session):
+    """Ends the session's owner, if one runs (on Windows there is none)."""
+    subprocess.run(KOVCTL + ["--session", session, "owner", "end"], capture_output=True,
+                   timeout=60, stdin=subprocess.DEVNULL, check=False)
+
+
 def resident_bytes(process):
     with open("/proc/%d/status" % process.pid, encoding="ascii") as f:
         for line in f:
@@ -111,9 +117,16 @@ class ClockLoad(unittest.TestCase):
                     for connection in [pulse, step, idle, stream]:
                         connection.close()
                     reached = live["time_us"]
-                self.assertEqual(session_value(session, "sim channel 2 7")["enable"], 1)
-                self.assertEqual(session_value(session, "enc get-mode 4 2")["mode"], 3)
-                self.assertGreaterEqual(session_value(session, "sim now")["time_us"], reached)
+                # The panel ran in the session's owner: end it, so that what
+                # is read next comes from the saved file, then end the one
+                # the reads started.
+                end_owner(session)
+                try:
+                    self.assertEqual(session_value(session, "sim channel 2 7")["enable"], 1)
+                    self.assertEqual(session_value(session, "enc get-mode 4 2")["mode"], 3)
+                    self.assertGreaterEqual(session_value(session, "sim now")["time_us"], reached)
+                finally:
+                    end_owner(session)
 
 
 class Crowd(unittest.TestCase):
