@@ -179,6 +179,7 @@ class Owner {
 
     int Run(int readyFd);
     bool Probe();
+    bool SaveChange(std::string &why);
     WatchStep *Step() {
         return stack_.empty() || !stack_.back()->stepped ? nullptr : &stack_.back()->step;
     }
@@ -241,6 +242,10 @@ bool ProbeOwner() {
 
 WatchStep *OwnerStep() {
     return theOwner == nullptr ? nullptr : theOwner->Step();
+}
+
+bool OwnerSaveChange(std::string &why) {
+    return theOwner == nullptr || theOwner->SaveChange(why);
 }
 
 void Owner::Log(const std::string &message) {
@@ -348,6 +353,7 @@ int Owner::Run(int readyFd) {
     theOwner = this;
     SetInterruptProbe(&ProbeOwner);
     SetWatchStepSource(&OwnerStep);
+    SetChangeSaver(&OwnerSaveChange);
     for (;;) {
         while (!ending_) {
             PollOnce(TimeoutMs());
@@ -373,6 +379,7 @@ int Owner::Run(int readyFd) {
     Shutdown();
     SetInterruptProbe(nullptr);
     SetWatchStepSource(nullptr);
+    SetChangeSaver(nullptr);
     theOwner = nullptr;
     return EXIT_OK;
 }
@@ -671,6 +678,31 @@ bool Owner::Save() {
     }
     clockDirty_ = false;
     return true;
+}
+
+// For a change a command inside the owner (the panel's action) answers
+// itself: saved before its answer, the simulator's reason when it fails.
+bool Owner::SaveChange(std::string &why) {
+    if (!stack_.empty()) {
+        // What the command said so far stays its own.
+        stack_.back()->out->flush();
+        CollectStderr(stack_.back()->chunks);
+    }
+    if (Save()) {
+        return true;
+    }
+    Chunks said;
+    CollectStderr(said);
+    for (const auto &[stream, text] : said.list) {
+        why += text;
+    }
+    while (!why.empty() && why.back() == '\n') {
+        why.pop_back();
+    }
+    if (why.empty()) {
+        why = "the session cannot be saved";
+    }
+    return false;
 }
 
 int Owner::AfterCommand(const RunRequest &request, Running &run, int code) {

@@ -41,6 +41,9 @@ constexpr char SECURITY_POLICY[] =
 // The clock moves and the end is looked for this often; live updates go
 // out at the rate asked for, at most this often.
 constexpr auto CLOCK_PERIOD = std::chrono::milliseconds(20);
+// Inside a long command (a step, a pulse, another client's command in an
+// owner) requests are answered at most this often, between its slices.
+constexpr auto SLICE_POLL_PERIOD = std::chrono::milliseconds(5);
 
 class Session;
 
@@ -65,6 +68,10 @@ struct HttpServer::State {
     unsigned authenticated = 0;
     // Sessions that hold an event stream open.
     std::list<std::weak_ptr<Session>> streams;
+    // Requests answered between a long command's slices: when last, and
+    // whether that is going on now.
+    std::chrono::steady_clock::time_point lastSlicePoll;
+    bool slicePolling = false;
 };
 
 namespace {
@@ -399,6 +406,34 @@ void PushLive(HttpServer::State &state) {
     }
 }
 
+void PushIfDue(HttpServer::State &state, std::chrono::steady_clock::time_point now) {
+    if (now >= state.nextPush) {
+        const auto period = std::chrono::microseconds(1'000'000 / state.limits->updatesPerSecond);
+        state.nextPush = std::max(state.nextPush + period, now);
+        PushLive(state);
+    }
+}
+
+HttpServer::State *servingState = nullptr;
+
+// Between a long command's slices: the requests that have come meanwhile
+// are answered (a step or pulse they ask for waits its turn in the panel's
+// jobs), and the live values go out at their rate. The loop's timer is not
+// due then (its handler is the one running, further down the stack), so
+// the clock does not move here.
+void AnswerBetweenSlices() {
+    HttpServer::State *const state = servingState;
+    const auto now = std::chrono::steady_clock::now();
+    if (state == nullptr || state->slicePolling || now - state->lastSlicePoll < SLICE_POLL_PERIOD) {
+        return;
+    }
+    state->slicePolling = true;
+    state->lastSlicePoll = now;
+    state->io.poll();
+    PushIfDue(*state, std::chrono::steady_clock::now());
+    state->slicePolling = false;
+}
+
 // The end is looked for here, between slices of the clock: the signal
 // handler only sets the flag, and no slice holds the loop for long.
 void Tick(HttpServer::State &state) {
@@ -413,12 +448,7 @@ void Tick(HttpServer::State &state) {
                 std::chrono::duration_cast<std::chrono::microseconds>(now - state.lastTick)
                     .count()));
             state.lastTick = now;
-            if (now >= state.nextPush) {
-                const auto period =
-                    std::chrono::microseconds(1'000'000 / state.limits->updatesPerSecond);
-                state.nextPush = std::max(state.nextPush + period, now);
-                PushLive(state);
-            }
+            PushIfDue(state, now);
         }
         if (Interrupted()) {
             state.io.stop();
@@ -571,7 +601,11 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
         }
     }
 #endif
+    servingState = state_.get();
+    SetSliceHook(&AnswerBetweenSlices);
     state_->io.run();
+    SetSliceHook(nullptr);
+    servingState = nullptr;
 #if !defined(_WIN32)
     if (terminalFlags != -1) {
         static_cast<void>(::fcntl(STDIN_FILENO, F_SETFL, terminalFlags));

@@ -14,6 +14,7 @@
 #include "commands/interrupt.h"
 #include "commands/scan.h"
 #include "commands/sim_library.h"
+#include "commands/sim_state.h"
 #include "frontends/dispatch.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
@@ -280,9 +281,16 @@ Json Panel::ClockJson() const {
     if (!settings_.simulated) {
         return Json();
     }
+    const auto now = KOVCTL_SIM(ulvex_sim_now);
+    const uint64_t at = now != nullptr ? now() : 0;
     const uint64_t pending =
-        std::accumulate(jobs_.begin(), jobs_.end(), uint64_t{0},
-                        [](uint64_t sum, const Job &job) { return sum + job.leftUs; });
+        std::accumulate(jobs_.begin(), jobs_.end(), uint64_t{0}, [at](uint64_t sum, const Job &job) {
+            if (!job.startedAt) {
+                return sum + job.widthUs;
+            }
+            const uint64_t made = at - *job.startedAt;
+            return sum + (made < job.widthUs ? job.widthUs - made : 0);
+        });
     return {{"running", running_},
             {"speed", speed_},
             {"achieved_speed", std::round(achieved_ * 1000.0) / 1000.0},
@@ -362,19 +370,15 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
         // A step or pulse is the clock's only move until it is made, so
         // that a pulse lasts what it was asked to.
         carry_ = 0.0;
-        while (!jobs_.empty()) {
-            Job &job = jobs_.front();
-            const uint64_t made = AdvanceWithin(job.leftUs, deadline);
-            advanced += made;
-            job.leftUs -= made;
-            if (job.leftUs > 0) {
-                break;
-            }
-            const Job done = std::move(job);
-            jobs_.pop_front();
-            done.answer(done.finish());
-        }
+        advanced = RunJobs();
+        jobsRan_ = true;
     } else if (running_) {
+        // The real time the jobs took was theirs: the running clock goes
+        // on from their end.
+        if (jobsRan_) {
+            elapsedMicroseconds = 0;
+            jobsRan_ = false;
+        }
         carry_ += static_cast<double>(elapsedMicroseconds) * speed_;
         if (carry_ > MAX_OWED_REAL_US * speed_) {
             carry_ = MAX_OWED_REAL_US * speed_;
@@ -388,6 +392,30 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
     }
     Measure(advanced, dropped);
     FollowRecord();
+}
+
+uint64_t Panel::RunJobs() {
+    // A job's slices answer other requests, which may queue more: those
+    // run here, after it, never inside it.
+    if (runningJobs_) {
+        return 0;
+    }
+    runningJobs_ = true;
+    const auto now = KOVCTL_SIM(ulvex_sim_now);
+    uint64_t made = 0;
+    while (!jobs_.empty() && !Interrupted()) {
+        Job &job = jobs_.front();
+        const uint64_t before = now();
+        job.startedAt = before;
+        const Reply reply = job.run();
+        made += now() - before;
+        const Answer answer = std::move(job.answer);
+        jobs_.pop_front();
+        answer(reply);
+    }
+    runningJobs_ = false;
+    chunkUs_ = FIRST_CHUNK_US;
+    return made;
 }
 
 // Calls the simulator's advance in chunks that each take a small part of
@@ -500,12 +528,40 @@ Reply CommandReply(const std::vector<std::string> &words, const Outcome &outcome
         status = 400;
     } else if (outcome.exitCode == EXIT_UNAVAILABLE) {
         status = 501;
+    } else if (outcome.exitCode == EXIT_OUTPUT_FAILED) {
+        status = 500;
     }
     return {status, "application/json",
             JsonText({{"command", Join(words)},
                       {"exit_code", outcome.exitCode},
                       {"result", outcome.answer},
                       {"messages", outcome.messages}})};
+}
+
+// A change is on disk before its answer goes out, as after a client's
+// command in a session's owner; a failed save is a failed write.
+void SaveChange(Outcome &outcome) {
+    std::string why;
+    if (SaveChangeNow(why)) {
+        return;
+    }
+    outcome.messages += why + "\n";
+    if (outcome.exitCode == EXIT_OK) {
+        outcome.exitCode = EXIT_OUTPUT_FAILED;
+    }
+}
+
+// A row of the table whether the panel offers it or not (sim advance,
+// which makes its steps).
+const Command &RowOf(const Catalog &catalog, std::string_view group, std::string_view name) {
+    for (const Group &each : catalog.groups) {
+        for (const Command &command : each.commands) {
+            if (each.name == group && command.name == name) {
+                return command;
+            }
+        }
+    }
+    std::abort(); // the table always has it
 }
 
 Reply Busy() {
@@ -561,7 +617,7 @@ std::optional<Reply> Panel::Run(std::string_view body, const Answer &answer) {
         }
     }
     Values values;
-    const Outcome outcome =
+    Outcome outcome =
         RunOne(catalog, row, std::vector<std::string>(words.begin() + 2, words.end()), values);
     if (kind == CommandKind::CHANGE && outcome.exitCode != EXIT_USAGE) {
         Remember(row, values, Join(words), outcome.answer);
@@ -569,13 +625,16 @@ std::optional<Reply> Panel::Run(std::string_view body, const Answer &answer) {
             Scan();
         }
     }
+    if (kind == CommandKind::CHANGE) {
+        SaveChange(outcome);
+    }
     return CommandReply(words, outcome);
 }
 
-// sim trigger SLOT pulse [WIDTH]: the trigger rises now, the clock moves on
-// by the width in slices like a step, and the trigger falls; the answer is
-// the one kovctl gives. Status 0: not a pulse, or operands the row judges
-// itself.
+// sim trigger SLOT pulse [WIDTH]: made as a step is, by the row itself
+// (the trigger rises, the clock moves on by the width in slices, the
+// trigger falls); the answer is the one kovctl gives. Status 0: not a
+// pulse, or operands the row judges at once.
 std::optional<Reply> Panel::Pulse(const Command &row, const std::vector<std::string> &words,
                                   const Answer &answer) {
     const std::vector<std::string> operands(words.begin() + 2, words.end());
@@ -588,21 +647,14 @@ std::optional<Reply> Panel::Pulse(const Command &row, const std::vector<std::str
         return Busy();
     }
     const uint64_t width = values.Has(2) ? values.Uint64(2) : 1;
-    const std::string slot = std::to_string(values.Int(0));
     const Catalog &catalog = *settings_.catalog;
-    Values ignored;
-    const Outcome rose = RunOne(catalog, row, {slot, "high"}, ignored);
-    if (rose.exitCode != EXIT_OK) {
-        return CommandReply(words, rose);
-    }
     jobs_.push_back({width,
-                     [&catalog, &row, words, slot] {
+                     std::nullopt,
+                     [&catalog, &row, words, operands] {
                          Values none;
-                         Outcome fell = RunOne(catalog, row, {slot, "low"}, none);
-                         if (fell.answer.is_object()) {
-                             fell.answer["time_us"] = KOVCTL_SIM(ulvex_sim_now)();
-                         }
-                         return CommandReply(words, fell);
+                         Outcome made = RunOne(catalog, row, operands, none);
+                         SaveChange(made);
+                         return CommandReply(words, made);
                      },
                      answer});
     return std::nullopt;
@@ -653,8 +705,12 @@ std::optional<Reply> Panel::Clock(std::string_view body, const Answer &answer) {
     }
     chunkUs_ = FIRST_CHUNK_US;
     if (step.value && *step.value > 0) {
+        const Command &advance = RowOf(*settings_.catalog, "sim", "advance");
         jobs_.push_back({*step.value,
-                         [this] {
+                         std::nullopt,
+                         [this, &advance, width = *step.value] {
+                             Values none;
+                             RunOne(*settings_.catalog, advance, {std::to_string(width)}, none);
                              FollowRecord();
                              return Reply{200, "application/json", StateJson()};
                          },

@@ -57,10 +57,13 @@ class Panel {
                 const Answer &answer);
     // The live values as one JSON object (the push channel sends these).
     std::string LiveJson();
-    // Makes the next part of a pending step or pulse, or else moves the
-    // running clock on by elapsed real microseconds times the chosen speed,
-    // in at most CLOCK_SLICE of wall time: where the simulation cannot keep
-    // up, the clock falls behind real time rather than hold the server.
+    // Makes the pending steps and pulses, one after the other, each as the
+    // command table's row makes it (sim advance, sim trigger SLOT pulse):
+    // in slices, between which the server answers other requests (and an
+    // owner its other clients). Else it moves the running clock on by
+    // elapsed real microseconds times the chosen speed, in at most
+    // CLOCK_SLICE of wall time: where the simulation cannot keep up, the
+    // clock falls behind real time rather than hold the server.
     void Tick(uint64_t elapsedMicroseconds);
     static constexpr std::chrono::milliseconds CLOCK_SLICE{10};
     const PanelSettings &Settings() const { return settings_; }
@@ -88,6 +91,8 @@ class Panel {
     std::optional<Reply> Clock(std::string_view body, const Answer &answer);
     std::optional<Reply> Pulse(const Command &row, const std::vector<std::string> &words,
                                const Answer &answer);
+    // Runs the pending steps and pulses; the virtual time they made.
+    uint64_t RunJobs();
     // Advances by up to microseconds before deadline; what it advanced.
     uint64_t AdvanceWithin(uint64_t microseconds, std::chrono::steady_clock::time_point deadline);
     void Measure(uint64_t advanced, bool dropped);
@@ -101,11 +106,12 @@ class Panel {
     void Remember(const Command &command, const Values &values, const std::string &line,
                   const Json &result);
 
-    // Virtual time that a request asked for, made in slices between other
-    // requests; the answer goes out when the last slice is made.
+    // Virtual time that a request asked for: made by run, one job at a
+    // time in the order they came, the answer sent when it is made.
     struct Job {
-        uint64_t leftUs;
-        std::function<Reply()> finish;
+        uint64_t widthUs;
+        std::optional<uint64_t> startedAt; // the clock when it began
+        std::function<Reply()> run;
         Answer answer;
     };
 
@@ -123,7 +129,9 @@ class Panel {
     bool running_ = true;
     double speed_ = 1.0;
     double carry_ = 0.0; // microseconds not yet advanced
-    std::deque<Job> jobs_;
+    std::deque<Job> jobs_; // the first is the one being made, once started
+    bool runningJobs_ = false;
+    bool jobsRan_ = false; // since the running clock last moved
     // Virtual microseconds per call of the simulator's advance, fitted to
     // what the layout costs; small again after every change.
     uint64_t chunkUs_;
