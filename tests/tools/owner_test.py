@@ -11,6 +11,7 @@ import http.client
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -196,6 +197,35 @@ class Owner(unittest.TestCase):
                 self.assertEqual(self.status()["pid"], pid)
                 self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
                                  ("time: %s us\n" % got.group(1), "", 0))
+
+    def test_a_script_from_standard_input_runs_each_line_as_it_comes(self):
+        # Unbuffered: a line read leaves the next in the pipe, for select.
+        script = subprocess.Popen([KOVCTL, "--session", "s.state", "script", "-"], bufsize=0,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, cwd=self.where, env=self.env)
+
+        def line_out():
+            if not select.select([script.stdout], [], [], PATIENCE_S)[0]:
+                self.fail("the script answered nothing while its input stayed open")
+            return script.stdout.readline()
+        try:
+            for line, answer in [(b"sim advance 7\n", b"time: 7 us\n"),
+                                 (b"sim now\n", b"time: 10 us\n")]:
+                script.stdin.write(line)
+                script.stdin.flush()
+                self.assertEqual(line_out(), b"> " + line)
+                self.assertEqual(line_out(), answer)
+                # While the script waits for its next line, others are served.
+                self.assertEqual(self.kovctl("--session", "s.state", "sim", "advance", "3")[2], 0)
+            script.stdin.close()
+            self.assertEqual(script.wait(timeout=PATIENCE_S), 0)
+        finally:
+            script.kill()
+            script.wait(timeout=PATIENCE_S)
+            script.stdout.close()
+            script.stderr.close()
+            if not script.stdin.closed:
+                script.stdin.close()
 
     def test_the_shell_is_a_client_too(self):
         if shutil.which("tmux") is None:

@@ -1,6 +1,7 @@
 // The client's side on Linux: find the session's owner or start one, send
 // the command line, print what comes back, forward Ctrl-C.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -91,13 +92,19 @@ class Connection {
             }
             // A Ctrl-C just before the wait would wait with it: while one
             // may still come, the wait is short.
-            pollfd wait{fd_, POLLIN, 0};
+            std::array<pollfd, 2> wait{{{fd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
             const int timeoutMs = forwardInterrupts && !interruptSent_ ? INTERRUPT_LOOK_MS : -1;
-            const int ready = poll(&wait, 1, timeoutMs);
+            const int ready = poll(wait.data(), wantsInput_ ? 2 : 1, timeoutMs);
             if (ready < 0 && errno != EINTR) {
                 return std::nullopt;
             }
             if (ready <= 0) {
+                continue;
+            }
+            if (wantsInput_ && wait[1].revents != 0 && !SendInput()) {
+                return std::nullopt;
+            }
+            if (wait[0].revents == 0) {
                 continue;
             }
             char buffer[65536];
@@ -118,9 +125,26 @@ class Connection {
         }
     }
     void ForgetInterrupt() { interruptSent_ = false; }
+    // The owner's command waits for standard input: what comes next of it
+    // (as much as one read gives, a line typed at a terminal) is sent on.
+    void WantInput() { wantsInput_ = true; }
 
   private:
+    bool SendInput() {
+        std::array<char, 65536> buffer{};
+        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return true;
+        }
+        wantsInput_ = false;
+        Writer writer;
+        writer.U8(got <= 0 ? 1 : 0);
+        writer.Text(std::string_view{buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0});
+        return Send(writer.Frame(Kind::INPUT));
+    }
+
     int fd_;
+    bool wantsInput_ = false;
     std::string in_;
     bool interruptSent_ = false;
 };
@@ -388,6 +412,8 @@ int Client::Exchange(const RunRequest &request, DoneReply &reply) {
             std::ostream &to = stream == 1 ? *context_.out : *context_.err;
             to << text;
             to.flush();
+        } else if (frame->kind == Kind::WANT_INPUT) {
+            connection_->WantInput();
         } else if (frame->kind == Kind::DONE) {
             if (!DecodeDone(frame->payload, reply)) {
                 return Lost();
@@ -455,8 +481,7 @@ int Client::RunWords(std::vector<std::string> words, bool inScript) {
         if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
             request.inputClosed = true;
         } else {
-            request.input.assign(std::istreambuf_iterator<char>(std::cin),
-                                 std::istreambuf_iterator<char>());
+            request.inputStreamed = true;
         }
     }
     DoneReply reply;

@@ -63,6 +63,11 @@ struct Client {
     bool closed = false;
     bool running = false;
     bool wantsEnd = false;
+    // Of its standard input, streamed to its command: what came, whether
+    // it ended, whether more was asked for.
+    std::string input;
+    bool inputEnded = false;
+    bool inputAsked = false;
 };
 
 // A command's standard output and error in the order written.
@@ -180,6 +185,7 @@ class Owner {
     int Run(int readyFd);
     bool Probe();
     bool SaveChange(std::string &why);
+    bool WaitForInput(Client &client);
     WatchStep *Step() {
         return stack_.empty() || !stack_.back()->stepped ? nullptr : &stack_.back()->step;
     }
@@ -235,6 +241,33 @@ class Owner {
 };
 
 Owner *theOwner = nullptr;
+
+// A client's standard input as its command reads it: each read that finds
+// nothing waits for what the client sends next, the owner serving its other
+// clients meanwhile, so that a script's line runs as it is typed.
+class ClientInput : public std::streambuf {
+  public:
+    ClientInput(Owner &owner, Client &client) : owner_(owner), client_(client) {}
+
+  protected:
+    int_type underflow() override {
+        if (gptr() != egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        if (!owner_.WaitForInput(client_)) {
+            return traits_type::eof();
+        }
+        buffer_.swap(client_.input);
+        client_.input.clear();
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    Owner &owner_;
+    Client &client_;
+    std::string buffer_;
+};
 
 bool ProbeOwner() {
     return theOwner != nullptr && theOwner->Probe();
@@ -537,6 +570,14 @@ void Owner::Handle(Client &client, const Frame &frame) {
             endReason_ = "kovctl owner end";
         }
         return;
+    case Kind::INPUT: {
+        Reader reader(frame.payload);
+        const bool ended = reader.U8() != 0;
+        client.input += reader.Text();
+        client.inputEnded = client.inputEnded || ended;
+        client.inputAsked = false;
+        return;
+    }
     case Kind::SET_IDLE: {
         Reader reader(frame.payload);
         idleSeconds_ = reader.U32();
@@ -680,6 +721,34 @@ bool Owner::Save() {
     return true;
 }
 
+// Whether input came; false at its end, or when the command is to end.
+bool Owner::WaitForInput(Client &client) {
+    if (!stack_.empty()) {
+        // What the command said so far (the line before) goes out first.
+        Running &top = *stack_.back();
+        top.out->flush();
+        CollectStderr(top.chunks);
+        SendChunks(top);
+    }
+    while (client.input.empty() && !client.inputEnded && !client.closed && !client.interrupt &&
+           !ending_) {
+        if (!client.inputAsked) {
+            client.inputAsked = true;
+            Send(client, Writer{}.Frame(Kind::WANT_INPUT));
+            continue;
+        }
+        PollOnce(TimeoutMs());
+        if (stack_.size() < MAX_NESTING) {
+            RunQueued();
+        }
+        if (clockDirty_ && Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
+            (void)Save();
+            CollectStderrToLog();
+        }
+    }
+    return !client.input.empty();
+}
+
 // For a change a command inside the owner (the panel's action) answers
 // itself: saved before its answer, the simulator's reason when it fails.
 bool Owner::SaveChange(std::string &why) {
@@ -761,10 +830,15 @@ void Owner::Execute(Client &client, const RunRequest &request) {
         code = EXIT_UNAVAILABLE;
     } else {
         std::istringstream input(request.input);
+        ClientInput streamed(*this, client);
+        client.input.clear();
+        client.inputEnded = false;
+        client.inputAsked = false;
         std::streambuf *const before = std::cin.rdbuf();
         int savedInput = -1;
         if (request.withInput) {
-            std::cin.rdbuf(input.rdbuf());
+            std::cin.rdbuf(request.inputStreamed ? static_cast<std::streambuf *>(&streamed)
+                                                 : input.rdbuf());
             std::cin.clear();
             if (request.inputClosed) {
                 savedInput = dup(STDIN_FILENO);
