@@ -476,10 +476,11 @@ class Owner(unittest.TestCase):
         with open(token_file, encoding="ascii") as f:
             token = f.read().strip()
 
-        def request(path, body):
+        def request(path, body=None):
             connection = http.client.HTTPConnection("127.0.0.1", port, timeout=PATIENCE_S)
             try:
-                connection.request("POST", path, body=json.dumps(body),
+                connection.request("GET" if body is None else "POST", path,
+                                   body=None if body is None else json.dumps(body),
                                    headers={"Authorization": "Bearer " + token,
                                             "Content-Type": "application/json"})
                 response = connection.getresponse()
@@ -510,6 +511,35 @@ class Owner(unittest.TestCase):
             self.assertGreaterEqual(self.clock_saved(), answer["result"]["time_us"])
         finally:
             self.close_panel(serve)
+
+    def test_the_panels_pulse_is_a_long_command_of_the_owner(self):
+        self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+        self.busy_backplane()
+        serve, request = self.open_panel("s.state")
+        answers = []
+        pulse = threading.Thread(target=lambda: answers.append(request(
+            "/api/run", {"command": "sim trigger 2 pulse 3600000000"})))
+        try:
+            self.assertEqual(request("/api/clock", {"running": False})[0], 200)
+            first = self.kovctl("--session", "s.state", "sim", "now")[0]
+            pulse.start()
+            # Between its slices the owner serves the other clients, and the
+            # panel its page, each at the time the pulse has got to.
+            self.wait_for(lambda: self.kovctl("--session", "s.state", "sim", "now")[0] != first,
+                          "the clock moving")
+            status, state = request("/api/state")
+            self.assertEqual(status, 200)
+            self.assertTrue(0 < state["clock"]["pending_us"] < 3600000000, state["clock"])
+            self.assertTrue(pulse.is_alive())
+        finally:
+            # Ctrl-C closes the panel, and ends the pulse as in a client.
+            self.close_panel(serve)
+            pulse.join(timeout=PATIENCE_S)
+        # Its answer says how far it got, as kovctl's would.
+        status, answer = answers[0]
+        self.assertEqual((status, answer["exit_code"]), (200, 130), answer)
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[0],
+                         "time: %d us\n" % answer["result"]["time_us"])
 
     def test_a_full_disk(self):
         with self.small_disk() as (disk, fill):

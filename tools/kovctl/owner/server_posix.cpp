@@ -8,6 +8,7 @@
 #include <deque>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "commands/interrupt.h"
+#include "commands/owner_queue.h"
 #include "commands/sim_library.h"
 #include "commands/sim_state.h"
 #include "commands/watch_step.h"
@@ -133,8 +135,18 @@ class ChunkBuffer : public std::streambuf {
     char buffer_[8192] = {};
 };
 
+// A client's command, or work that a command inside the owner queued for
+// its client (local; queue names whose).
+struct Queued {
+    uint64_t id = 0;
+    RunRequest request;
+    std::function<void()> local;
+    uint64_t queue = 0;
+};
+
 struct Running {
     Client *client = nullptr;
+    uint64_t queue = 0; // of queued work: whose
     std::ostream *out = nullptr;
     std::string cwd;
     Chunks chunks;
@@ -186,6 +198,9 @@ class Owner {
     bool Probe();
     bool SaveChange(std::string &why);
     bool WaitForInput(Client &client);
+    uint64_t OpenQueue();
+    void PushWork(uint64_t queue, std::function<void()> work);
+    void CloseQueue(uint64_t queue);
     WatchStep *Step() {
         return stack_.empty() || !stack_.back()->stepped ? nullptr : &stack_.back()->step;
     }
@@ -203,6 +218,7 @@ class Owner {
     void Forget();
     void RunQueued();
     void Execute(Client &client, const RunRequest &request);
+    void ExecuteLocal(Client &client, Queued &work);
     int AfterCommand(const RunRequest &request, Running &run, int code);
     bool Save();
     void CollectStderr(Chunks &chunks);
@@ -227,7 +243,9 @@ class Owner {
     uint64_t nextId_ = 1;
     uint64_t commands_ = 0;
     std::map<uint64_t, std::unique_ptr<Client>> clients_;
-    std::deque<std::pair<uint64_t, RunRequest>> queue_;
+    std::deque<Queued> queue_;
+    std::map<uint64_t, uint64_t> localQueues_; // a command's queue, its client
+    uint64_t nextQueue_ = 1;
     std::vector<Running *> stack_;
     std::time_t startedAt_ = 0;
     Clock::time_point lastActivity_ = Clock::now();
@@ -279,6 +297,22 @@ WatchStep *OwnerStep() {
 
 bool OwnerSaveChange(std::string &why) {
     return theOwner == nullptr || theOwner->SaveChange(why);
+}
+
+uint64_t OwnerOpenQueue() {
+    return theOwner == nullptr ? 0 : theOwner->OpenQueue();
+}
+
+void OwnerPushWork(uint64_t queue, std::function<void()> work) {
+    if (theOwner != nullptr) {
+        theOwner->PushWork(queue, std::move(work));
+    }
+}
+
+void OwnerCloseQueue(uint64_t queue) {
+    if (theOwner != nullptr) {
+        theOwner->CloseQueue(queue);
+    }
 }
 
 void Owner::Log(const std::string &message) {
@@ -387,6 +421,7 @@ int Owner::Run(int readyFd) {
     SetInterruptProbe(&ProbeOwner);
     SetWatchStepSource(&OwnerStep);
     SetChangeSaver(&OwnerSaveChange);
+    SetOwnerQueue({&OwnerOpenQueue, &OwnerPushWork, &OwnerCloseQueue});
     for (;;) {
         while (!ending_) {
             PollOnce(TimeoutMs());
@@ -413,6 +448,7 @@ int Owner::Run(int readyFd) {
     SetInterruptProbe(nullptr);
     SetWatchStepSource(nullptr);
     SetChangeSaver(nullptr);
+    SetOwnerQueue({});
     theOwner = nullptr;
     return EXIT_OK;
 }
@@ -546,13 +582,13 @@ void Owner::Handle(Client &client, const Frame &frame) {
             client.closed = true;
             return;
         }
-        queue_.emplace_back(client.id, std::move(request));
+        queue_.push_back({client.id, std::move(request), {}, 0});
         return;
     }
     case Kind::INTERRUPT:
         client.interrupt =
             client.running || std::any_of(queue_.begin(), queue_.end(), [&](const auto &queued) {
-                return queued.first == client.id;
+                return queued.id == client.id;
             });
         return;
     case Kind::STATUS: {
@@ -631,16 +667,52 @@ void Owner::Forget() {
 }
 
 void Owner::RunQueued() {
-    while (!queue_.empty() && !ending_) {
-        auto [id, request] = std::move(queue_.front());
-        queue_.pop_front();
-        const auto found = clients_.find(id);
+    while (!ending_) {
+        // Work of a queue whose work runs already waits for it to end.
+        const auto next = std::find_if(queue_.begin(), queue_.end(), [this](const Queued &item) {
+            return !item.local || std::none_of(stack_.begin(), stack_.end(), [&](const Running *run) {
+                return run->queue == item.queue;
+            });
+        });
+        if (next == queue_.end()) {
+            return;
+        }
+        Queued item = std::move(*next);
+        queue_.erase(next);
+        const auto found = clients_.find(item.id);
         if (found == clients_.end() || found->second->closed) {
             continue;
         }
-        Execute(*found->second, request);
+        if (item.local) {
+            ExecuteLocal(*found->second, item);
+        } else {
+            Execute(*found->second, item.request);
+        }
         Forget();
     }
+}
+
+uint64_t Owner::OpenQueue() {
+    if (stack_.empty()) {
+        return 0;
+    }
+    const uint64_t queue = nextQueue_++;
+    localQueues_[queue] = stack_.back()->client->id;
+    return queue;
+}
+
+void Owner::PushWork(uint64_t queue, std::function<void()> work) {
+    const auto found = localQueues_.find(queue);
+    if (found != localQueues_.end()) {
+        queue_.push_back({found->second, {}, std::move(work), queue});
+    }
+}
+
+void Owner::CloseQueue(uint64_t queue) {
+    localQueues_.erase(queue);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [queue](const Queued &item) { return item.queue == queue; }),
+                 queue_.end());
 }
 
 bool Owner::Probe() {
@@ -790,6 +862,33 @@ int Owner::AfterCommand(const RunRequest &request, Running &run, int code) {
         return code == EXIT_OK ? EXIT_OUTPUT_FAILED : code;
     }
     return code;
+}
+
+// Work queued by a command inside the owner: it answers for itself; what
+// the simulator says meanwhile goes to its client, as the command's would.
+void Owner::ExecuteLocal(Client &client, Queued &work) {
+    Running run;
+    run.client = &client;
+    run.queue = work.queue;
+    if (!stack_.empty()) {
+        run.cwd = stack_.back()->cwd;
+        stack_.back()->out->flush();
+        CollectStderr(stack_.back()->chunks);
+    }
+    ChunkBuffer outBuffer(run.chunks, 1, true);
+    std::ostream out(&outBuffer);
+    run.out = &out;
+    stack_.push_back(&run);
+    try {
+        work.local();
+    } catch (const std::exception &failure) {
+        LogError(std::string{"queued work failed: "} + failure.what());
+    }
+    out.flush();
+    CollectStderr(run.chunks);
+    stack_.pop_back();
+    SendChunks(run);
+    lastActivity_ = Clock::now();
 }
 
 void Owner::Execute(Client &client, const RunRequest &request) {
@@ -956,9 +1055,9 @@ void Owner::Shutdown() {
     CollectStderrToLog();
     (void)unlink(settings_.endpoint.socket.c_str());
     (void)close(listenFd_);
-    for (auto &[id, request] : queue_) {
-        const auto found = clients_.find(id);
-        if (found != clients_.end()) {
+    for (const Queued &item : queue_) {
+        const auto found = clients_.find(item.id);
+        if (found != clients_.end() && !item.local) {
             Send(*found->second, EncodeOutput(2, "kovctl: the owner ended (" + endReason_ +
                                                      ") before the command ran; run it again\n"));
             DoneReply reply;

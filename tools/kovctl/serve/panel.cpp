@@ -12,6 +12,7 @@
 
 #include "commands/groups.h"
 #include "commands/interrupt.h"
+#include "commands/owner_queue.h"
 #include "commands/scan.h"
 #include "commands/sim_library.h"
 #include "commands/sim_state.h"
@@ -143,11 +144,15 @@ Reply ErrorReply(unsigned status, std::string_view error, std::string_view messa
 
 Panel::Panel(PanelSettings settings)
     : settings_(std::move(settings)), chunkUs_(FIRST_CHUNK_US),
-      measureStart_(std::chrono::steady_clock::now()) {
+      measureStart_(std::chrono::steady_clock::now()), ownerQueue_(OpenOwnerQueue()) {
     Scan();
     if (settings_.simulated) {
         StartRecord();
     }
+}
+
+Panel::~Panel() {
+    CloseOwnerQueue(ownerQueue_);
 }
 
 // kovctl scan's routine: it writes no register.
@@ -370,7 +375,7 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
         // A step or pulse is the clock's only move until it is made, so
         // that a pulse lasts what it was asked to.
         carry_ = 0.0;
-        advanced = RunJobs();
+        RunJobs();
         jobsRan_ = true;
     } else if (running_) {
         // The real time the jobs took was theirs: the running clock goes
@@ -394,28 +399,41 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
     FollowRecord();
 }
 
-uint64_t Panel::RunJobs() {
+void Panel::AddJob(uint64_t widthUs, std::function<Reply()> run, const Answer &answer) {
+    jobs_.push_back({widthUs, std::nullopt, std::move(run), answer});
+    // The owner runs them one at a time, in the order queued: each its
+    // turn's first job.
+    PushToOwnerQueue(ownerQueue_, [this] { RunFirstJob(); });
+}
+
+void Panel::RunJobs() {
     // A job's slices answer other requests, which may queue more: those
     // run here, after it, never inside it.
-    if (runningJobs_) {
-        return 0;
+    if (ownerQueue_ != 0 || runningJobs_) {
+        return;
     }
     runningJobs_ = true;
-    const auto now = KOVCTL_SIM(ulvex_sim_now);
-    uint64_t made = 0;
     while (!jobs_.empty() && !Interrupted()) {
-        Job &job = jobs_.front();
-        const uint64_t before = now();
-        job.startedAt = before;
-        const Reply reply = job.run();
-        made += now() - before;
-        const Answer answer = std::move(job.answer);
-        jobs_.pop_front();
-        answer(reply);
+        RunFirstJob();
     }
     runningJobs_ = false;
+}
+
+void Panel::RunFirstJob() {
+    if (jobs_.empty()) {
+        return;
+    }
+    const auto now = KOVCTL_SIM(ulvex_sim_now);
+    Job &job = jobs_.front();
+    const uint64_t before = now();
+    job.startedAt = before;
+    const Reply reply = job.run();
+    const uint64_t made = now() - before;
+    const Answer answer = std::move(job.answer);
+    jobs_.pop_front();
     chunkUs_ = FIRST_CHUNK_US;
-    return made;
+    Measure(made, false);
+    answer(reply);
 }
 
 // Calls the simulator's advance in chunks that each take a small part of
@@ -648,15 +666,15 @@ std::optional<Reply> Panel::Pulse(const Command &row, const std::vector<std::str
     }
     const uint64_t width = values.Has(2) ? values.Uint64(2) : 1;
     const Catalog &catalog = *settings_.catalog;
-    jobs_.push_back({width,
-                     std::nullopt,
-                     [&catalog, &row, words, operands] {
-                         Values none;
-                         Outcome made = RunOne(catalog, row, operands, none);
-                         SaveChange(made);
-                         return CommandReply(words, made);
-                     },
-                     answer});
+    AddJob(
+        width,
+        [&catalog, &row, words, operands] {
+            Values none;
+            Outcome made = RunOne(catalog, row, operands, none);
+            SaveChange(made);
+            return CommandReply(words, made);
+        },
+        answer);
     return std::nullopt;
 }
 
@@ -706,15 +724,15 @@ std::optional<Reply> Panel::Clock(std::string_view body, const Answer &answer) {
     chunkUs_ = FIRST_CHUNK_US;
     if (step.value && *step.value > 0) {
         const Command &advance = RowOf(*settings_.catalog, "sim", "advance");
-        jobs_.push_back({*step.value,
-                         std::nullopt,
-                         [this, &advance, width = *step.value] {
-                             Values none;
-                             RunOne(*settings_.catalog, advance, {std::to_string(width)}, none);
-                             FollowRecord();
-                             return Reply{200, "application/json", StateJson()};
-                         },
-                         answer});
+        AddJob(
+            *step.value,
+            [this, &advance, width = *step.value] {
+                Values none;
+                RunOne(*settings_.catalog, advance, {std::to_string(width)}, none);
+                FollowRecord();
+                return Reply{200, "application/json", StateJson()};
+            },
+            answer);
         return std::nullopt;
     }
     return Reply{200, "application/json", StateJson()};

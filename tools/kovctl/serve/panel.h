@@ -50,6 +50,9 @@ struct PanelSettings {
 class Panel {
   public:
     explicit Panel(PanelSettings settings);
+    ~Panel();
+    Panel(const Panel &) = delete;
+    Panel &operator=(const Panel &) = delete;
 
     // One API request; method is "GET" or "POST", body the request's JSON.
     // answer is called once, perhaps from a later Tick.
@@ -57,10 +60,11 @@ class Panel {
                 const Answer &answer);
     // The live values as one JSON object (the push channel sends these).
     std::string LiveJson();
-    // Makes the pending steps and pulses, one after the other, each as the
+    // Outside an owner: makes the pending steps and pulses, one after the
+    // other (inside one its queue does, see AddJob). Each is made as the
     // command table's row makes it (sim advance, sim trigger SLOT pulse):
     // in slices, between which the server answers other requests (and an
-    // owner its other clients). Else it moves the running clock on by
+    // owner its other clients). Without any it moves the running clock on by
     // elapsed real microseconds times the chosen speed, in at most
     // CLOCK_SLICE of wall time: where the simulation cannot keep up, the
     // clock falls behind real time rather than hold the server.
@@ -91,8 +95,12 @@ class Panel {
     std::optional<Reply> Clock(std::string_view body, const Answer &answer);
     std::optional<Reply> Pulse(const Command &row, const std::vector<std::string> &words,
                                const Answer &answer);
-    // Runs the pending steps and pulses; the virtual time they made.
-    uint64_t RunJobs();
+    // Queues a step or pulse: in a session's owner, in its queue of
+    // commands; else it runs from the next Tick.
+    void AddJob(uint64_t widthUs, std::function<Reply()> run, const Answer &answer);
+    // Runs the pending steps and pulses of a panel outside an owner.
+    void RunJobs();
+    void RunFirstJob();
     // Advances by up to microseconds before deadline; what it advanced.
     uint64_t AdvanceWithin(uint64_t microseconds, std::chrono::steady_clock::time_point deadline);
     void Measure(uint64_t advanced, bool dropped);
@@ -141,6 +149,7 @@ class Panel {
     bool measureDropped_ = false;
     double achieved_ = 1.0;
     bool behind_ = false;
+    uint64_t ownerQueue_; // 0: no owner, the jobs run from Tick
 };
 
 } // namespace kovctl::serve
