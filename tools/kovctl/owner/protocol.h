@@ -26,9 +26,9 @@ enum class Kind : uint8_t {
     SET_IDLE = 5,  // --owner-idle SECONDS
     INPUT = 6,     // what the client read of its standard input (U8 ended, bytes)
     // Owner to client.
-    OUTPUT = 10, // bytes of standard output (stream 1) or error (stream 2)
-    DONE = 11,   // the command's end (DoneReply)
-    INFO = 12,   // the greeting, and the answer to STATUS or END
+    OUTPUT = 10,     // bytes of standard output (stream 1) or error (stream 2)
+    DONE = 11,       // the command's end (DoneReply)
+    INFO = 12,       // the greeting, and the answer to STATUS or END
     WANT_INPUT = 13, // the running command waits for the client's standard input
 };
 

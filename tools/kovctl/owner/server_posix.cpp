@@ -586,10 +586,9 @@ void Owner::Handle(Client &client, const Frame &frame) {
         return;
     }
     case Kind::INTERRUPT:
-        client.interrupt =
-            client.running || std::any_of(queue_.begin(), queue_.end(), [&](const auto &queued) {
-                return queued.id == client.id;
-            });
+        client.interrupt = client.running ||
+                           std::any_of(queue_.begin(), queue_.end(),
+                                       [&](const auto &queued) { return queued.id == client.id; });
         return;
     case Kind::STATUS: {
         Reader reader(frame.payload);
@@ -670,9 +669,9 @@ void Owner::RunQueued() {
     while (!ending_) {
         // Work of a queue whose work runs already waits for it to end.
         const auto next = std::find_if(queue_.begin(), queue_.end(), [this](const Queued &item) {
-            return !item.local || std::none_of(stack_.begin(), stack_.end(), [&](const Running *run) {
-                return run->queue == item.queue;
-            });
+            return !item.local ||
+                   std::none_of(stack_.begin(), stack_.end(),
+                                [&](const Running *run) { return run->queue == item.queue; });
         });
         if (next == queue_.end()) {
             return;

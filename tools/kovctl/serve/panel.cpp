@@ -288,8 +288,8 @@ Json Panel::ClockJson() const {
     }
     const auto now = KOVCTL_SIM(ulvex_sim_now);
     const uint64_t at = now != nullptr ? now() : 0;
-    const uint64_t pending =
-        std::accumulate(jobs_.begin(), jobs_.end(), uint64_t{0}, [at](uint64_t sum, const Job &job) {
+    const uint64_t pending = std::accumulate(
+        jobs_.begin(), jobs_.end(), uint64_t{0}, [at](uint64_t sum, const Job &job) {
             if (!job.startedAt) {
                 return sum + job.widthUs;
             }

@@ -136,7 +136,7 @@ class Panel {
     std::map<std::array<int32_t, 3>, std::string> signalNames_;
     bool running_ = true;
     double speed_ = 1.0;
-    double carry_ = 0.0; // microseconds not yet advanced
+    double carry_ = 0.0;   // microseconds not yet advanced
     std::deque<Job> jobs_; // the first is the one being made, once started
     bool runningJobs_ = false;
     bool jobsRan_ = false; // since the running clock last moved
