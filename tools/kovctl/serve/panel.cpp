@@ -143,8 +143,8 @@ Reply ErrorReply(unsigned status, std::string_view error, std::string_view messa
 }
 
 Panel::Panel(PanelSettings settings)
-    : settings_(std::move(settings)), chunkUs_(FIRST_CHUNK_US),
-      measureStart_(std::chrono::steady_clock::now()), ownerQueue_(OpenOwnerQueue()) {
+    : settings_(std::move(settings)), chunkUs_(FIRST_CHUNK_US), ownerQueue_(OpenOwnerQueue()),
+      measureStart_(std::chrono::steady_clock::now()) {
     Scan();
     if (settings_.simulated) {
         StartRecord();

@@ -138,18 +138,18 @@ class Panel {
     double speed_ = 1.0;
     double carry_ = 0.0;   // microseconds not yet advanced
     std::deque<Job> jobs_; // the first is the one being made, once started
-    bool runningJobs_ = false;
-    bool jobsRan_ = false; // since the running clock last moved
     // Virtual microseconds per call of the simulator's advance, fitted to
     // what the layout costs; small again after every change.
     uint64_t chunkUs_;
+    uint64_t ownerQueue_; // 0: no owner, the jobs run from Tick
     // The speed the clock achieved over the last measure of real time.
     std::chrono::steady_clock::time_point measureStart_;
     uint64_t measureAdvanced_ = 0;
     bool measureDropped_ = false;
     double achieved_ = 1.0;
     bool behind_ = false;
-    uint64_t ownerQueue_; // 0: no owner, the jobs run from Tick
+    bool runningJobs_ = false;
+    bool jobsRan_ = false; // since the running clock last moved
 };
 
 } // namespace kovctl::serve
