@@ -572,14 +572,17 @@ void SaveChange(Outcome &outcome) {
 // A row of the table whether the panel offers it or not (sim advance,
 // which makes its steps).
 const Command &RowOf(const Catalog &catalog, std::string_view group, std::string_view name) {
-    for (const Group &each : catalog.groups) {
-        for (const Command &command : each.commands) {
-            if (each.name == group && command.name == name) {
-                return command;
-            }
-        }
+    const auto rows = std::find_if(catalog.groups.begin(), catalog.groups.end(),
+                                   [group](const Group &each) { return each.name == group; });
+    if (rows == catalog.groups.end()) {
+        std::abort(); // the table always has it
     }
-    std::abort(); // the table always has it
+    const auto row = std::find_if(rows->commands.begin(), rows->commands.end(),
+                                  [name](const Command &each) { return each.name == name; });
+    if (row == rows->commands.end()) {
+        std::abort();
+    }
+    return *row;
 }
 
 Reply Busy() {
