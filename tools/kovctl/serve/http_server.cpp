@@ -1,8 +1,8 @@
 #include "http_server.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -55,7 +55,6 @@ struct HttpServer::State {
     bool closing = false;
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
-    asio::steady_timer timer{io};
     std::chrono::steady_clock::time_point lastTick;
     std::chrono::steady_clock::time_point nextPush;
     const ServerLimits *limits = nullptr;
@@ -418,13 +417,15 @@ HttpServer::State *servingState = nullptr;
 
 // Between a long command's slices: the requests that have come meanwhile
 // are answered (a step or pulse they ask for waits its turn in the panel's
-// jobs), and the live values go out at their rate. The loop's timer is not
-// due then (its handler is the one running, further down the stack), so
-// the clock does not move here.
+// jobs), and the live values go out at their rate. The clock does not move
+// here: its tick is the one running, further down the stack.
 void AnswerBetweenSlices() {
     HttpServer::State *const state = servingState;
     const auto now = std::chrono::steady_clock::now();
-    if (state == nullptr || state->slicePolling || now - state->lastSlicePoll < SLICE_POLL_PERIOD) {
+    // Never inside a handler of the loop (a request's own command): the
+    // loop runs one handler at a time.
+    if (state == nullptr || state->slicePolling || now - state->lastSlicePoll < SLICE_POLL_PERIOD ||
+        state->io.get_executor().running_in_this_thread()) {
         return;
     }
     state->slicePolling = true;
@@ -435,27 +436,20 @@ void AnswerBetweenSlices() {
 }
 
 // The end is looked for here, between slices of the clock: the signal
-// handler only sets the flag, and no slice holds the loop for long.
+// handler only sets the flag, and no slice holds the loop for long. It runs
+// outside the loop's handlers, so that the requests a long command's slices
+// answer (a poll of the loop) are not answered inside one of them.
 void Tick(HttpServer::State &state) {
-    state.timer.expires_after(CLOCK_PERIOD);
-    state.timer.async_wait([&state](beast::error_code error) {
-        if (error) {
-            return;
-        }
-        if (!Interrupted()) {
-            const auto now = std::chrono::steady_clock::now();
-            state.panel->Tick(static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(now - state.lastTick)
-                    .count()));
-            state.lastTick = now;
-            PushIfDue(state, now);
-        }
-        if (Interrupted()) {
-            state.io.stop();
-            return;
-        }
-        Tick(state);
-    });
+    if (!Interrupted()) {
+        const auto now = std::chrono::steady_clock::now();
+        state.panel->Tick(static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now - state.lastTick).count()));
+        state.lastTick = now;
+        PushIfDue(state, now);
+    }
+    if (Interrupted()) {
+        state.io.stop();
+    }
 }
 
 void PrintLinks(std::ostream &out, const std::vector<std::string> &links) {
@@ -579,7 +573,6 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
     CatchEndRequests();
     state_->lastTick = std::chrono::steady_clock::now();
     state_->nextPush = state_->lastTick;
-    Tick(*state_);
     Accept(*state_);
 #if !defined(_WIN32)
     asio::posix::stream_descriptor input{state_->io};
@@ -603,7 +596,12 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
 #endif
     servingState = state_.get();
     SetSliceHook(&AnswerBetweenSlices);
-    state_->io.run();
+    // The loop ends by stop() alone, never for want of work.
+    const auto keep = asio::make_work_guard(state_->io);
+    while (!state_->io.stopped()) {
+        state_->io.run_for(CLOCK_PERIOD);
+        Tick(*state_);
+    }
     SetSliceHook(nullptr);
     servingState = nullptr;
 #if !defined(_WIN32)

@@ -144,7 +144,7 @@ Reply ErrorReply(unsigned status, std::string_view error, std::string_view messa
 
 Panel::Panel(PanelSettings settings)
     : settings_(std::move(settings)), chunkUs_(FIRST_CHUNK_US), ownerQueue_(OpenOwnerQueue()),
-      measureStart_(std::chrono::steady_clock::now()) {
+      actionQueue_(OpenOwnerQueue()), measureStart_(std::chrono::steady_clock::now()) {
     Scan();
     if (settings_.simulated) {
         StartRecord();
@@ -152,6 +152,7 @@ Panel::Panel(PanelSettings settings)
 }
 
 Panel::~Panel() {
+    CloseOwnerQueue(actionQueue_);
     CloseOwnerQueue(ownerQueue_);
 }
 
@@ -595,6 +596,18 @@ Reply Busy() {
 } // namespace
 
 std::optional<Reply> Panel::Run(std::string_view body, const Answer &answer) {
+    if (actionQueue_ == 0) {
+        return RunAction(body, answer);
+    }
+    PushToOwnerQueue(actionQueue_, [this, text = std::string{body}, answer] {
+        if (const std::optional<Reply> reply = RunAction(text, answer)) {
+            answer(*reply);
+        }
+    });
+    return std::nullopt;
+}
+
+std::optional<Reply> Panel::RunAction(std::string_view body, const Answer &answer) {
     Json tree;
     std::string error;
     if (!ParseObject(body, tree, error)) {

@@ -91,7 +91,10 @@ class Panel {
     // A reply now, or none when answer is called later.
     std::optional<Reply> Route(std::string_view method, std::string_view target,
                                std::string_view body, const Answer &answer);
+    // In a session's owner an action waits its turn in the owner's queue
+    // of commands, as a client's command does; else it runs now.
     std::optional<Reply> Run(std::string_view body, const Answer &answer);
+    std::optional<Reply> RunAction(std::string_view body, const Answer &answer);
     std::optional<Reply> Clock(std::string_view body, const Answer &answer);
     std::optional<Reply> Pulse(const Command &row, const std::vector<std::string> &words,
                                const Answer &answer);
@@ -142,6 +145,8 @@ class Panel {
     // what the layout costs; small again after every change.
     uint64_t chunkUs_;
     uint64_t ownerQueue_; // 0: no owner, the jobs run from Tick
+    // The actions' own: they run in a job's pauses, as between clients.
+    uint64_t actionQueue_;
     // The speed the clock achieved over the last measure of real time.
     std::chrono::steady_clock::time_point measureStart_;
     uint64_t measureAdvanced_ = 0;
