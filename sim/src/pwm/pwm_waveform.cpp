@@ -45,6 +45,12 @@ void PwmWaveform::Step(uint64_t now, const PwmChannel &latched) {
     BeginPeriod(now, latched);
 }
 
+void PwmWaveform::RunUntil(uint64_t end, const PwmChannel &latched) {
+    while (next_ <= end) {
+        Step(next_, latched);
+    }
+}
+
 void PwmWaveform::BeginPeriod(uint64_t now, const PwmChannel &latched) {
     // The counts and prescaler as latched now: each period takes them anew.
     const uint32_t high =

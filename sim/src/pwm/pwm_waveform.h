@@ -26,6 +26,9 @@ class PwmWaveform {
     void Stop();
     // Makes the change due at now (now == NextEvent()).
     void Step(uint64_t now, const PwmChannel &latched);
+    // Makes every change due by end, one Step each at its own time, as long
+    // as latched stays as it is meanwhile.
+    void RunUntil(uint64_t end, const PwmChannel &latched);
     // What a count pair holding 0 lasts, from the next period on.
     void SetZeroPair(pwm_rules::ZeroPair zero) { zero_ = zero; }
 
