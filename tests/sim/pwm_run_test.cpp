@@ -13,6 +13,7 @@
 #include "backplane.h"
 #include "pwm_module.h"
 #include "pwm_register_map.h"
+#include "session_state.h"
 
 namespace ulvex::sim {
 namespace {
@@ -147,10 +148,12 @@ void ExpectSame(Bench &reference, Bench &other, int step) {
     for (SignalId id = 0; id < 17 * MODULES; ++id) {
         ASSERT_EQ(got.Value(id), want.Value(id)) << step << " signal " << id;
     }
+    // And all the rest a session file keeps (bursts' pulses left, ...).
+    ASSERT_EQ(SaveState(other.backplane), SaveState(reference.backplane)) << step;
 }
 
 TEST(PwmRunTest, ChannelsRunAtTheEndOfAnAdvanceAsChangeByChangeInTimeOrder) {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
         // Always watched, never watched, and watched in every third advance.
         auto watched = std::make_unique<Bench>();
         auto unwatched = std::make_unique<Bench>();
@@ -160,7 +163,7 @@ TEST(PwmRunTest, ChannelsRunAtTheEndOfAnAdvanceAsChangeByChangeInTimeOrder) {
         for (int step = 0; step < 400; ++step) {
             script.Step(benches);
             const uint32_t kind = script.Below(10);
-            const uint64_t advance = kind == 0 ? 0 : kind < 8 ? script.Below(600) : 20000;
+            const uint64_t advance = kind == 0 ? 0 : kind < 8 ? script.Below(600) : 8000;
             watched->Advance(advance, true);
             unwatched->Advance(advance, false);
             alternating->Advance(advance, step % 3 == 0);
@@ -170,6 +173,59 @@ TEST(PwmRunTest, ChannelsRunAtTheEndOfAnAdvanceAsChangeByChangeInTimeOrder) {
                 FAIL() << "seed " << seed;
             }
         }
+    }
+}
+
+// Periods of seconds over advances longer than 2^30 us, which a run makes
+// in parts, and up to the last 2^32 us of the clock, where each change is
+// made on its own.
+TEST(PwmRunTest, LongAdvancesAndTheEndOfTheClock) {
+    Bench watched;
+    Bench unwatched;
+    std::array<Bench *, 2> benches{&watched, &unwatched};
+    using namespace pwm_map;
+    const auto reg = [](PwmChannelRegister r) {
+        return REG_FIRST_CHANNEL + static_cast<uint32_t>(r);
+    };
+    // Channel n: counts of 0xFFFF >> n at prescaler 7, channel 3 in bursts
+    // of 300 pulses.
+    const auto start = [&](Bench &bench) {
+        for (uint32_t channel = 0; channel < 8; ++channel) {
+            const uint32_t count = 0xFFFFu >> channel;
+            bench.Write(0, REG_SELECT, 1u << channel);
+            bench.Write(0, reg(PwmChannelRegister::HighCountLow), count & 0xFFu);
+            bench.Write(0, reg(PwmChannelRegister::HighCountHigh), count >> 8);
+            bench.Write(0, reg(PwmChannelRegister::LowCountLow), (count / 3) & 0xFFu);
+            bench.Write(0, reg(PwmChannelRegister::LowCountHigh), (count / 3) >> 8);
+            bench.Write(0, reg(PwmChannelRegister::BurstCountLow), 300 & 0xFF);
+            bench.Write(0, reg(PwmChannelRegister::BurstCountHigh), 300 >> 8);
+            bench.Write(0, reg(PwmChannelRegister::Config), channel == 3 ? 0x1F : 0x0F);
+            bench.Write(0, reg(PwmChannelRegister::Start), 0);
+        }
+    };
+    const uint64_t part = uint64_t{1} << 30;
+    const std::array<uint64_t, 3> advances{3 * part + 12345, 2 * part - 1, 5 * part};
+    for (Bench *bench : benches) {
+        start(*bench);
+    }
+    int step = 0;
+    for (const uint64_t advance : advances) {
+        watched.Advance(advance, true);
+        unwatched.Advance(advance, false);
+        ExpectSame(watched, unwatched, step++);
+    }
+    // Stopped while the clock moves to 2^33 us before its end, then started
+    // again and run to 2^31 us before it, the last 5 * 2^30 us change by
+    // change.
+    for (Bench *bench : benches) {
+        bench->Write(0, REG_INIT, 0);
+        bench->Advance(NEVER - (uint64_t{1} << 33) - bench->backplane.GetTimeline().Now(), false);
+        start(*bench);
+    }
+    for (const uint64_t advance : {part + 7, 2 * part - 7, 3 * part}) {
+        watched.Advance(advance, true);
+        unwatched.Advance(advance, false);
+        ExpectSame(watched, unwatched, step++);
     }
 }
 

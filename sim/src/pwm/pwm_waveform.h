@@ -38,6 +38,9 @@ class PwmWaveform {
     enum class Phase { Stopped, High, Low };
 
     void BeginPeriod(uint64_t now, const PwmChannel &latched);
+    // RunUntil's changes up to end, less than 2^30 us on, far from the end of
+    // the clock, the period's end no more than a period after the next change.
+    void RunShort(uint64_t end, const PwmChannel &latched);
 
     Phase phase_ = Phase::Stopped;
     uint8_t level_ = 0;
