@@ -187,7 +187,7 @@ int main(int argc, char **argv) {
             bench_sim::PreparePwm(bench_sim::PWM_SLOT);
             bench_sim::StartPwm(bench_sim::PWM_SLOT);
         },
-        20 * MICROSECONDS_PER_SECOND);
+        100 * MICROSECONDS_PER_SECOND);
     const double encoder = Rate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
                                 MICROSECONDS_PER_SECOND / 5);
     const double edges = Rate(
