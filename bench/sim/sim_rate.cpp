@@ -8,9 +8,9 @@
 // "encoder-edges <rate>" (every edge made one by one, as while a file
 // watches them, MakeEncoderEdges), "pwm-edges <rate>" (the PWM case with
 // every change made one by one in time order, as while a file watches them:
-// a trace file to the null device, which no access reaches meanwhile), then the encoder case read through the
-// driver (every axis's count each simulated millisecond) at the top rate
-// and at 1,000 steps per second: "encoder-reads <rate>",
+// a trace file to the null device, which no access reaches meanwhile),
+// then the encoder case read through the driver (every axis's count each
+// simulated millisecond) at the top rate and at 1,000 steps per second: "encoder-reads <rate>",
 // "encoder-reads-slow <rate>" (while nothing watches the edges, a read
 // costs the same whatever the rate).
 //

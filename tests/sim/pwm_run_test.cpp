@@ -32,9 +32,8 @@ struct Bench {
     }
     PwmModule &Pwm(int32_t slot) { return static_cast<PwmModule &>(*backplane.At(slot).module); }
     void Write(int32_t slot, uint32_t reg, uint32_t value) {
-        backplane.PortWrite(ULVEX_SIM_SLOT_BASE + ULVEX_SIM_SLOT_SPAN * static_cast<uint32_t>(slot) +
-                                reg,
-                            value);
+        backplane.PortWrite(
+            ULVEX_SIM_SLOT_BASE + ULVEX_SIM_SLOT_SPAN * static_cast<uint32_t>(slot) + reg, value);
     }
     // Advances with the record on (every change made one by one) or off.
     void Advance(uint64_t microseconds, bool watched) {
@@ -114,7 +113,8 @@ struct Script {
             }
             break;
         case 8: { // what a pair holding 0 lasts
-            const auto zero = Below(2) == 0 ? pwm_rules::ZeroPair::Empty : pwm_rules::ZeroPair::Full;
+            const auto zero =
+                Below(2) == 0 ? pwm_rules::ZeroPair::Empty : pwm_rules::ZeroPair::Full;
             for (Bench *bench : benches) {
                 bench->Pwm(slot).SetZeroPair(zero);
             }
