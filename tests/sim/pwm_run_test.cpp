@@ -227,6 +227,15 @@ TEST(PwmRunTest, LongAdvancesAndTheEndOfTheClock) {
         unwatched.Advance(advance, false);
         ExpectSame(watched, unwatched, step++);
     }
+    // Running into the clock's last microsecond: the change due there ends
+    // the advance (it used to fall due again at once, for ever), and the
+    // clock stays there.
+    for (int round = 0; round < 2; ++round) {
+        watched.Advance(NEVER, true);
+        unwatched.Advance(NEVER, false);
+        ExpectSame(watched, unwatched, step++);
+        EXPECT_EQ(watched.backplane.GetTimeline().Now(), NEVER - 1);
+    }
 }
 
 } // namespace

@@ -8,11 +8,13 @@ namespace {
 // Far in virtual time an addition could wrap; the clock itself stops short
 // of NEVER. A duration is at most a period, below 2^25 us, so only a time
 // in the last 2^32 us before NEVER needs the full test: on 32-bit x86 the
-// first is a test of the high word alone.
+// first is a test of the high word alone. A change due at the clock's last
+// microsecond makes the next one never: NEVER - 1 again would be due again
+// at once, for ever.
 uint64_t Later(uint64_t now, uint32_t duration) {
     constexpr uint64_t NEAR_END = NEVER - UINT32_MAX;
     if (now >= NEAR_END && duration > NEVER - 1 - now) {
-        return NEVER - 1;
+        return now < NEVER - 1 ? NEVER - 1 : NEVER;
     }
     return now + duration;
 }
