@@ -209,16 +209,30 @@ int Report::Finish() {
     return Deliver(context_, std::move(result_));
 }
 
+Json Located(const Context &context, const Json &object) {
+    if (context.line == 0) {
+        return object;
+    }
+    Json located = Json::object();
+    if (!object.contains("command")) {
+        located["line"] = context.line;
+    }
+    for (const auto &[key, value] : object.items()) {
+        located[key] = value;
+        if (key == "command") {
+            located["line"] = context.line;
+        }
+    }
+    return located;
+}
+
 int Deliver(Context &context, Result result) {
     const int exitCode = result.exitCode;
     std::ostream &out = *context.out;
     if (context.keep != nullptr) {
         *context.keep = std::move(result);
     } else if (context.json) {
-        if (result.error == "usage") {
-            result.message = context.where + result.message;
-        }
-        WriteJson(out, result.ToJson());
+        WriteJson(out, Located(context, result.ToJson()));
         out << "\n";
     } else if (!result.error.empty()) {
         out.flush();

@@ -138,9 +138,15 @@ struct Context {
     bool json = false;
     std::ostream *out = nullptr;
     std::ostream *err = nullptr;
-    // Where a message comes from, e.g. "line 3: " in a script.
+    // Where a message comes from, e.g. "setup.kov:3: " in a script.
     std::string where;
+    // A script's line number, given in JSON as "line"; 0 outside a script.
+    int line = 0;
+    // A line of a script or of the shell: no shell of its own, no
+    // standard input to read.
     bool inScript = false;
+    // How many scripts run this line, one inside another.
+    int scriptDepth = 0;
     const Catalog *catalog = nullptr;
     // When set, a command's result is kept here instead of printed (the
     // panel reads results, not text).

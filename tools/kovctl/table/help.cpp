@@ -7,10 +7,11 @@ namespace kovctl {
 void PrintOverview(std::ostream &out, const Catalog &catalog) {
     out << "usage: kovctl [--json] [--session FILE] GROUP COMMAND [OPERAND...]\n"
            "       kovctl --session FILE|--owner NAME owner [end]\n"
-           "       kovctl [--json] script FILE|-\n"
+           "       kovctl [--json] script [--keep-going] FILE|-\n"
            "       kovctl [--json] scan\n"
            "       kovctl serve [OPTION...]\n"
-           "       kovctl GROUP [COMMAND] --help\n"
+           "       kovctl [--json] --version\n"
+           "       kovctl help [GROUP [COMMAND]]   (also kovctl GROUP [COMMAND] --help)\n"
            "\n"
            "Commissioning and diagnosis of the kov modules through the driver libraries.\n"
            "\n"
@@ -45,13 +46,16 @@ void PrintOverview(std::ostream &out, const Catalog &catalog) {
            "runs, owner end ends it; it also ends after an hour without a client\n"
            "(--owner-idle SECONDS, 0 never). --owner NAME: an owner without a\n"
            "session file (on the controller, the one kovctl holding its modules).\n"
+           "--version prints kovctl's and the drivers' versions.\n"
            "Exit codes: 0 done, 1 an export answered a failing status, 2 bad\n"
-           "arguments or a faulty ULVEX_SIM_CONFIG (nothing was called), 3 no\n"
-           "simulated backplane, or the simulator lacks the function, or the owner\n"
-           "cannot be reached or ended before it answered, 4 a write failed:\n"
-           "standard output, the simulator's VCD or trace file, or the session's\n"
-           "save, 78 the simulator cannot use the session, 130 Ctrl-C ended a long\n"
-           "sim advance.\n";
+           "arguments, a script file that cannot be read or a faulty\n"
+           "ULVEX_SIM_CONFIG (nothing was called), 3 no simulated backplane, or the\n"
+           "simulator lacks the function, or the owner cannot be reached or ended\n"
+           "before it answered, 4 a write failed: standard output, the simulator's\n"
+           "VCD or trace file, or the session's save, 78 the simulator cannot use\n"
+           "the session, 130 Ctrl-C ended a long sim advance or a script. A script\n"
+           "stops at its first failing line and exits with its code (kovctl help\n"
+           "script).\n";
 }
 
 void PrintGroupHelp(std::ostream &out, const Group &group) {
