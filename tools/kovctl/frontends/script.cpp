@@ -98,6 +98,7 @@ int RunLines(Context &context, std::istream &in, const std::string &file, bool k
         Context lineContext = context;
         lineContext.where = LineName(file, number) + ": ";
         lineContext.line = number;
+        lineContext.file = context.scriptDepth > 0 && context.line > 0 ? file : std::string{};
         lineContext.inScript = true;
         lineContext.scriptDepth = context.scriptDepth + 1;
         const LineRead read = ReadScriptLine(source, line);

@@ -122,6 +122,7 @@ std::string ValueOf(const Operand &operand, const Values::Item &item) {
         return Decimal(item.real);
     case OperandType::TEXT:
     case OperandType::REST:
+    case OperandType::BITS:
         return item.text;
     case OperandType::WHOLE:
     case OperandType::CHOICE:
@@ -214,13 +215,19 @@ Json Located(const Context &context, const Json &object) {
         return object;
     }
     Json located = Json::object();
-    if (!object.contains("command")) {
+    const auto locate = [&] {
+        if (!context.file.empty()) {
+            located["file"] = context.file;
+        }
         located["line"] = context.line;
+    };
+    if (!object.contains("command")) {
+        locate();
     }
     for (const auto &[key, value] : object.items()) {
         located[key] = value;
         if (key == "command") {
-            located["line"] = context.line;
+            locate();
         }
     }
     return located;
