@@ -95,25 +95,25 @@ enum class Reader {
 };
 
 void Greet(std::ostream &screen, Reader reader) {
-    screen << "kovctl shell: one command a line (help [GROUP [COMMAND]] tells them); exit [N], "
+    screen << "kovctl shell: one command a line; help [GROUP [COMMAND]] tells them.\n"
 #if defined(_WIN32)
-              "quit or Ctrl-Z Enter ends it.\n";
-    screen << (reader == Reader::EDITING
-                   ? "The console's line editing and history (arrows, F7); no completion.\n"
-                   : "Plain reader: output is not the console, so no line editing or history.\n");
+              "exit [N], quit or Ctrl-Z Enter ends it. "
+           << (reader == Reader::EDITING
+                   ? "The console's line editing and history (arrows, F7).\n"
+                   : "Plain reader: output is not the console, so no history.\n");
 #else
-              "quit or Ctrl-D ends it.\n";
-    screen << (reader == Reader::EDITING
+              "exit [N], quit or Ctrl-D ends it. "
+           << (reader == Reader::EDITING
                    ? "Line editing and history (libedit); Tab completes.\n"
-                   : "Plain reader: standard output is not a terminal, so no line editing, "
-                     "history or completion.\n");
+                   : "Plain reader: standard output is not a terminal, so no\n"
+                     "line editing, history or completion.\n");
 #endif
     screen.flush();
 }
 
-// Lines as they come, each echoed after "> " as a script shows it; at a
-// terminal, the greeting and prompt go to standard error, so that the
-// output holds only the commands and their results.
+// Lines as they come. From a pipe or a file each is shown after "> " as a
+// script shows it; typed at a terminal, the greeting and prompt go to
+// standard error, so that the output holds only the results.
 int ReadPlain(Context &context, Reader reader) {
     const bool prompted = reader == Reader::PLAIN_AT_TERMINAL;
     if (prompted) {
@@ -147,7 +147,8 @@ int ReadPlain(Context &context, Reader reader) {
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        if (!context.json && line.find_first_not_of(" \t") != std::string::npos) {
+        // A typed line is on the screen already, as in sh.
+        if (!prompted && !context.json) {
             const std::vector<std::string> words = SplitLine(line);
             std::string echo;
             for (const std::string &word : words) {
@@ -336,8 +337,8 @@ const Command &ShellCommand() {
         "kept in ~/.kovctl_history; on Windows the console's own editing and\n"
         "history (arrows, F7) serve, without completion. Otherwise a plain reader\n"
         "takes the lines: typed at a terminal (kovctl shell | tee log) with its\n"
-        "greeting and prompt on standard error; from a pipe or a file without\n"
-        "either, each line shown after \"> \" as a script shows it.",
+        "greeting and prompt on standard error (as sh), from a pipe or a file\n"
+        "without either, each line shown after \"> \" as a script shows it.",
         {},
         PanelOffer::NOT_OFFERED};
     return SHELL;
