@@ -118,7 +118,8 @@ int Inputs(Context &context, const Command &command, const Values &values) {
         return Done(context, command, lines);
     }
     for (const Values::Item &word : words) {
-        lines = static_cast<int32_t>((static_cast<uint64_t>(lines) & ~static_cast<uint64_t>(word.whole)) | word.wide);
+        lines = static_cast<int32_t>(
+            (static_cast<uint64_t>(lines) & ~static_cast<uint64_t>(word.whole)) | word.wide);
     }
     return Done(context, command, SIM(ulvex_sim_pwm_set_inputs)(slot, static_cast<uint8_t>(lines)));
 }

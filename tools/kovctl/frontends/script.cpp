@@ -72,8 +72,9 @@ namespace {
 int ScriptFault(Context &context, const std::string &message) {
     context.out->flush();
     if (context.json) {
-        WriteJson(*context.out,
-                  Located(context, {{"command", "script"}, {"error", "usage"}, {"message", message}}));
+        WriteJson(
+            *context.out,
+            Located(context, {{"command", "script"}, {"error", "usage"}, {"message", message}}));
         *context.out << "\n";
     } else {
         *context.err << context.where << "kovctl script: " << message << "\n";
@@ -133,7 +134,8 @@ int RunLines(Context &context, std::istream &in, const std::string &file, bool k
         if (!keepGoing && result != EXIT_INTERRUPTED) {
             context.out->flush();
             *context.err << "kovctl script: stopped at " << LineName(file, number) << " (exit "
-                         << result << "); the lines after it did not run (--keep-going runs them)\n";
+                         << result
+                         << "); the lines after it did not run (--keep-going runs them)\n";
             context.err->flush();
             return result;
         }
@@ -166,9 +168,9 @@ int RunScript(Context &context, const std::string &file, bool keepGoing) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         const int reason = errno;
-        return ScriptFault(context, "cannot read " + QuoteOperand(file) +
-                                        (reason != 0 ? ": " + std::string{std::strerror(reason)}
-                                                     : std::string{}));
+        return ScriptFault(
+            context, "cannot read " + QuoteOperand(file) +
+                         (reason != 0 ? ": " + std::string{std::strerror(reason)} : std::string{}));
     }
     return RunLines(context, in, file, keepGoing);
 }

@@ -310,7 +310,8 @@ int RunShell(Context &context, const Command &command, const Values & /*values*/
     }
     return Interact(context);
 #else
-    return InteractiveTerminal() ? Interact(context) : ReadPlain(context, Reader::PLAIN_AT_TERMINAL);
+    return InteractiveTerminal() ? Interact(context)
+                                 : ReadPlain(context, Reader::PLAIN_AT_TERMINAL);
 #endif
 }
 

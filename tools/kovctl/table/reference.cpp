@@ -111,7 +111,8 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
            "    local skip=\n"
            "    for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
            "        if [[ -n $skip ]]; then skip=; continue; fi\n"
-           "        case $word in --session|--new-session|--owner|--owner-idle) skip=1; continue ;; "
+           "        case $word in --session|--new-session|--owner|--owner-idle) skip=1; continue "
+           ";; "
            "esac\n"
            "        [[ $word == --* ]] || words+=(\"$word\")\n"
            "    done\n"
@@ -214,7 +215,8 @@ void PrintManPage(std::ostream &out, const Catalog &catalog) {
         out << ".TP\n.B " << status.code << "\n" << Roff(meaning) << ".\n";
     }
     out << ".PP\n"
-           "A script exits with the code of the line that stopped it, or with \\fB\\-\\-keep\\-going\\fR\n"
+           "A script exits with the code of the line that stopped it, or with "
+           "\\fB\\-\\-keep\\-going\\fR\n"
            "that of its first failing line; the shell with that of its last command, or the\n"
            "status \\fBexit\\fR names.\n"
            ".SH ENVIRONMENT\n"
