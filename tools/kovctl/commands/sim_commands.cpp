@@ -113,14 +113,15 @@ int Inputs(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
     const std::vector<Values::Item> &words = values.Items(1);
     const bool wholeFirst = static_cast<uint64_t>(words.front().whole) == UINT8_MAX;
-    int32_t lines = wholeFirst ? 0 : SIM(ulvex_sim_pwm_get_inputs)(slot);
-    if (lines < 0) {
-        return Done(context, command, lines);
+    const int32_t before = wholeFirst ? 0 : SIM(ulvex_sim_pwm_get_inputs)(slot);
+    if (before < 0) {
+        return Done(context, command, before);
     }
-    for (const Values::Item &word : words) {
-        lines = static_cast<int32_t>(
-            (static_cast<uint64_t>(lines) & ~static_cast<uint64_t>(word.whole)) | word.wide);
-    }
+    const uint64_t lines =
+        std::accumulate(words.begin(), words.end(), static_cast<uint64_t>(before),
+                        [](uint64_t now, const Values::Item &word) {
+                            return (now & ~static_cast<uint64_t>(word.whole)) | word.wide;
+                        });
     return Done(context, command, SIM(ulvex_sim_pwm_set_inputs)(slot, static_cast<uint8_t>(lines)));
 }
 

@@ -97,10 +97,9 @@ enum class Reader {
 void Greet(std::ostream &screen, Reader reader) {
     screen << "kovctl shell: one command a line; help [GROUP [COMMAND]] tells them.\n"
 #if defined(_WIN32)
-              "exit [N], quit or Ctrl-Z Enter ends it. "
-           << (reader == Reader::EDITING
-                   ? "The console's line editing and history (arrows, F7).\n"
-                   : "Plain reader: output is not the console, so no history.\n");
+              "exit [N], quit or Ctrl-Z Enter ends it. The console's line editing and\n"
+              "history (arrows, F7).\n";
+    static_cast<void>(reader);
 #else
               "exit [N], quit or Ctrl-D ends it. "
            << (reader == Reader::EDITING
@@ -171,14 +170,17 @@ int ReadPlain(Context &context, Reader reader) {
 #if defined(_WIN32)
 
 // The console in its cooked mode edits the line and keeps the history (the
-// arrow keys, F7); completion it has not.
+// arrow keys, F7), whatever the output is; completion it has not. With the
+// output elsewhere (| tee log), the greeting and prompt go to standard
+// error, as sh's do.
 int Interact(Context &context) {
-    Greet(*context.out, Reader::EDITING);
+    std::ostream &screen = InteractiveTerminal() ? *context.out : *context.err;
+    Greet(screen, Reader::EDITING);
     int last = EXIT_OK;
     std::string line;
     for (;;) {
-        *context.out << PROMPT;
-        context.out->flush();
+        screen << PROMPT;
+        screen.flush();
         if (!std::getline(std::cin, line)) {
             // Ctrl-C ends the console's read at once, and its handler runs on
             // a thread of its own: give it a moment to say so.
@@ -188,7 +190,7 @@ int Interact(Context &context) {
             if (Interrupted()) {
                 ClearInterrupt();
                 std::cin.clear();
-                *context.out << "\n";
+                screen << "\n";
                 continue;
             }
             break;
@@ -197,7 +199,7 @@ int Interact(Context &context) {
             break;
         }
     }
-    *context.out << "\n";
+    screen << "\n";
     return last;
 }
 
@@ -304,10 +306,6 @@ int RunShell(Context &context, const Command &command, const Values & /*values*/
         return ReadPlain(context, Reader::PLAIN);
     }
 #if defined(_WIN32)
-    // The console edits a typed line whatever the output is.
-    if (!InteractiveTerminal()) {
-        Greet(*context.err, Reader::PLAIN_AT_TERMINAL);
-    }
     return Interact(context);
 #else
     return InteractiveTerminal() ? Interact(context)
@@ -332,14 +330,15 @@ const Command &ShellCommand() {
         "without N (and at the end of input) with the last command's status, as sh\n"
         "does. help [GROUP [COMMAND]] tells a group's or a command's use; script\n"
         "FILE runs a file's lines. Ctrl-C ends a watch, and at the prompt gives a\n"
-        "new prompt. Line editing only where input and output are a terminal (the\n"
-        "greeting says which reader runs): on Linux (libedit) the arrow keys edit\n"
-        "and recall lines, Tab completes groups, commands and names, the history is\n"
-        "kept in ~/.kovctl_history; on Windows the console's own editing and\n"
-        "history (arrows, F7) serve, without completion. Otherwise a plain reader\n"
-        "takes the lines: typed at a terminal (kovctl shell | tee log) with its\n"
-        "greeting and prompt on standard error (as sh), from a pipe or a file\n"
-        "without either, each line shown after \"> \" as a script shows it.",
+        "new prompt. The greeting says which reader takes the lines. On Linux,\n"
+        "with input and output at a terminal, libedit: the arrow keys edit and\n"
+        "recall lines, Tab completes groups, commands and names, the history is kept\n"
+        "in ~/.kovctl_history; typed at a terminal with the output elsewhere\n"
+        "(kovctl shell | tee log), a plain reader without editing. On Windows, with\n"
+        "input at the console, the console's own editing and history (arrows, F7),\n"
+        "without completion. With the output elsewhere the greeting and prompt go\n"
+        "to standard error, as sh's do. From a pipe or a file there is neither, and\n"
+        "each line is shown after \"> \" as a script shows it.",
         {},
         PanelOffer::NOT_OFFERED};
     return SHELL;
