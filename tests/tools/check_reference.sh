@@ -36,6 +36,11 @@ if [ -n "$warnings" ]; then
     echo "the manual page: $warnings" >&2
     exit 1
 fi
+# The NAME line as whatis and apropos index it.
+if ! lexgrog "$manual" | grep -qF -- '"kovctl - '; then
+    echo "the manual page's NAME line is not one lexgrog reads: $(lexgrog "$manual" 2>&1)" >&2
+    exit 1
+fi
 text=$(groff -man -Tutf8 "$manual" 2>/dev/null | sed 's/.\x08//g')
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES \
     "SEE ALSO" "pwm: kov_Varnel" "enc: kov_Ostrin" "watch:" "plan:" "status:" "sim:" \
