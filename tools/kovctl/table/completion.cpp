@@ -28,6 +28,13 @@ std::vector<std::string> Completions(const Catalog &catalog, std::span<const std
         }
         words.push_back(word);
     }
+    // After help: a group, then one of its commands, as a line names them.
+    const bool help = !words.empty() && words[0] == "help";
+    if (help && words.size() <= 2) {
+        words.erase(words.begin());
+    } else if (help) {
+        return {};
+    }
     if (prefix.starts_with("--")) {
         for (const std::string_view option : GLOBAL_OPTIONS) {
             Add(out, option, prefix);
@@ -40,8 +47,10 @@ std::vector<std::string> Completions(const Catalog &catalog, std::span<const std
         for (const Command &command : catalog.top) {
             Add(out, command.group, prefix);
         }
-        for (const std::string_view word : SHELL_WORDS) {
-            Add(out, word, prefix);
+        if (!help) {
+            for (const std::string_view word : SHELL_WORDS) {
+                Add(out, word, prefix);
+            }
         }
     } else {
         const auto group = std::find_if(catalog.groups.begin(), catalog.groups.end(),
