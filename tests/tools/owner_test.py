@@ -202,8 +202,15 @@ class Owner(unittest.TestCase):
                                  ("time: %s us\n" % got.group(1), "", 0))
 
     def test_a_script_from_standard_input_runs_each_line_as_it_comes(self):
+        for words in (["script", "-"], ["script", "--keep-going", "-"]):
+            with self.subTest(words=words):
+                self.kovctl("--session", "s.state", "owner", "end")
+                self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+                self.script_line_by_line(words)
+
+    def script_line_by_line(self, words):
         # Unbuffered: a line read leaves the next in the pipe, for select.
-        script = subprocess.Popen([KOVCTL, "--session", "s.state", "script", "-"], bufsize=0,
+        script = subprocess.Popen([KOVCTL, "--session", "s.state", *words], bufsize=0,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, cwd=self.where, env=self.env)
 

@@ -474,8 +474,13 @@ int Client::RunWords(std::vector<std::string> words, bool inScript) {
     if (!bare.empty() && bare[0] == "watch" && bare.size() >= 2 && !AsksHelp(bare)) {
         return Watch(std::move(request));
     }
-    const bool readsInput = (bare.size() == 2 && bare[0] == "script" && bare[1] == "-") ||
-                            (bare.size() == 1 && bare[0] == "shell");
+    // script - (its --keep-going anywhere on the line), or the shell.
+    std::vector<std::string> scriptWords;
+    std::copy_if(bare.begin(), bare.end(), std::back_inserter(scriptWords),
+                 [](const std::string &word) { return word != KEEP_GOING_OPTION; });
+    const bool readsInput =
+        (scriptWords.size() == 2 && scriptWords[0] == "script" && scriptWords[1] == "-") ||
+        (bare.size() == 1 && bare[0] == "shell");
     if (readsInput && !inScript) {
         request.withInput = true;
         if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
