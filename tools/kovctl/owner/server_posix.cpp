@@ -606,6 +606,13 @@ void Owner::Handle(Client &client, const Frame &frame) {
         }
         return;
     case Kind::INPUT: {
+        // Sent once for each WANT_INPUT: what the owner holds stays bounded.
+        if (!client.inputAsked) {
+            LogError("a client sent input that was not asked for; it is dropped");
+            client.closed = true;
+            client.interrupt = true;
+            return;
+        }
         Reader reader(frame.payload);
         const bool ended = reader.U8() != 0;
         client.input += reader.Text();
