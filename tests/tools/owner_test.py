@@ -527,6 +527,7 @@ class Owner(unittest.TestCase):
         self.busy_backplane()
         serve, request = self.open_panel("s.state")
         answers = []
+        steps = []
         pulse = threading.Thread(target=lambda: answers.append(request(
             "/api/run", {"command": "sim trigger 2 pulse 3600000000"})))
         try:
@@ -541,10 +542,25 @@ class Owner(unittest.TestCase):
             self.assertEqual(status, 200)
             self.assertTrue(0 < state["clock"]["pending_us"] < 3600000000, state["clock"])
             self.assertTrue(pulse.is_alive())
+            # Steps wait behind it, 16 with it at most; then the panel is busy.
+            steps = [threading.Thread(target=request, args=("/api/clock", {"step_us": 1}))
+                     for _ in range(15)]
+            for step in steps:
+                step.start()
+            began = int(first.split()[1])  # the clock is paused: the pulse's start
+
+            def queued_us():
+                live = request("/api/live")[1]
+                left = 3600000000 - (live["time_us"] - began)
+                return live["clock"]["pending_us"] - left
+            self.wait_for(lambda: queued_us() == 15, "the steps queued")
+            self.assertEqual(request("/api/clock", {"step_us": 1})[0], 503)
         finally:
             # Ctrl-C closes the panel, and ends the pulse as in a client.
             self.close_panel(serve)
             pulse.join(timeout=PATIENCE_S)
+            for step in steps:
+                step.join(timeout=PATIENCE_S)
         # Its answer says how far it got, as kovctl's would.
         status, answer = answers[0]
         self.assertEqual((status, answer["exit_code"]), (200, 130), answer)
