@@ -105,7 +105,7 @@ int RunLines(Context &context, std::istream &in) {
         if (words.empty()) {
             continue;
         }
-        if (!context.json) {
+        if (!context.json && !context.quiet) {
             std::string echo;
             for (const std::string &word : words) {
                 echo += (echo.empty() ? "" : " ") + word;
@@ -162,7 +162,7 @@ int Script(Context &context, const Command &command, const Values &values) {
 }
 
 constexpr Operand SCRIPT_FILE[] = {
-    {.placeholder = "FILE|-", .what = "script file", .type = OperandType::TEXT}};
+    {.placeholder = "FILE|-", .what = "script file", .type = OperandType::TEXT, .file = true}};
 
 } // namespace
 

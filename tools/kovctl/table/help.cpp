@@ -5,7 +5,7 @@
 namespace kovctl {
 
 void PrintOverview(std::ostream &out, const Catalog &catalog) {
-    out << "usage: kovctl [--json] [--session FILE] GROUP COMMAND [OPERAND...]\n"
+    out << "usage: kovctl [OPTION...] GROUP COMMAND [COMMAND OPTION...] [--] [OPERAND...]\n"
            "       kovctl --session FILE|--owner NAME owner [end]\n"
            "       kovctl [--json] script FILE|-\n"
            "       kovctl [--json] scan\n"
@@ -36,6 +36,15 @@ void PrintOverview(std::ostream &out, const Catalog &catalog) {
            "get-<name>. --json prints one JSON object per command (always valid\n"
            "JSON: bytes that are no UTF-8 show as U+FFFD). Messages quote at most 40\n"
            "characters of an operand.\n"
+           "Options: -j/--json, -q/--quiet (nothing on standard output when the\n"
+           "command succeeds; warnings and failures still on standard error),\n"
+           "-s/--session FILE, --new-session FILE, --owner NAME, --owner-idle\n"
+           "SECONDS, -V/--version, -h/--help; a command's own (watch's -i/--interval,\n"
+           "-n/--count, --csv) after its name. --name=VALUE is --name VALUE; short\n"
+           "options combine (-jq) and take a value joined too (-i250ms); -- ends the\n"
+           "options. A time or frequency option takes a unit (--interval 1s). A flag\n"
+           "given twice counts once; an option with a value given twice, an unknown\n"
+           "one and options that conflict (--json with --quiet or --csv) are refused.\n"
            "--session FILE runs the command in FILE's owner: one kovctl process,\n"
            "started detached at the first use, that holds the simulated backplane\n"
            "(kept in FILE, saved after every change) and the drivers' tables for its\n"
