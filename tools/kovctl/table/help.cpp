@@ -84,6 +84,17 @@ void PrintCommandHelp(std::ostream &out, const Command &command) {
     if (!command.details.empty()) {
         out << command.details << "\n";
     }
+    bool listed = false;
+    for (const Option &option : command.options) {
+        if (option.summary.empty()) {
+            continue; // said by the details
+        }
+        out << (listed ? "" : "options:\n") << "  "
+            << (option.shortName != 0 ? "-" + std::string(1, option.shortName) + ", " : "")
+            << option.name << (option.placeholder.empty() ? "" : " ") << option.placeholder
+            << "\n      " << option.summary << "\n";
+        listed = true;
+    }
 }
 
 } // namespace kovctl

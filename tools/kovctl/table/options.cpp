@@ -235,6 +235,14 @@ class Reader {
         return names;
     }
 
+    std::string OwnNames() const {
+        std::string list;
+        for (const Option &option : CommandOptions()) {
+            list += (list.empty() ? "" : ", ") + std::string{option.name};
+        }
+        return list;
+    }
+
     std::string Shorts() const {
         std::string list;
         const auto add = [&](const Option &option) {
@@ -253,8 +261,10 @@ class Reader {
         const std::string_view best = Suggest(name, Names());
         if (!best.empty()) {
             message += "; did you mean '" + std::string{best} + "'?";
+        } else if (command_ != nullptr && command_->options.empty()) {
+            message += ": " + FullName(*command_) + " has no options of its own";
         } else if (command_ != nullptr) {
-            message += " for " + FullName(*command_);
+            message += " (" + FullName(*command_) + "'s own: " + OwnNames() + ")";
         }
         return Refuse(message);
     }

@@ -99,10 +99,16 @@ std::string ValuedPattern(const Catalog &catalog, bool files) {
     return pattern;
 }
 
+// Sorted, as compgen offers them in this order.
 std::string OptionNames(std::span<const Option> options) {
-    std::string names;
+    std::vector<std::string_view> sorted;
     for (const Option &option : options) {
-        names += (names.empty() ? "" : " ") + std::string{option.name};
+        sorted.push_back(option.name);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    std::string names;
+    for (const std::string_view name : sorted) {
+        names += (names.empty() ? "" : " ") + std::string{name};
     }
     return names;
 }
