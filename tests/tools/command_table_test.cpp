@@ -246,8 +246,7 @@ TEST(ParseOperands, ReadsTheMicroSignAsItArrives) {
 
 // kovctl's own catalogue, as main.cpp makes it.
 struct Kovctl {
-    const Command top[4] = {ScriptCommand(), ShellCommand(), ScanCommand(),
-                            serve::ServeCommand()};
+    const Command top[4] = {ScriptCommand(), ShellCommand(), ScanCommand(), serve::ServeCommand()};
     const Catalog catalog{Groups(), top};
 };
 
@@ -337,8 +336,8 @@ TEST(NormalizeOptions, RefusesMistakesNamingTheFix) {
          "pwm firmware"},
         {"pwm firmware 2 --csv", "unknown option '--csv': pwm firmware has no options of its own",
          "pwm firmware"},
-        {"watch di 2 --rate 3", "unknown option '--rate' (watch di's own: --interval, --count, --csv)",
-         "watch di"},
+        {"watch di 2 --rate 3",
+         "unknown option '--rate' (watch di's own: --interval, --count, --csv)", "watch di"},
         {"--csv", "'--csv' is an option of a command: give it after the command's name", ""},
         {"watch di 2 -n 1 --count 2", "--count given twice; give it once", "watch di"},
         {"-s a.state -s b.state sim now", "--session given twice; give it once", ""},

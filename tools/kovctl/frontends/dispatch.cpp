@@ -191,7 +191,7 @@ int NormalizeLine(Context &context, std::vector<std::string> &tokens) {
     const std::span<const std::string> typed{tokens.data(), OptionsEnd(tokens)};
     if (std::any_of(typed.begin(), typed.end(), [](const std::string &word) {
             return word == "--json" || (word.size() > 1 && word[0] == '-' && word[1] != '-' &&
-                                         word.find('j') != std::string::npos);
+                                        word.find('j') != std::string::npos);
         })) {
         context.json = true;
     }
@@ -230,9 +230,8 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
         return EXIT_OK;
     }
     const std::vector<std::string> rest(tokens.begin() + 1, tokens.end());
-    const bool wantsHelp =
-        std::any_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(OptionsEnd(rest)),
-                    IsHelp);
+    const bool wantsHelp = std::any_of(
+        rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(OptionsEnd(rest)), IsHelp);
     if (const auto top = topNamed(tokens[0]); top != catalog.top.end()) {
         if (wantsHelp) {
             PrintCommandHelp(*context.out, *top);

@@ -411,10 +411,11 @@ constexpr Option OPTIONS[] = {
 } // namespace
 
 const Command &ServeCommand() {
-    static constexpr Command SERVE{
-        "serve",       "",      {}, "the test panel in a browser, served by this process", "",
-        Kind::CHANGES, &Serve,  SERVE_DETAILS,
-        OPTIONS,       PanelOffer::NOT_OFFERED};
+    static constexpr Command SERVE{"serve", "",
+                                   {},      "the test panel in a browser, served by this process",
+                                   "",      Kind::CHANGES,
+                                   &Serve,  SERVE_DETAILS,
+                                   OPTIONS, PanelOffer::NOT_OFFERED};
     return SERVE;
 }
 

@@ -319,7 +319,8 @@ class Reader {
     bool Value(const Option &option, std::string &value) {
         const std::string name{option.name};
         if (option.arg != OptionArg::NUMBER) {
-            return !value.empty() || Refuse(name + " needs " + std::string{option.placeholder}, &option);
+            return !value.empty() ||
+                   Refuse(name + " needs " + std::string{option.placeholder}, &option);
         }
         std::string error;
         std::optional<uint64_t> number;
@@ -356,8 +357,9 @@ class Reader {
             }
             value = tokens_[next_++];
         }
-        const auto seen =
-            std::find_if(seen_.begin(), seen_.end(), [&](const Taken &t) { return t.option->name == option.name; });
+        const auto seen = std::find_if(seen_.begin(), seen_.end(), [&](const Taken &t) {
+            return t.option->name == option.name;
+        });
         if (seen != seen_.end()) {
             if (option.placeholder.empty()) {
                 return true; // a flag given again says the same
@@ -431,14 +433,15 @@ class Reader {
             while (!names.empty()) {
                 const std::size_t space = names.find(' ');
                 const std::string_view other = names.substr(0, space);
-                names = space == std::string_view::npos ? std::string_view{}
-                                                        : names.substr(space + 1);
+                names =
+                    space == std::string_view::npos ? std::string_view{} : names.substr(space + 1);
                 const bool both = std::any_of(seen_.begin(), seen_.end(), [&](const Taken &t) {
                     return t.option->name == other;
                 });
                 if (both) {
                     // Both kovctl's own: said as the line's mistake.
-                    const Option *either = ByName(GLOBAL, other) != nullptr ? taken.option : nullptr;
+                    const Option *either =
+                        ByName(GLOBAL, other) != nullptr ? taken.option : nullptr;
                     return Refuse(std::string{taken.option->name} + " and " + std::string{other} +
                                       " cannot stand together: give one of them",
                                   either);

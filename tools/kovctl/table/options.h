@@ -43,7 +43,7 @@ bool IsOptionWord(std::string_view word);
 
 struct OptionRefusal {
     std::string message;
-    std::string helpAt; // "kovctl --help", or the command's help
+    std::string helpAt;               // "kovctl --help", or the command's help
     const Command *command = nullptr; // the line's command, when known
 };
 

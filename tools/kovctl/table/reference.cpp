@@ -119,8 +119,7 @@ void BashCommand(std::ostream &out, const Catalog &catalog, const Command &comma
                  std::vector<std::string> before, std::ostream &options) {
     const std::string name = FullName(command);
     if (!command.options.empty()) {
-        options << "    \"" << name << "\") options='" << OptionNames(command.options)
-                << "' ;;\n";
+        options << "    \"" << name << "\") options='" << OptionNames(command.options) << "' ;;\n";
     }
     std::size_t position = 0;
     for (const Operand &operand : command.operands) {
@@ -217,8 +216,8 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
     }
     for (const Group &group : catalog.groups) {
         for (const Command &command : group.commands) {
-            BashCommand(out, catalog, command,
-                        {std::string{group.name}, std::string{command.name}}, options);
+            BashCommand(out, catalog, command, {std::string{group.name}, std::string{command.name}},
+                        options);
         }
     }
     out << "    esac\n"
