@@ -78,15 +78,14 @@ int TakeGlobalOptions(Context &context, std::vector<std::string> &tokens, bool &
     const std::size_t end = OptionsEnd(tokens);
     for (std::size_t at = 0; at < tokens.size(); ++at) {
         const std::string &token = tokens[at];
-        if (at >= end) {
-            kept.push_back(token);
-        } else if (token == "--json") {
+        const bool option = at < end;
+        if (option && token == "--json") {
             context.json = true;
-        } else if (token == "--quiet") {
+        } else if (option && token == "--quiet") {
             context.quiet = true;
-        } else if (token == "--version") {
+        } else if (option && token == "--version") {
             version = true;
-        } else if (token == SESSION_OPTION || token == NEW_SESSION_OPTION) {
+        } else if (option && (token == SESSION_OPTION || token == NEW_SESSION_OPTION)) {
             return GeneralError(context, token + " belongs on kovctl's own command line, before "
                                                  "the first command runs");
         } else {

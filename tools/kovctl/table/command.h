@@ -47,6 +47,8 @@ enum class Repeat {
     ONE_OR_MORE, // to the end of the line
 };
 
+// The fields in the order a row reads, not packed: the rows are constants.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct Operand {
     std::string_view placeholder = {}; // as the usage line shows it: "SLOT"; empty: the choices
     std::string_view what = {};        // as messages name it: "slot"

@@ -1,6 +1,7 @@
 #include "table/options.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "table/numbers.h"
@@ -11,7 +12,7 @@ namespace kovctl {
 
 namespace {
 
-constexpr uint64_t MAX_IDLE_SECONDS = 7U * 24U * 3600U;
+constexpr uint64_t MAX_IDLE_SECONDS = uint64_t{7} * 24 * 3600;
 
 constexpr Option GLOBAL[] = {
     {.name = "--json",
@@ -226,12 +227,10 @@ class Reader {
 
     std::vector<std::string_view> Names() const {
         std::vector<std::string_view> names;
-        for (const Option &option : GLOBAL) {
-            names.push_back(option.name);
-        }
-        for (const Option &option : CommandOptions()) {
-            names.push_back(option.name);
-        }
+        const auto name = [](const Option &option) { return option.name; };
+        std::transform(std::begin(GLOBAL), std::end(GLOBAL), std::back_inserter(names), name);
+        const std::span<const Option> own = CommandOptions();
+        std::transform(own.begin(), own.end(), std::back_inserter(names), name);
         return names;
     }
 

@@ -1,6 +1,7 @@
 #include "table/reference.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -102,9 +103,8 @@ std::string ValuedPattern(const Catalog &catalog, bool files) {
 // Sorted, as compgen offers them in this order.
 std::string OptionNames(std::span<const Option> options) {
     std::vector<std::string_view> sorted;
-    for (const Option &option : options) {
-        sorted.push_back(option.name);
-    }
+    std::transform(options.begin(), options.end(), std::back_inserter(sorted),
+                   [](const Option &option) { return option.name; });
     std::sort(sorted.begin(), sorted.end());
     std::string names;
     for (const std::string_view name : sorted) {
