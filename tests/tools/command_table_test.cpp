@@ -348,6 +348,9 @@ TEST(NormalizeOptions, RefusesMistakesNamingTheFix) {
         {"watch di 2 -i", "--interval needs MS", "watch di"},
         {"--session --json sim now", "--session needs FILE", ""},
         {"--json=yes scan", "--json takes no value, not '--json=yes'", ""},
+        {"-json scan", "unknown option '-json'; did you mean '--json'?", ""},
+        {"watch di 2 -interval=5", "unknown option '-interval=5'; did you mean '--interval'?",
+         "watch di"},
         {"watch di 2 -i 2h",
          "--interval: unknown unit in '2h' (us, ms, s; u or the micro sign in us)", "watch di"},
         {"watch di 2 -i 1.5us", "--interval: '1.5us' is not a whole number of milliseconds",
@@ -384,6 +387,8 @@ TEST(Completions, SkipOptionsAndTheirValues) {
         {"pwm count-mode -j 2 0", "b", {"burst"}},
         {"watch di -- 2", "--c", {}},
         {"watch di 2 --interval", "", {}},
+        {"-js", "", {}},
+        {"-i10s watch", "", {"di", "enc"}},
     };
     for (const Row &row : rows) {
         const std::vector<std::string> before = Words(row.before);

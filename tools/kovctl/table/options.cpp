@@ -290,6 +290,13 @@ class Reader {
     }
 
     bool Short(const std::string &word) {
+        // "-json" would read as -j -s on: a long name with one dash is meant long.
+        const std::string spelled = "-" + word.substr(0, word.find('='));
+        bool anyCommand = false;
+        if (spelled.size() > 3 && Find(spelled, anyCommand) != nullptr) {
+            return Refuse("unknown option " + QuoteOperand(word) + "; did you mean '" + spelled +
+                          "'?");
+        }
         for (std::size_t at = 1; at < word.size(); ++at) {
             bool pending = false;
             const Option *option = FindShort(word[at], pending);
@@ -529,9 +536,18 @@ bool TakesNextWord(const Catalog &catalog, std::string_view word) {
     if (word.starts_with("--")) {
         return valued(any([&](std::span<const Option> options) { return ByName(options, word); }));
     }
-    // -ji: the letters before the last are flags; the last takes the next word.
-    return valued(
-        any([&](std::span<const Option> options) { return ByShort(options, word.back()); }));
+    // -ji: flags, then one letter that takes a value, joined (-i10) or next.
+    for (std::size_t at = 1; at < word.size(); ++at) {
+        const Option *option =
+            any([&](std::span<const Option> options) { return ByShort(options, word[at]); });
+        if (option == nullptr) {
+            return false;
+        }
+        if (valued(option)) {
+            return at + 1 == word.size();
+        }
+    }
+    return false;
 }
 
 bool NormalizeOptions(const Catalog &catalog, std::vector<std::string> &tokens,
