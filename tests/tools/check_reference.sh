@@ -37,6 +37,8 @@ expect "firmware" kovctl -s bench.state pwm fi
 expect "firmware" kovctl --session=bench.state pwm fi
 expect "firmware" kovctl --session = bench.state pwm fi
 expect "firmware" kovctl -j --owner-idle 90s pwm fi
+expect "firmware" kovctl -js bench.state pwm fi
+expect "firmware" kovctl -qs bench.state -i10s pwm fi
 expect "pwm" kovctl -- pw
 expect "burst" kovctl pwm count-mode -q 2 0 b
 expect "--count --csv" kovctl watch di 2 -i 10 --c
@@ -57,6 +59,7 @@ expect "commission.kov" kovctl --json script co
 expect "capture.vcd" kovctl sim vcd ca
 expect "capture.vcd commission.kov" kovctl --session ""
 expect "commission.kov" kovctl -s co
+expect "commission.kov" kovctl -js co
 expect "commission.kov" kovctl --session=co
 expect "commission.kov" kovctl --new-session = co
 expect "capture.vcd" kovctl serve --token-file ca

@@ -159,6 +159,8 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
            "    else\n"
            "        option=$prev\n"
            "    fi\n"
+           "    # Short letters together (-js): the last may take a value.\n"
+           "    [[ $option =~ ^-[A-Za-z]+$ ]] && option=-${option: -1}\n"
            "    case $option in\n"
            "    "
         << ValuedPattern(catalog, true)
@@ -173,6 +175,7 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
            "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
            "        word=${COMP_WORDS[i]}\n"
            "        if [[ -z $ended ]]; then\n"
+           "            [[ $word =~ ^-[A-Za-z]+$ ]] && word=-${word: -1}\n"
            "            case $word in\n"
            "            --) ended=1; continue ;;\n"
            "            "
