@@ -70,11 +70,26 @@ if [ -n "$warnings" ]; then
     echo "the manual page: $warnings" >&2
     exit 1
 fi
+# The NAME line as whatis and apropos index it.
+if ! lexgrog "$manual" | grep -qF -- '"kovctl - '; then
+    echo "the manual page's NAME line is not one lexgrog reads: $(lexgrog "$manual" 2>&1)" >&2
+    exit 1
+fi
 text=$(groff -man -Tutf8 "$manual" 2>/dev/null | sed 's/.\x08//g')
-for section in "pwm: kov_Varnel" "enc: kov_Ostrin" "watch:" "plan:" "status:" "sim:" "EXIT STATUS" \
-    "kovctl sim stick SLOT AXIS LINE=0|1...|none" "--session FILE" "-q, --quiet"; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES \
+    "SEE ALSO" "pwm: kov_Varnel" "enc: kov_Ostrin" "watch:" "plan:" "status:" "sim:" \
+    "kovctl sim stick SLOT AXIS LINE=0|1...|none" "--session FILE" "--version" "--keep-going" \
+    "Ctrl-C ended a long sim advance or a script" "-q, --quiet"; do
     if ! grep -qF -- "$section" <<<"$text"; then
         echo "the manual page lacks '$section'" >&2
+        exit 1
+    fi
+done
+# serve's option list as tagged paragraphs: each option opens a line of its
+# own, its text not run into the next option's column.
+for option in "--port N" "--token-file FILE" "--allow-remote-writes"; do
+    if ! grep -qE -- "^ +$option\$" <<<"$text"; then
+        echo "the manual page's serve options are reflowed: no line '$option'" >&2
         exit 1
     fi
 done

@@ -88,6 +88,13 @@ TEST_F(WithDummy, CompletionOffersItAndItsChoices) {
     EXPECT_EQ(Completions(catalog_, group, "dum"), std::vector<std::string>{"dummy"});
     const std::vector<std::string> atLevel{"pwm", "dummy", "2"};
     EXPECT_EQ(Completions(catalog_, atLevel, ""), (std::vector<std::string>{"high", "low"}));
+    // help GROUP COMMAND names it as a line does, and takes nothing after it.
+    const std::vector<std::string> help{"help", "pwm"};
+    EXPECT_EQ(Completions(catalog_, help, "dum"), std::vector<std::string>{"dummy"});
+    const std::vector<std::string> helpDone{"help", "pwm", "dummy"};
+    EXPECT_TRUE(Completions(catalog_, helpDone, "").empty());
+    EXPECT_NE(Run({"help", "pwm", "dummy"}).out.find("a command only this test has"),
+              std::string::npos);
     std::ostringstream script;
     PrintBashCompletion(script, catalog_);
     EXPECT_NE(script.str().find("\"pwm dummy 1\") choices='high low' ;;"), std::string::npos);

@@ -151,7 +151,7 @@ class Sampler {
             sample["status"] = status;
             sample["status_name"] = text.name;
             sample["status_meaning"] = text.meaning;
-            WriteJson(out, sample);
+            WriteJson(out, Located(context_, sample));
             out << "\n";
             break;
         }

@@ -28,7 +28,7 @@ bool IsHelp(std::string_view token) {
 int GeneralError(Context &context, const std::string &message,
                  std::string_view helpAt = "kovctl --help") {
     if (context.json) {
-        WriteJson(*context.out, {{"error", "usage"}, {"message", context.where + message}});
+        WriteJson(*context.out, Located(context, {{"error", "usage"}, {"message", message}}));
         *context.out << "\n";
     } else {
         *context.err << context.where << "kovctl: " << message << "\n"
@@ -69,6 +69,44 @@ int UnknownCommand(Context &context, const Group &group, const std::string &word
                         "unknown command " + QuoteOperand(name + " " + word) +
                             DidYouMean(word, names, name + " "),
                         "kovctl " + name + " --help");
+}
+
+// help [GROUP [COMMAND]], --help GROUP..., GROUP help [COMMAND]: the
+// overview, a group's commands or one command's use, on standard output.
+int Help(Context &context, const std::vector<std::string> &words) {
+    const Catalog &catalog = *context.catalog;
+    if (words.empty()) {
+        PrintOverview(*context.out, catalog);
+        return EXIT_OK;
+    }
+    const auto top = std::find_if(catalog.top.begin(), catalog.top.end(),
+                                  [&](const Command &c) { return c.group == words[0]; });
+    const auto group = std::find_if(catalog.groups.begin(), catalog.groups.end(),
+                                    [&](const Group &g) { return g.name == words[0]; });
+    const std::size_t most = top != catalog.top.end() ? 1 : 2;
+    if (words.size() > most) {
+        return GeneralError(context, "help takes a group and one of its commands, not " +
+                                         QuoteOperand(words[most]));
+    }
+    if (top != catalog.top.end()) {
+        PrintCommandHelp(*context.out, *top);
+        return EXIT_OK;
+    }
+    if (group == catalog.groups.end()) {
+        return UnknownGroup(context, words[0]);
+    }
+    if (words.size() == 1) {
+        PrintGroupHelp(*context.out, *group);
+        return EXIT_OK;
+    }
+    const std::span<const Command> commands = group->commands;
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const Command &c) { return c.name == words[1]; });
+    if (command == commands.end()) {
+        return UnknownCommand(context, *group, words[1]);
+    }
+    PrintCommandHelp(*context.out, *command);
+    return EXIT_OK;
 }
 
 // Options that may stand anywhere on the line. They are taken out before the
@@ -224,11 +262,10 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
         }
         return GeneralError(context, "no command given");
     }
-    if (IsHelp(tokens[0]) || tokens[0] == "help") {
-        PrintOverview(*context.out, catalog);
-        return EXIT_OK;
-    }
     const std::vector<std::string> rest(tokens.begin() + 1, tokens.end());
+    if (IsHelp(tokens[0]) || tokens[0] == "help") {
+        return Help(context, rest);
+    }
     const bool wantsHelp = std::any_of(
         rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(OptionsEnd(rest)), IsHelp);
     if (const auto top = topNamed(tokens[0]); top != catalog.top.end()) {
@@ -247,6 +284,11 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
                                     [&](const Group &g) { return g.name == tokens[0]; });
     if (group == catalog.groups.end()) {
         return UnknownGroup(context, tokens[0]);
+    }
+    if (!rest.empty() && rest[0] == "help") {
+        std::vector<std::string> words{tokens[0]};
+        words.insert(words.end(), rest.begin() + 1, rest.end());
+        return Help(context, words);
     }
     if (rest.empty() || IsHelp(rest[0])) {
         PrintGroupHelp(rest.empty() ? *context.err : *context.out, *group);

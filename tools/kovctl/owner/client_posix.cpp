@@ -577,8 +577,10 @@ int Client::Main(std::vector<std::string> tokens) {
     // Ctrl-C does: a panel in the owner closes, and the owner goes on.
     CatchInterrupts();
     CatchEndRequests();
+    // A shell typed at a terminal reads here and sends each line as it is
+    // typed; from a pipe the owner reads it all.
     const bool shell = (bare.empty() && InteractiveTerminal()) ||
-                       (bare.size() == 1 && bare[0] == "shell" && InteractiveTerminal());
+                       (bare.size() == 1 && bare[0] == "shell" && InputIsTerminal());
     if (shell) {
         shellClient = this;
         SetShellLineRunner(&ShellLine);

@@ -39,6 +39,10 @@ enum class OperandType {
     CHOICE,   // one of choices, or with allowNumber any 32-bit integer
     TEXT,     // a word as given; choices, if any, are only offered by completion
     REST,     // every word left, for the handler to read (serve's options)
+    // A set of bits: a whole mask up to max, or N=0 / N=1 for bit N alone
+    // (N below max's width). The item's whole holds the bits it sets (all
+    // of max for a mask), wide their values.
+    BITS,
 };
 
 enum class Repeat {
@@ -161,9 +165,18 @@ struct Context {
     bool quiet = false;
     std::ostream *out = nullptr;
     std::ostream *err = nullptr;
-    // Where a message comes from, e.g. "line 3: " in a script.
+    // Where a message comes from, e.g. "setup.kov:3: " in a script.
     std::string where;
+    // A script's line number, given in JSON as "line"; 0 outside a script.
+    int line = 0;
+    // The file of a script that a script's line runs, given in JSON as
+    // "file" beside its lines' numbers; empty otherwise.
+    std::string file;
+    // A line of a script or of the shell: no shell of its own, no
+    // standard input to read.
     bool inScript = false;
+    // How many scripts run this line, one inside another.
+    int scriptDepth = 0;
     const Catalog *catalog = nullptr;
     // When set, a command's result is kept here instead of printed (the
     // panel reads results, not text).

@@ -38,6 +38,13 @@ std::vector<std::string> Completions(const Catalog &catalog, std::span<const std
     if (!before.empty() && !ended && TakesNextWord(catalog, before.back())) {
         return out; // an option's value: nothing the table knows
     }
+    // After help: a group, then one of its commands, as a line names them.
+    const bool help = !words.empty() && words[0] == "help";
+    if (help && words.size() <= 2) {
+        words.erase(words.begin());
+    } else if (help) {
+        return {};
+    }
     std::size_t nameWords = 0;
     const Command *command = NamedCommand(catalog, words, nameWords);
     if (!ended && prefix.starts_with("-")) {
@@ -57,8 +64,10 @@ std::vector<std::string> Completions(const Catalog &catalog, std::span<const std
         for (const Command &top : catalog.top) {
             Add(out, top.group, prefix);
         }
-        for (const std::string_view word : SHELL_WORDS) {
-            Add(out, word, prefix);
+        if (!help) {
+            for (const std::string_view word : SHELL_WORDS) {
+                Add(out, word, prefix);
+            }
         }
     } else if (command == nullptr && words.size() == 1) {
         const auto group = std::find_if(catalog.groups.begin(), catalog.groups.end(),

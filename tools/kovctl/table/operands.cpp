@@ -1,12 +1,52 @@
 #include <algorithm>
+#include <bit>
 #include <iterator>
+#include <optional>
 
 #include "table/args.h"
 #include "table/command.h"
+#include "table/numbers.h"
 
 namespace kovctl {
 
 namespace {
+
+// N=0 or N=1 for one bit, else a whole mask.
+bool TakeBits(Args &args, const Operand &operand, Values::Item &item, std::string &error) {
+    item.text = args.Text(operand.what);
+    if (!args.Ok()) {
+        return true;
+    }
+    const std::size_t equals = item.text.find('=');
+    if (equals == std::string::npos) {
+        const std::optional<uint64_t> mask =
+            ParseWholeUnsigned(item.text, operand.max, operand.what, error);
+        if (!mask) {
+            if (!operand.rangeMessage.empty() && LooksLikeNumber(item.text)) {
+                error = operand.rangeMessage;
+            }
+            return false;
+        }
+        item.whole = static_cast<int64_t>(operand.max);
+        item.wide = *mask;
+        return true;
+    }
+    const auto width = static_cast<int64_t>(std::bit_width(operand.max));
+    const std::string_view text = item.text;
+    const std::optional<int64_t> bit =
+        ParseWhole(text.substr(0, equals), 0, width - 1, "the line before =", error);
+    if (!bit) {
+        return false;
+    }
+    const std::optional<int64_t> on =
+        ParseWhole(text.substr(equals + 1), 0, 1, "the value after =", error);
+    if (!on) {
+        return false;
+    }
+    item.whole = int64_t{1} << *bit;
+    item.wide = static_cast<uint64_t>(*on) << *bit;
+    return true;
+}
 
 bool TakeOne(Args &args, const Operand &operand, Values::Item &item, std::string &error) {
     switch (operand.type) {
@@ -39,6 +79,8 @@ bool TakeOne(Args &args, const Operand &operand, Values::Item &item, std::string
     case OperandType::REST:
         item.text = args.Text(operand.what);
         break;
+    case OperandType::BITS:
+        return TakeBits(args, operand, item, error);
     }
     return true;
 }
