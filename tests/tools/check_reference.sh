@@ -40,6 +40,10 @@ expect "firmware" kovctl -j --owner-idle 90s pwm fi
 expect "firmware" kovctl -js bench.state pwm fi
 expect "firmware" kovctl -qs bench.state -i10s pwm fi
 expect "pwm" kovctl -- pw
+expect "pwm" kovctl help pw
+expect "duty duty-count duty-deci duty-float" kovctl help pwm du
+expect "" kovctl help pwm duty ""
+expect "" kovctl help script ""
 expect "burst" kovctl pwm count-mode -q 2 0 b
 expect "--count --csv" kovctl watch di 2 -i 10 --c
 expect "--count --csv" kovctl watch di --interval=1s 2 --c

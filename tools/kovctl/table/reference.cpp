@@ -228,6 +228,12 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
            "        fi\n"
            "        words+=(\"$word\")\n"
            "    done\n"
+           "    # help GROUP COMMAND: a group, then one of its commands, and no more.\n"
+           "    local help=\n"
+           "    if [[ ${words[0]-} == help ]]; then\n"
+           "        ((${#words[@]} > 2)) && return\n"
+           "        help=1 words=(\"${words[@]:1}\")\n"
+           "    fi\n"
            "    if ((${#words[@]} == 0)); then\n"
            "        choices='"
         << Joined(Completions(catalog, {}, ""))
@@ -242,6 +248,7 @@ void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
            "           fi ;;\n"
            "        esac\n"
            "    fi\n"
+           "    [[ -n $help && $position != group ]] && command= position=\n"
            "    if [[ $position == group ]]; then\n"
            "        case ${words[0]} in\n";
     for (const Group &group : catalog.groups) {
