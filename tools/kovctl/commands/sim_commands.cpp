@@ -615,7 +615,8 @@ constexpr Operand ADVANCE[] = {{.placeholder = "MICROSECONDS",
                                 .type = OperandType::UNSIGNED,
                                 .max = UINT64_MAX,
                                 .unit = &MICROSECONDS}};
-constexpr Operand PATH[] = {{.placeholder = "PATH", .what = "path", .type = OperandType::TEXT}};
+constexpr Operand PATH[] = {
+    {.placeholder = "PATH", .what = "path", .type = OperandType::TEXT, .file = true}};
 
 constexpr Kind READS = Kind::READS;
 constexpr Kind CHANGES = Kind::CHANGES;

@@ -12,6 +12,7 @@
 #include "results/output.h"
 #include "table/command.h"
 #include "table/numbers.h"
+#include "table/options.h"
 #include "table/reference.h"
 #include "table/suggest.h"
 
@@ -112,12 +113,17 @@ int Help(Context &context, const std::vector<std::string> &words) {
 // command is looked up; a failing one is reported as a usage error.
 int TakeGlobalOptions(Context &context, std::vector<std::string> &tokens, bool &version) {
     std::vector<std::string> kept;
-    for (const std::string &token : tokens) {
-        if (token == "--json") {
+    const std::size_t end = OptionsEnd(tokens);
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+        const std::string &token = tokens[at];
+        const bool option = at < end;
+        if (option && token == "--json") {
             context.json = true;
-        } else if (token == "--version") {
+        } else if (option && token == "--quiet") {
+            context.quiet = true;
+        } else if (option && token == "--version") {
             version = true;
-        } else if (token == SESSION_OPTION || token == NEW_SESSION_OPTION) {
+        } else if (option && (token == SESSION_OPTION || token == NEW_SESSION_OPTION)) {
             return GeneralError(context, token + " belongs on kovctl's own command line, before "
                                                  "the first command runs");
         } else {
@@ -213,10 +219,30 @@ int RunRow(Context &context, const Command &command, const std::vector<std::stri
     return Run(context, command, words, values);
 }
 
+int NormalizeLine(Context &context, std::vector<std::string> &tokens) {
+    OptionRefusal refusal;
+    if (NormalizeOptions(*context.catalog, tokens, refusal)) {
+        return EXIT_OK;
+    }
+    // Asked for as the line was typed: the refusal is the line's result.
+    const std::span<const std::string> typed{tokens.data(), OptionsEnd(tokens)};
+    if (std::any_of(typed.begin(), typed.end(), [](const std::string &word) {
+            return word == "--json" || (word.size() > 1 && word[0] == '-' && word[1] != '-' &&
+                                        word.find('j') != std::string::npos);
+        })) {
+        context.json = true;
+    }
+    return refusal.command != nullptr ? UsageError(context, *refusal.command, refusal.message)
+                                      : GeneralError(context, refusal.message, refusal.helpAt);
+}
+
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const Catalog &catalog = *context.catalog;
     if (!tokens.empty() && (tokens[0] == "--bash-completion" || tokens[0] == "--man-page")) {
         return WriteReference(context, tokens);
+    }
+    if (const int bad = NormalizeLine(context, tokens); bad != EXIT_OK) {
+        return bad;
     }
     bool version = false;
     if (const int bad = TakeGlobalOptions(context, tokens, version); bad != EXIT_OK) {
@@ -240,7 +266,8 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
     if (IsHelp(tokens[0]) || tokens[0] == "help") {
         return Help(context, rest);
     }
-    const bool wantsHelp = std::any_of(rest.begin(), rest.end(), IsHelp);
+    const bool wantsHelp = std::any_of(
+        rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(OptionsEnd(rest)), IsHelp);
     if (const auto top = topNamed(tokens[0]); top != catalog.top.end()) {
         if (wantsHelp) {
             PrintCommandHelp(*context.out, *top);

@@ -14,6 +14,10 @@ namespace kovctl {
 // Runs tokens in this process with the catalogue, output and error
 // streams of context (a caller may capture them), and answers the exit code.
 int RunCommandLine(Context context, std::vector<std::string> tokens);
+// The line's options in the one form the rest reads (table/options.h):
+// EXIT_OK, or EXIT_USAGE with the mistake reported. RunCommandLine does it
+// first; main.cpp before a session's owner sees the line.
+int NormalizeLine(Context &context, std::vector<std::string> &tokens);
 // One row of the table on its operand words, as a line naming it runs it
 // (the simulator's functions checked, the operands parsed into values) but
 // without the line's global options and set-up checks.

@@ -117,7 +117,7 @@ int RunLines(Context &context, std::istream &in, const std::string &file, bool k
         if (words.empty()) {
             continue;
         }
-        if (!context.json) {
+        if (!context.json && !context.quiet) {
             std::string echo;
             for (const std::string &word : words) {
                 echo += (echo.empty() ? "" : " ") + word;
@@ -193,7 +193,7 @@ int Script(Context &context, const Command &command, const Values &values) {
 }
 
 constexpr Operand SCRIPT_FILE[] = {
-    {.placeholder = "FILE|-", .what = "script file", .type = OperandType::TEXT}};
+    {.placeholder = "FILE|-", .what = "script file", .type = OperandType::TEXT, .file = true}};
 constexpr Option SCRIPT_OPTIONS[] = {{.name = KEEP_GOING_OPTION}};
 
 } // namespace

@@ -251,8 +251,10 @@ int Deliver(Context &context, Result result) {
         }
         context.err->flush();
     } else {
-        result.PrintText(out);
-        out.flush();
+        if (!context.quiet) {
+            result.PrintText(out);
+            out.flush();
+        }
         for (const std::string &warning : result.warnings) {
             *context.err << context.where << "kovctl " << result.command << ": warning: " << warning
                          << "\n";

@@ -23,9 +23,9 @@ constexpr ExitStatus EXIT_STATUSES[] = {
 };
 
 constexpr std::string_view SYNOPSIS[] = {
-    "[--json] [--session FILE] GROUP COMMAND [OPERAND...]",
+    "[OPTION...] GROUP COMMAND [COMMAND OPTION...] [--] [OPERAND...]",
     "--session FILE|--owner NAME owner [end]",
-    "[--json] script [--keep-going] FILE|-",
+    "[--json|--quiet] script [--keep-going] FILE|-",
     "[--json] scan",
     "serve [OPTION...]",
     "[--session FILE] shell",
@@ -92,6 +92,15 @@ void PrintOverview(std::ostream &out, const Catalog &catalog) {
            "get-<name>. --json prints one JSON object per command (always valid\n"
            "JSON: bytes that are no UTF-8 show as U+FFFD). Messages quote at most 40\n"
            "characters of an operand.\n"
+           "Options: -j/--json, -q/--quiet (nothing on standard output when the\n"
+           "command succeeds; warnings and failures still on standard error),\n"
+           "-s/--session FILE, --new-session FILE, --owner NAME, --owner-idle\n"
+           "SECONDS, -V/--version, -h/--help; a command's own (watch's -i/--interval,\n"
+           "-n/--count, --csv) after its name. --name=VALUE is --name VALUE; short\n"
+           "options combine (-js FILE) and take a value joined too (-i250ms); --\n"
+           "ends the options. A time or frequency option takes a unit (-i 1s). A flag\n"
+           "given twice counts once; an option with a value given twice, an unknown\n"
+           "one and options that conflict (--json with --quiet or --csv) are refused.\n"
            "--session FILE runs the command in FILE's owner: one kovctl process,\n"
            "started detached at the first use, that holds the simulated backplane\n"
            "(kept in FILE, saved after every change) and the drivers' tables for its\n"
@@ -133,6 +142,17 @@ void PrintCommandHelp(std::ostream &out, const Command &command) {
     }
     if (!command.details.empty()) {
         out << command.details << "\n";
+    }
+    bool listed = false;
+    for (const Option &option : command.options) {
+        if (option.summary.empty()) {
+            continue; // said by the details
+        }
+        out << (listed ? "" : "options:\n") << "  "
+            << (option.shortName != 0 ? "-" + std::string(1, option.shortName) + ", " : "")
+            << option.name << (option.placeholder.empty() ? "" : " ") << option.placeholder
+            << "\n      " << option.summary << "\n";
+        listed = true;
     }
 }
 

@@ -111,10 +111,20 @@ uint64_t Values::OptionValue(std::string_view name) const {
     return found == options_.end() ? 0 : found->second;
 }
 
+std::string Values::OptionText(std::string_view name) const {
+    const auto found = std::find_if(optionTexts_.begin(), optionTexts_.end(),
+                                    [&](const auto &option) { return option.first == name; });
+    return found == optionTexts_.end() ? std::string{} : found->second;
+}
+
 bool ParseOperands(const Command &command, std::vector<std::string> words, Values &values,
                    std::string &error) {
     Args args(std::move(words));
     for (const Option &option : command.options) {
+        if (!option.placeholder.empty() && option.arg != OptionArg::NUMBER) {
+            values.optionTexts_.emplace_back(option.name, args.TextOption(option.name));
+            continue;
+        }
         const uint64_t value =
             option.placeholder.empty()
                 ? (args.Flag(option.name) ? 1U : 0U)
@@ -168,6 +178,11 @@ std::string OperandsUsage(const Command &command) {
     std::string usage;
     for (const Operand &operand : command.operands) {
         usage += (usage.empty() ? "" : " ") + OperandUsage(operand);
+    }
+    // Many options are said by the details, not the usage line.
+    constexpr std::size_t LISTED_OPTIONS = 3;
+    if (command.options.size() > LISTED_OPTIONS) {
+        return usage + (usage.empty() ? "" : " ") + "[OPTION...]";
     }
     for (const Option &option : command.options) {
         usage += (usage.empty() ? "[" : " [") + std::string{option.name};

@@ -1,9 +1,14 @@
 #include "table/reference.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "table/options.h"
 
 namespace kovctl {
 
@@ -99,50 +104,183 @@ void ManCommand(std::ostream &out, const Command &command) {
 
 } // namespace
 
+namespace {
+
+// "--session|--new-session|-s": the options whose value is a file (or not),
+// for a case pattern.
+std::string ValuedPattern(const Catalog &catalog, bool files) {
+    std::vector<std::string> names;
+    const auto add = [&](std::span<const Option> options) {
+        for (const Option &option : options) {
+            if (option.placeholder.empty() || (option.arg == OptionArg::FILE) != files) {
+                continue;
+            }
+            names.emplace_back(option.name);
+            if (option.shortName != 0) {
+                names.push_back("-" + std::string(1, option.shortName));
+            }
+        }
+    };
+    add(GlobalOptions());
+    for (const Group &group : catalog.groups) {
+        for (const Command &command : group.commands) {
+            add(command.options);
+        }
+    }
+    for (const Command &command : catalog.top) {
+        add(command.options);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string pattern;
+    for (const std::string &name : names) {
+        pattern += (pattern.empty() ? "" : "|") + name;
+    }
+    return pattern;
+}
+
+// Sorted, as compgen offers them in this order.
+std::string OptionNames(std::span<const Option> options) {
+    std::vector<std::string_view> sorted;
+    std::transform(options.begin(), options.end(), std::back_inserter(sorted),
+                   [](const Option &option) { return option.name; });
+    std::sort(sorted.begin(), sorted.end());
+    std::string names;
+    for (const std::string_view name : sorted) {
+        names += (names.empty() ? "" : " ") + std::string{name};
+    }
+    return names;
+}
+
+// A command's operand completions by position, and its options: the cases
+// of the script's "$command $position" and "$command".
+void BashCommand(std::ostream &out, const Catalog &catalog, const Command &command,
+                 std::vector<std::string> before, std::ostream &options) {
+    const std::string name = FullName(command);
+    if (!command.options.empty()) {
+        options << "    \"" << name << "\") options='" << OptionNames(command.options) << "' ;;\n";
+    }
+    std::size_t position = 0;
+    for (const Operand &operand : command.operands) {
+        if (operand.file) {
+            out << "    \"" << name << " " << position << "\") files=1 ;;\n";
+        }
+        ++position;
+    }
+    for (position = 0; position < MAX_OPERANDS; ++position) {
+        const std::vector<std::string> names = Completions(catalog, before, "");
+        if (!names.empty()) {
+            out << "    \"" << name << " " << position << "\") choices='" << Joined(names)
+                << "' ;;\n";
+        }
+        before.emplace_back("0");
+    }
+}
+
+} // namespace
+
 void PrintBashCompletion(std::ostream &out, const Catalog &catalog) {
+    std::string tops;
+    for (const Command &command : catalog.top) {
+        tops += (tops.empty() ? "" : "|") + std::string{command.group};
+    }
     out << "# bash completion for kovctl, written by kovctl from its command tables.\n"
            "_kovctl() {\n"
-           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-           "    local words=() word choices=\n"
-           "    case $prev in\n"
-           "    --session|--new-session|script) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
-           "    --interval|--count|--owner|--owner-idle) return ;;\n"
+           "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]-}\n"
+           "    local words=() word choices= files= options= option= command= position= i\n"
+           "    # --option=VALUE, split at = by bash or given whole.\n"
+           "    if [[ $cur == = ]]; then\n"
+           "        option=$prev cur=\n"
+           "    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then\n"
+           "        option=${COMP_WORDS[COMP_CWORD-2]}\n"
+           "    elif [[ $cur == -*=* ]]; then\n"
+           "        option=${cur%%=*} cur=${cur#*=}\n"
+           "    else\n"
+           "        option=$prev\n"
+           "    fi\n"
+           "    # Short letters together (-js): the last may take a value.\n"
+           "    [[ $option =~ ^-[A-Za-z]+$ ]] && option=-${option: -1}\n"
+           "    case $option in\n"
+           "    "
+        << ValuedPattern(catalog, true)
+        << ") COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
+           "    "
+        << ValuedPattern(catalog, false)
+        << ") COMPREPLY=(); return ;;\n"
            "    esac\n"
-           "    local skip=\n"
-           "    for word in \"${COMP_WORDS[@]:1:COMP_CWORD-1}\"; do\n"
-           "        if [[ -n $skip ]]; then skip=; continue; fi\n"
-           "        case $word in --session|--new-session|--owner|--owner-idle) skip=1; continue "
-           ";; "
-           "esac\n"
-           "        [[ $word == --* ]] || words+=(\"$word\")\n"
+           "    # The words that name the command and its operands: options and\n"
+           "    # their values left out, every word after -- an operand.\n"
+           "    local ended=\n"
+           "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+           "        word=${COMP_WORDS[i]}\n"
+           "        if [[ -z $ended ]]; then\n"
+           "            [[ $word =~ ^-[A-Za-z]+$ ]] && word=-${word: -1}\n"
+           "            case $word in\n"
+           "            --) ended=1; continue ;;\n"
+           "            "
+        << ValuedPattern(catalog, true) << "|" << ValuedPattern(catalog, false)
+        << ")\n"
+           "                [[ ${COMP_WORDS[i+1]-} == = ]] && i=$((i + 1))\n"
+           "                i=$((i + 1)); continue ;;\n"
+           "            -[0-9.]*) ;;\n"
+           "            -?*) continue ;;\n"
+           "            esac\n"
+           "        fi\n"
+           "        words+=(\"$word\")\n"
            "    done\n"
-           "    case ${#words[@]} in\n"
-           "    0) choices='"
-        << Joined(Completions(catalog, {}, "")) << "' ;;\n    1) case ${words[0]} in\n";
+           "    # help GROUP COMMAND: a group, then one of its commands, and no more.\n"
+           "    local help=\n"
+           "    if [[ ${words[0]-} == help ]]; then\n"
+           "        ((${#words[@]} > 2)) && return\n"
+           "        help=1 words=(\"${words[@]:1}\")\n"
+           "    fi\n"
+           "    if ((${#words[@]} == 0)); then\n"
+           "        choices='"
+        << Joined(Completions(catalog, {}, ""))
+        << "'\n"
+           "    else\n"
+           "        case ${words[0]} in\n"
+           "        "
+        << tops
+        << ") command=${words[0]} position=$((${#words[@]} - 1)) ;;\n"
+           "        *) if ((${#words[@]} == 1)); then position=group; else\n"
+           "               command=\"${words[0]} ${words[1]}\" position=$((${#words[@]} - 2))\n"
+           "           fi ;;\n"
+           "        esac\n"
+           "    fi\n"
+           "    [[ -n $help && $position != group ]] && command= position=\n"
+           "    if [[ $position == group ]]; then\n"
+           "        case ${words[0]} in\n";
     for (const Group &group : catalog.groups) {
         const std::vector<std::string> before{std::string{group.name}};
         out << "        " << group.name << ") choices='" << Joined(Completions(catalog, before, ""))
             << "' ;;\n";
     }
-    out << "        esac ;;\n"
-           "    *) case \"${words[0]} ${words[1]} $((${#words[@]} - 2))\" in\n";
+    out << "        esac\n"
+           "    fi\n"
+           "    case \"$command $position\" in\n";
+    std::ostringstream options;
+    for (const Command &command : catalog.top) {
+        BashCommand(out, catalog, command, {std::string{command.group}}, options);
+    }
     for (const Group &group : catalog.groups) {
         for (const Command &command : group.commands) {
-            std::vector<std::string> before{std::string{group.name}, std::string{command.name}};
-            for (std::size_t position = 0; position < MAX_OPERANDS; ++position) {
-                const std::vector<std::string> names = Completions(catalog, before, "");
-                if (!names.empty()) {
-                    out << "        \"" << group.name << " " << command.name << " " << position
-                        << "\") choices='" << Joined(names) << "' ;;\n";
-                }
-                before.emplace_back("0");
-            }
+            BashCommand(out, catalog, command, {std::string{group.name}, std::string{command.name}},
+                        options);
         }
     }
-    out << "        esac ;;\n"
-           "    esac\n"
-           "    [[ $cur == -* ]] && choices=\"$choices --help --json --session --new-session "
-           "--owner --owner-idle --version\"\n"
+    out << "    esac\n"
+           "    case \"$command\" in\n"
+        << options.str()
+        << "    esac\n"
+           "    if [[ -z $ended && $cur == -* ]]; then\n"
+           "        choices=\"$choices "
+        << OptionNames(GlobalOptions())
+        << " $options\"\n"
+           "    elif [[ -n $files ]]; then\n"
+           "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+           "        return\n"
+           "    fi\n"
            "    COMPREPLY=($(compgen -W \"$choices\" -- \"$cur\"))\n"
            "}\n"
            "complete -F _kovctl kovctl\n";
@@ -175,13 +313,27 @@ void PrintManPage(std::ostream &out, const Catalog &catalog) {
            "would be accepted; results go to standard output. A script stops at its first\n"
            "failing line and names it as \\fIFILE\\fR:\\fILINE\\fR.\n"
            ".SH OPTIONS\n"
-           "Options stand anywhere on the line.\n"
-           ".TP\n.BR \\-\\-help \", \" \\-h \", \" help\n"
+           "kovctl's own options stand anywhere on the line, a command's own after its\n"
+           "name. \\fB\\-\\-name=VALUE\\fR is \\fB\\-\\-name VALUE\\fR; short options "
+           "combine (\\fB\\-js\\fR \\fIFILE\\fR) and\n"
+           "take a value as the next word or joined (\\fB\\-i250ms\\fR); \\fB\\-\\-\\fR "
+           "ends the options: every\n"
+           "word after it is an operand. A time or frequency option takes a unit (\\fB\\-i "
+           "1s\\fR).\n"
+           "A flag given twice counts once; an option with a value given twice, an\n"
+           "unknown option (the closest name is suggested) and options that conflict\n"
+           "(\\fB\\-\\-json\\fR with \\fB\\-\\-quiet\\fR or \\fB\\-\\-csv\\fR) "
+           "are refused with exit status 2.\n"
+           ".TP\n.BR \\-h \", \" \\-\\-help \", \" help\n"
            "The use of kovctl, of a group or of a command, on standard output.\n"
-           ".TP\n.B \\-\\-json\nOne JSON object a command (a watch: one a sample), with a\n"
+           ".TP\n.B \\-j, \\-\\-json\nOne JSON object a command (a watch: one a sample), "
+           "with a\n"
            "\\fBwarnings\\fR field where there are warnings, and in a script \\fBline\\fR;\n"
            "the fields are those of kovctl\\-results.md.\n"
-           ".TP\n.BI \\-\\-session \" FILE\"\n"
+           ".TP\n.B \\-q, \\-\\-quiet\nNothing on standard output when the command "
+           "succeeds: the exit\n"
+           "status says it. Warnings and failures still go to standard error.\n"
+           ".TP\n.BI \"\\-s, \\-\\-session\" \" FILE\"\n"
            "Run the command in FILE's owner: one kovctl process, started detached at the\n"
            "first use, that holds the simulated backplane (kept in FILE, saved after every\n"
            "change) and the drivers' tables for its life; it wins over the \\fBsession\\fR\n"
@@ -192,11 +344,12 @@ void PrintManPage(std::ostream &out, const Catalog &catalog) {
            "controller, the one\nkovctl that holds its modules.\n"
            ".TP\n.BI \\-\\-owner\\-idle \" SECONDS\"\nThe owner ends after this long "
            "without a client (3600; 0 never).\n"
-           ".TP\n.B \\-\\-version\nkovctl's and the drivers' versions (with \\fB\\-\\-json\\fR,\n"
+           ".TP\n.B \\-V, \\-\\-version\nkovctl's and the drivers' versions (with "
+           "\\fB\\-\\-json\\fR,\n"
            "also the results' schema version).\n"
            ".PP\n"
            "A command's own options (\\fBscript \\-\\-keep\\-going\\fR, \\fBwatch "
-           "\\-\\-interval\\fR, the\n"
+           "\\-i\\fR/\\fB\\-\\-interval\\fR, the\n"
            "\\fBserve\\fR options) are given with it under COMMANDS.\n";
     out << ".SH COMMANDS\n";
     for (const Command &command : catalog.top) {
