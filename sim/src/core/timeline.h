@@ -122,13 +122,6 @@ class Timeline {
     void Reset();
 
   private:
-    // A signal set in the current instant.
-    struct Pending {
-        SignalId id;
-        uint64_t before;       // its value when the instant began
-        uint64_t recordBefore; // its last value in the record
-    };
-
     void Change(SignalId id, uint64_t value);
     // The record gives id's value now as where it starts from.
     void RecordStartValue(SignalId id);
@@ -149,8 +142,11 @@ class Timeline {
     EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
-    std::vector<Pending> pending_;
-    std::vector<uint8_t> touched_; // one per signal: in pending_
+    // The signals set in the current instant, each once. The waveform file
+    // and the record each compare a signal's value with the last they hold.
+    std::vector<SignalId> pending_;
+    std::vector<uint8_t> touched_;      // one per signal: in pending_
+    std::vector<uint64_t> recordLast_; // one per signal: its last value in the record
     VcdWriter vcd_;
     Recorder recorder_;
 };

@@ -103,6 +103,21 @@ class VcdWriter::Line {
         }
         end_ = out;
     }
+    // A change line of the variable with this tail: its first character
+    // (the value's bit, or 'b' before a vector's digits), and the rest.
+    static char FirstOf(const Tail &tail, uint64_t value) {
+        return tail.vector ? 'b' : static_cast<char>('0' + (value & 1u));
+    }
+    void AfterFirst(const Tail &tail, uint64_t value) {
+        if (tail.vector) {
+            Binary(value);
+        }
+        Put(tail);
+    }
+    void Value(const Tail &tail, uint64_t value) {
+        Put(FirstOf(tail, value));
+        AfterFirst(tail, value);
+    }
     std::size_t Size() const { return static_cast<std::size_t>(end_ - begin_); }
     std::string_view View() const { return {begin_, Size()}; }
 
@@ -181,11 +196,13 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         lastValues_.push_back(variables[i].value);
         const std::string tail = (variables[i].width == 1 ? "" : " ") + codes_.back() + "\n";
         Tail &entry = tails_.emplace_back();
+        entry.vector = variables[i].width != 1;
+        entry.split = !bitCodes_.back().empty();
         // Zeros past the tail: what the copy leaves beyond the line is what a
         // mapped file holds there until its next line is whole.
         entry.text.fill('\0');
         tail.copy(entry.text.data(), tail.size());
-        entry.size = tail.size();
+        entry.size = static_cast<uint32_t>(tail.size());
     }
     for (const std::string &scope : scopeOrder) {
         Put({"$scope module ", scope, " $end\n"});
@@ -244,7 +261,7 @@ void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
         }
         std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
         Line line(text.data());
-        AddValue(line, i, values[i]);
+        line.Value(tails_[i], values[i]);
         file_->Append(line.View());
     }
     Put({"$end\n"});
@@ -291,10 +308,11 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (dumpPending_) {
         WriteDump(startValues_);
     }
-    if (!bitCodes_[id].empty()) {
+    if (tails_[id].split) {
         ChangeBits(time, id, value);
         return;
     }
+    lastValues_[id] = value;
     // In the file's own memory where it is mapped. The first character goes
     // in last (output_file.h), so the line is formatted from its second on.
     std::array<char, Line::MAX> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
@@ -306,16 +324,85 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         line.Decimal(time);
         line.Put('\n');
         lastTime_ = time;
-        AddValue(line, id, value);
+        line.Value(tails_[id], value);
     } else {
-        first = FirstOfValue(id, value);
-        AddValueAfterFirst(line, id, value);
+        first = Line::FirstOf(tails_[id], value);
+        line.AfterFirst(tails_[id], value);
     }
+    Commit(room, out, first, line.Size() + 1);
+}
+
+void VcdWriter::Commit(char *room, char *out, char first, std::size_t size) {
     if (room != nullptr) {
-        file_->CommitLine(first, line.Size() + 1);
+        file_->CommitLine(first, size);
     } else {
-        spare[0] = first;
-        file_->Append(std::string_view(spare.data(), line.Size() + 1));
+        out[0] = first;
+        file_->Append(std::string_view(out, size));
+    }
+}
+
+void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
+                       const std::vector<Variable> &variables) {
+    if (file_ == nullptr) {
+        return;
+    }
+    if (dumpPending_) {
+        Dump(variables); // holds this instant's values
+        return;
+    }
+    const std::size_t count = tails_.size();
+    const std::size_t *next = ids.data();
+    const std::size_t *const end = next + ids.size();
+    const auto unchanged = [&](std::size_t id) {
+        return id >= count || variables[id].value == lastValues_[id];
+    };
+    for (;;) {
+        while (next != end && unchanged(*next)) {
+            ++next;
+        }
+        if (next == end) {
+            return;
+        }
+        if (tails_[*next].split) {
+            ChangeBits(time, *next, variables[*next].value);
+            ++next;
+            continue;
+        }
+        // The lines up to the next split variable or a full block in one
+        // piece, formatted in place as in Change.
+        std::array<char, BLOCK> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        char *room = file_->LineRoom(BLOCK);
+        char *out = room != nullptr ? room : spare.data();
+        Line line(out + 1);
+        std::size_t id = *next++;
+        uint64_t value = variables[id].value;
+        lastValues_[id] = value;
+        char first = '#';
+        if (time != lastTime_) {
+            line.Decimal(time);
+            line.Put('\n');
+            lastTime_ = time;
+            line.Value(tails_[id], value);
+        } else {
+            first = Line::FirstOf(tails_[id], value);
+            line.AfterFirst(tails_[id], value);
+        }
+        while (next != end && line.Size() + Line::MAX < BLOCK) {
+            id = *next;
+            if (unchanged(id)) {
+                ++next;
+                continue;
+            }
+            const Tail &tail = tails_[id];
+            if (tail.split) {
+                break;
+            }
+            value = variables[id].value;
+            lastValues_[id] = value;
+            line.Value(tail, value);
+            ++next;
+        }
+        Commit(room, out, first, line.Size() + 1);
     }
 }
 
@@ -339,25 +426,6 @@ void VcdWriter::ChangeBits(uint64_t time, std::size_t id, uint64_t value) {
         line.Put('\n');
         file_->Append(line.View());
     }
-}
-
-void VcdWriter::AddValue(Line &line, std::size_t id, uint64_t value) const {
-    line.Put(FirstOfValue(id, value));
-    AddValueAfterFirst(line, id, value);
-}
-
-char VcdWriter::FirstOfValue(std::size_t id, uint64_t value) const {
-    if (widths_[id] != 1) {
-        return 'b';
-    }
-    return (value & 1u) != 0 ? '1' : '0';
-}
-
-void VcdWriter::AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const {
-    if (widths_[id] != 1) {
-        line.Binary(value);
-    }
-    line.Put(tails_[id]);
 }
 
 } // namespace ulvex::sim

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,14 @@ class VcdWriter {
 
     // time never goes back; id must be below VariableCount().
     void Change(uint64_t time, std::size_t id, uint64_t value);
+    // The end of the instant at time (never before the last): ids are the
+    // variables set in it, each once, and variables holds their values
+    // (indexed by id, as given to Start). Writes the values still pending
+    // from the start, or else a line for each of them whose value differs
+    // from its last line, all after one time line, in as few pieces as the
+    // file takes. Ids from VariableCount() on are passed over.
+    void Settle(uint64_t time, std::span<const std::size_t> ids,
+                const std::vector<Variable> &variables);
 
     // Each variable wider than a bit as that many one-bit variables
     // <name>_bit<n>, for readers that take no vectors (sigrok-cli), from
@@ -74,32 +83,38 @@ class VcdWriter {
     class Line;
     // A split variable's line for each bit that differs from its last value.
     void ChangeBits(uint64_t time, std::size_t id, uint64_t value);
-    // value's line: the value and the identifier code.
-    void AddValue(Line &line, std::size_t id, uint64_t value) const;
-    // The same line's first character, and the rest.
-    char FirstOfValue(std::size_t id, uint64_t value) const;
-    void AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const;
+    // The lines formatted from out + 1 on, size bytes with the first: in
+    // the file's memory at room, or copied in from out when room is null.
+    void Commit(char *room, char *out, char first, std::size_t size);
     // Appends the pieces of one or more whole lines.
     void Put(std::initializer_list<std::string_view> pieces);
     // The values at the start, one a variable.
     void WriteDump(const std::vector<uint64_t> &values);
 
+    // Settle's lines go in in pieces of at most this many bytes.
+    static constexpr std::size_t BLOCK = 4096;
+
     std::unique_ptr<OutputFile> file_;
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
-    // What follows each variable's value on its line: for a vector the
-    // space, then the identifier code and the newline, copied in one piece.
+    // Per variable, what a change line needs of it: whether its value is a
+    // vector ('b' and binary digits) or one bit per line (split), and what
+    // follows the value: for a vector the space, then the identifier code
+    // and the newline, copied in one piece.
     struct Tail {
         static constexpr std::size_t ROOM = 16;
         std::array<char, ROOM> text;
-        std::size_t size;
+        uint32_t size;
+        bool vector;
+        bool split;
     };
     std::vector<Tail> tails_;
     bool vectorsAsBits_ = false;
     // With vectorsAsBits_, per variable: its bits' codes (none for one bit
-    // wide) and its last value.
+    // wide).
     std::vector<std::vector<std::string>> bitCodes_;
+    // Per variable, its value in the last line written of it.
     std::vector<uint64_t> lastValues_;
     uint64_t lastTime_ = 0;
     bool dumpPending_ = false;
