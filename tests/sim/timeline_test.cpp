@@ -220,8 +220,7 @@ TEST_F(TimelineTest, AnInstantsLinesAllFollowOneTimeLine) {
         EXPECT_EQ(file.signals.at("backplane.s.line").changes, (Changes{{0, 0}, {5, 1}, {6, 0}}));
         for (std::size_t i = 0; i < WIDE; ++i) {
             SCOPED_TRACE(name(i));
-            const Changes expected =
-                i == BACK ? Changes{{0, 0}} : Changes{{0, 0}, {5, value(i)}};
+            const Changes expected = i == BACK ? Changes{{0, 0}} : Changes{{0, 0}, {5, value(i)}};
             if (!bits) {
                 EXPECT_EQ(file.signals.at("backplane.s." + name(i)).changes, expected);
                 continue;
@@ -236,6 +235,36 @@ TEST_F(TimelineTest, AnInstantsLinesAllFollowOneTimeLine) {
         }
         std::remove(path.c_str());
     }
+}
+
+// A signal set many times in one instant shows once, with its last value,
+// in the file and in the record, however often it was set.
+TEST_F(TimelineTest, ManyChangesInOneInstantShowOnce) {
+    const std::string path = TempPath("many.vcd");
+    Timeline timeline;
+    const SignalId out = timeline.AddSignal("s", "out", 1, 0, {1, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0});
+    const SignalId count =
+        timeline.AddSignal("s", "count", 8, 0, {1, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 1});
+    std::string error;
+    ASSERT_TRUE(timeline.OpenWaveform(path, error)) << error;
+    timeline.StartRecording(16);
+    timeline.MoveTo(3);
+    for (uint64_t n = 1; n <= 1001; ++n) {
+        timeline.Set(out, n & 1u);
+        timeline.Set(count, n);
+    }
+    timeline.MoveTo(4);
+    timeline.CloseWaveform();
+    timeline.StopRecording();
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.substr(text.find("#3\n")), "#3\n1!\nb11101001 \"\n");
+    std::vector<ulvex_sim_change> entries(8);
+    entries.resize(timeline.GetRecorder().Read(0, entries.data(), entries.size()));
+    ASSERT_EQ(entries.size(), 4u); // the two start values, then one change each
+    EXPECT_EQ(entries[2].time, 3u);
+    EXPECT_EQ(entries[2].value, 1u);
+    EXPECT_EQ(entries[3].value, 1001u & 0xFFu);
+    std::remove(path.c_str());
 }
 
 TEST_F(TimelineTest, AWaveformThatCannotBeWrittenIsRefused) {

@@ -34,8 +34,8 @@ std::size_t MappedBytes(std::size_t entries) {
 Recorder::Block Recorder::NewBlock(std::size_t entries) {
     const std::size_t bytes = MappedBytes(entries);
     if (bytes < BLOCK_BYTES) {
-        void *memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                              -1, 0);
+        void *memory =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) {
             throw std::bad_alloc();
         }

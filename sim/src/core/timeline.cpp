@@ -1,5 +1,7 @@
 #include "timeline.h"
 
+#include <utility>
+
 namespace ulvex::sim {
 
 SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, unsigned width,
@@ -13,8 +15,8 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     }
     signals_.push_back({scope, name, width, initial});
     tags_.push_back(tag);
-    touched_.push_back(0);
     recordLast_.push_back(initial);
+    pendingLimit_ = 2 * signals_.size() + PENDING_SPARE;
     RecordStartValue(signals_.size() - 1);
     return signals_.size() - 1;
 }
@@ -40,11 +42,18 @@ void Timeline::RecordStartValue(SignalId id) {
 void Timeline::Change(SignalId id, uint64_t value) {
     // With neither a file nor a record the instant needs no keeping: each
     // starts from the values as they are when it opens.
-    if ((vcd_.IsOpen() || recorder_.Recording()) && touched_[id] == 0) {
-        touched_[id] = 1;
+    if (vcd_.IsOpen() || recorder_.Recording()) {
+        if (pending_.size() >= pendingLimit_) {
+            DropRepeats();
+        }
         pending_.push_back(id);
     }
     signals_[id].value = value;
+}
+
+void Timeline::DropRepeats() {
+    std::vector<uint8_t> seen(signals_.size(), 0);
+    std::erase_if(pending_, [&seen](SignalId id) { return std::exchange(seen[id], 1) != 0; });
 }
 
 void Timeline::SettleWaveform() {
@@ -69,9 +78,6 @@ void Timeline::SettleRecord() {
 void Timeline::SettleInstant() {
     SettleWaveform();
     SettleRecord();
-    for (const SignalId id : pending_) {
-        touched_[id] = 0;
-    }
     pending_.clear();
 }
 
@@ -117,8 +123,8 @@ void Timeline::Reset() {
     events_.Clear();
     tags_.clear();
     pending_.clear();
-    touched_.clear();
     recordLast_.clear();
+    pendingLimit_ = PENDING_SPARE;
     now_ = 0;
     watchedElsewhere_ = false;
 }

@@ -142,10 +142,17 @@ class Timeline {
     EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
-    // The signals set in the current instant, each once. The waveform file
-    // and the record each compare a signal's value with the last they hold.
+    // The signals changed in the current instant, in order, once a change
+    // (a signal set twice is there twice). The waveform file and the
+    // record each compare a signal's value at the end of the instant with
+    // the last they hold of it, so a signal shows once, where it was first
+    // set, and a signal set back to where it began not at all.
     std::vector<SignalId> pending_;
-    std::vector<uint8_t> touched_;      // one per signal: in pending_
+    // Past twice the signals and this many, pending_ keeps the first of
+    // each signal alone: an instant of many changes stays bounded.
+    static constexpr std::size_t PENDING_SPARE = 64;
+    std::size_t pendingLimit_ = PENDING_SPARE;
+    void DropRepeats();
     std::vector<uint64_t> recordLast_; // one per signal: its last value in the record
     VcdWriter vcd_;
     Recorder recorder_;

@@ -23,6 +23,18 @@ std::string IdentifierCode(std::size_t index) {
     return code;
 }
 
+// The eight binary digits of each byte value, one after the other.
+constexpr std::size_t BYTE_DIGITS_SIZE = std::size_t{256} * 8;
+constexpr std::array<char, BYTE_DIGITS_SIZE> BYTE_DIGITS = [] {
+    std::array<char, BYTE_DIGITS_SIZE> digits{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            digits[byte * 8 + bit] = ((byte >> (7 - bit)) & 1u) != 0 ? '1' : '0';
+        }
+    }
+    return digits;
+}();
+
 } // namespace
 
 // One change's lines, formatted in place (in the file's own memory where it
@@ -61,10 +73,11 @@ class VcdWriter::Line {
             return;
         }
         auto small = static_cast<uint32_t>(value);
-        std::size_t count = 1;
-        for (uint32_t power = 10; count < 10 && small >= power; power *= 10) {
-            ++count;
-        }
+        // The count of digits from that of binary ones: 1233 / 4096 is just
+        // above log10(2), so guess is the count or one less (0 counts as 1).
+        const unsigned odd = small | 1u;
+        const auto guess = (static_cast<std::size_t>(std::bit_width(odd)) * 1233) >> 12U;
+        const std::size_t count = guess + (odd >= POWERS_OF_TEN[guess] ? 1 : 0);
         // Written from the last digit back, two at a time.
         char *out = end_ + count;
         end_ = out;
@@ -80,64 +93,45 @@ class VcdWriter::Line {
         }
     }
     // Without leading zeros ("0" for 0): a reader extends a vector value
-    // with zeros to its width.
-    // Eight digits a copy, from the top: the first copy takes the top
-    // bits' digits with whatever follows them in the table, which the next
-    // copies (or, below 8 digits, the line's next characters; MAX leaves
-    // the room) overwrite.
-    void Binary(uint64_t value) {
-        const auto count = static_cast<unsigned>(value == 0 ? 1 : std::bit_width(value));
-        char *out = end_;
-        const unsigned top = count % 8;
-        unsigned shift = count - top;
-        if (top != 0) {
-            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>(value >> shift) * 8 + (8 - top)],
-                        8);
-            out += top;
+    // with zeros to its width. digits: the value's (VcdWriter::Digits); the
+    // copy takes zeros past them, which the tail's copy overwrites.
+    void Vector(const Digits &digits, uint64_t value) {
+        const auto count = static_cast<std::size_t>(std::bit_width(value | 1u));
+        const char *from = digits.text.data() + Digits::COUNT - count;
+        if (count > Digits::COUNT / 2) {
+            std::memcpy(end_, from, Digits::COUNT);
+        } else {
+            std::memcpy(end_, from, Digits::COUNT / 2);
         }
-        while (shift != 0) {
-            shift -= 8;
-            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>((value >> shift) & 0xFFu) * 8],
-                        8);
-            out += 8;
-        }
-        end_ = out;
+        end_ += count;
     }
     // A change line of the variable with this tail: its first character
     // (the value's bit, or 'b' before a vector's digits), and the rest.
     static char FirstOf(const Tail &tail, uint64_t value) {
-        return tail.vector ? 'b' : static_cast<char>('0' + (value & 1u));
+        return static_cast<char>(tail.first | static_cast<uint8_t>(value & tail.bit));
     }
-    void AfterFirst(const Tail &tail, uint64_t value) {
-        if (tail.vector) {
-            Binary(value);
+    void AfterFirst(const Tail &tail, const Digits &digits, uint64_t value) {
+        if (tail.bit == 0) {
+            Vector(digits, value);
         }
         Put(tail);
     }
-    void Value(const Tail &tail, uint64_t value) {
+    void Value(const Tail &tail, const Digits &digits, uint64_t value) {
         Put(FirstOf(tail, value));
-        AfterFirst(tail, value);
+        AfterFirst(tail, digits, value);
     }
+    char *End() const { return end_; }
     std::size_t Size() const { return static_cast<std::size_t>(end_ - begin_); }
     std::string_view View() const { return {begin_, Size()}; }
 
   private:
+    static constexpr std::array<uint32_t, 10> POWERS_OF_TEN = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     // "00" to "99".
     static constexpr const char *DIGIT_PAIRS = "00010203040506070809101112131415161718192021222324"
                                                "25262728293031323334353637383940414243444546474849"
                                                "50515253545556575859606162636465666768697071727374"
                                                "75767778798081828384858687888990919293949596979899";
-    // The eight binary digits of each byte value, one after the other.
-    static constexpr std::size_t BYTE_DIGITS_SIZE = std::size_t{256} * 8;
-    static constexpr std::array<char, BYTE_DIGITS_SIZE> BYTE_DIGITS = [] {
-        std::array<char, BYTE_DIGITS_SIZE> digits{};
-        for (std::size_t byte = 0; byte < 256; ++byte) {
-            for (std::size_t bit = 0; bit < 8; ++bit) {
-                digits[byte * 8 + bit] = ((byte >> (7 - bit)) & 1u) != 0 ? '1' : '0';
-            }
-        }
-        return digits;
-    }();
 
     char *begin_;
     char *end_;
@@ -193,16 +187,21 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
             codes_.push_back(IdentifierCode(nextCode++));
         }
         bitCodes_.push_back(std::move(bits));
-        lastValues_.push_back(variables[i].value);
+        lastValues_.push_back(0);
+        Digits &digits = digits_.emplace_back();
+        std::fill_n(digits.text.begin(), Digits::COUNT, '0');
+        std::fill(digits.text.begin() + Digits::COUNT, digits.text.end(), '\0');
         const std::string tail = (variables[i].width == 1 ? "" : " ") + codes_.back() + "\n";
         Tail &entry = tails_.emplace_back();
-        entry.vector = variables[i].width != 1;
+        entry.first = variables[i].width == 1 ? '0' : 'b';
+        entry.bit = variables[i].width == 1 ? 1 : 0;
         entry.split = !bitCodes_.back().empty();
         // Zeros past the tail: what the copy leaves beyond the line is what a
         // mapped file holds there until its next line is whole.
         entry.text.fill('\0');
         tail.copy(entry.text.data(), tail.size());
         entry.size = static_cast<uint32_t>(tail.size());
+        Remember(i, variables[i].value);
     }
     for (const std::string &scope : scopeOrder) {
         Put({"$scope module ", scope, " $end\n"});
@@ -252,7 +251,7 @@ void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
     dumpPending_ = false;
     Put({"#", std::to_string(lastTime_), "\n$dumpvars\n"});
     for (std::size_t i = 0; i < values.size(); ++i) {
-        lastValues_[i] = values[i];
+        Remember(i, values[i]);
         for (std::size_t bit = 0; bit < bitCodes_[i].size(); ++bit) {
             Put({((values[i] >> bit) & 1u) != 0 ? "1" : "0", bitCodes_[i][bit], "\n"});
         }
@@ -261,7 +260,7 @@ void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
         }
         std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
         Line line(text.data());
-        line.Value(tails_[i], values[i]);
+        line.Value(tails_[i], digits_[i], values[i]);
         file_->Append(line.View());
     }
     Put({"$end\n"});
@@ -290,6 +289,7 @@ void VcdWriter::Close() {
     tails_.clear();
     bitCodes_.clear();
     lastValues_.clear();
+    digits_.clear();
 }
 
 std::string VcdWriter::TakeFailure() {
@@ -312,7 +312,7 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         ChangeBits(time, id, value);
         return;
     }
-    lastValues_[id] = value;
+    Remember(id, value);
     // In the file's own memory where it is mapped. The first character goes
     // in last (output_file.h), so the line is formatted from its second on.
     std::array<char, Line::MAX> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
@@ -324,12 +324,30 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         line.Decimal(time);
         line.Put('\n');
         lastTime_ = time;
-        line.Value(tails_[id], value);
+        line.Value(tails_[id], digits_[id], value);
     } else {
         first = Line::FirstOf(tails_[id], value);
-        line.AfterFirst(tails_[id], value);
+        line.AfterFirst(tails_[id], digits_[id], value);
     }
     Commit(room, out, first, line.Size() + 1);
+}
+
+void VcdWriter::Remember(std::size_t id, uint64_t value) {
+    Note(tails_[id], digits_[id], lastValues_[id], value);
+}
+
+void VcdWriter::Note(const Tail &tail, Digits &digits, uint64_t &last, uint64_t value) {
+    const uint64_t changed = value ^ last;
+    last = value;
+    if (tail.bit != 0) {
+        return; // a bit's line needs no digits
+    }
+    // Every byte up to the highest that changed (a count mostly changes in
+    // its lowest).
+    char *group = digits.text.data() + Digits::COUNT - 8;
+    for (uint64_t rest = changed, bits = value; rest != 0; rest >>= 8U, bits >>= 8U, group -= 8) {
+        std::memcpy(group, &BYTE_DIGITS[static_cast<std::size_t>(bits & 0xFFU) * 8], 8);
+    }
 }
 
 void VcdWriter::Commit(char *room, char *out, char first, std::size_t size) {
@@ -350,11 +368,17 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         Dump(variables); // holds this instant's values
         return;
     }
+    // The tables through local pointers: a character stored may alias any
+    // member, so the compiler would load them again after each.
     const std::size_t count = tails_.size();
+    const Tail *const tails = tails_.data();
+    Digits *const digits = digits_.data();
+    uint64_t *const last = lastValues_.data();
+    const Variable *const values = variables.data();
     const std::size_t *next = ids.data();
     const std::size_t *const end = next + ids.size();
     const auto unchanged = [&](std::size_t id) {
-        return id >= count || variables[id].value == lastValues_[id];
+        return id >= count || values[id].value == last[id];
     };
     for (;;) {
         while (next != end && unchanged(*next)) {
@@ -363,8 +387,8 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         if (next == end) {
             return;
         }
-        if (tails_[*next].split) {
-            ChangeBits(time, *next, variables[*next].value);
+        if (tails[*next].split) {
+            ChangeBits(time, *next, values[*next].value);
             ++next;
             continue;
         }
@@ -374,32 +398,33 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         char *room = file_->LineRoom(BLOCK);
         char *out = room != nullptr ? room : spare.data();
         Line line(out + 1);
+        const char *const full = out + BLOCK - Line::MAX;
         std::size_t id = *next++;
-        uint64_t value = variables[id].value;
-        lastValues_[id] = value;
+        uint64_t value = values[id].value;
+        Note(tails[id], digits[id], last[id], value);
         char first = '#';
         if (time != lastTime_) {
             line.Decimal(time);
             line.Put('\n');
             lastTime_ = time;
-            line.Value(tails_[id], value);
+            line.Value(tails[id], digits[id], value);
         } else {
-            first = Line::FirstOf(tails_[id], value);
-            line.AfterFirst(tails_[id], value);
+            first = Line::FirstOf(tails[id], value);
+            line.AfterFirst(tails[id], digits[id], value);
         }
-        while (next != end && line.Size() + Line::MAX < BLOCK) {
+        while (next != end && line.End() < full) {
             id = *next;
             if (unchanged(id)) {
                 ++next;
                 continue;
             }
-            const Tail &tail = tails_[id];
+            const Tail &tail = tails[id];
             if (tail.split) {
                 break;
             }
-            value = variables[id].value;
-            lastValues_[id] = value;
-            line.Value(tail, value);
+            value = values[id].value;
+            Note(tail, digits[id], last[id], value);
+            line.Value(tail, digits[id], value);
             ++next;
         }
         Commit(room, out, first, line.Size() + 1);

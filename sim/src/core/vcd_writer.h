@@ -66,7 +66,7 @@ class VcdWriter {
     // time never goes back; id must be below VariableCount().
     void Change(uint64_t time, std::size_t id, uint64_t value);
     // The end of the instant at time (never before the last): ids are the
-    // variables set in it, each once, and variables holds their values
+    // variables set in it, in order (one may come again), and variables holds their values
     // (indexed by id, as given to Start). Writes the values still pending
     // from the start, or else a line for each of them whose value differs
     // from its last line, all after one time line, in as few pieces as the
@@ -98,18 +98,33 @@ class VcdWriter {
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
-    // Per variable, what a change line needs of it: whether its value is a
-    // vector ('b' and binary digits) or one bit per line (split), and what
-    // follows the value: for a vector the space, then the identifier code
-    // and the newline, copied in one piece.
+    // Per variable, what a change line needs of it: its first character
+    // (first with the value's bit 0 for a bit, bit 1: '0' or '1'; 'b' for a
+    // vector, bit 0), whether it is one line per bit (split), and what follows the
+    // value: for a vector the space, then the identifier code and the
+    // newline, copied in one piece.
     struct Tail {
         static constexpr std::size_t ROOM = 16;
         std::array<char, ROOM> text;
         uint32_t size;
-        bool vector;
+        uint8_t first;
+        uint8_t bit;
         bool split;
     };
     std::vector<Tail> tails_;
+    // Per variable, the binary digits of its last line's value: all COUNT
+    // of them, leading zeros included, then COUNT zero bytes. A change
+    // rewrites the eight digits of each byte of the value that changed, and
+    // its line copies them from there in one piece of fixed size.
+    struct alignas(64) Digits {
+        static constexpr std::size_t COUNT = 64;
+        std::array<char, 2 * COUNT> text;
+    };
+    std::vector<Digits> digits_;
+    // lastValues_[id] and digits_[id] to value.
+    void Remember(std::size_t id, uint64_t value);
+    // The same on a variable's entries.
+    static void Note(const Tail &tail, Digits &digits, uint64_t &last, uint64_t value);
     bool vectorsAsBits_ = false;
     // With vectorsAsBits_, per variable: its bits' codes (none for one bit
     // wide).
