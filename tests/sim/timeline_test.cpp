@@ -184,7 +184,7 @@ TEST_F(TimelineTest, AnInstantsLinesAllFollowOneTimeLine) {
         constexpr std::size_t WIDE = 100; // about 7 KB of vector lines at once
         constexpr std::size_t NARROW = 6;
         constexpr std::size_t BACK = 3;
-        const auto name = [](std::size_t i) { return "w" + std::to_string(i); };
+        const auto name = [](std::size_t i) { return std::string("w").append(std::to_string(i)); };
         const auto width = [](std::size_t i) { return i == NARROW ? 2u : 64u; };
         const auto value = [&](std::size_t i) {
             const uint64_t all = ~uint64_t{0} - i;
