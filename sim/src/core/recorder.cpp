@@ -49,15 +49,17 @@ Recorder::Block Recorder::NewBlock(std::size_t entries) {
     if (memory == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    const auto start = reinterpret_cast<uintptr_t>(memory);
-    const uintptr_t aligned = (start + BLOCK_BYTES - 1) & ~(uintptr_t{BLOCK_BYTES} - 1);
-    if (aligned != start) {
-        ::munmap(memory, aligned - start);
+    // head: the bytes before the first boundary.
+    auto *const base = static_cast<char *>(memory);
+    const auto misaligned = reinterpret_cast<uintptr_t>(memory) & (BLOCK_BYTES - 1);
+    const std::size_t head = misaligned == 0 ? 0 : BLOCK_BYTES - misaligned;
+    if (head != 0) {
+        ::munmap(base, head);
     }
-    if (const uintptr_t end = aligned + BLOCK_BYTES; end != start + room) {
-        ::munmap(reinterpret_cast<void *>(end), start + room - end);
+    if (const std::size_t tail = room - head - BLOCK_BYTES; tail != 0) {
+        ::munmap(base + head + BLOCK_BYTES, tail);
     }
-    auto *block = reinterpret_cast<ulvex_sim_change *>(aligned);
+    auto *block = reinterpret_cast<ulvex_sim_change *>(base + head);
     // Advice only: without large pages the block is mapped as before.
     (void)::madvise(block, BLOCK_BYTES, MADV_HUGEPAGE);
     return Block(block, FreeBlock{entries});

@@ -350,7 +350,7 @@ void VcdWriter::Note(const Tail &tail, Digits &digits, uint64_t &last, uint64_t 
     }
 }
 
-void VcdWriter::Commit(char *room, char *out, char first, std::size_t size) {
+void VcdWriter::Commit(const char *room, char *out, char first, std::size_t size) {
     if (room != nullptr) {
         file_->CommitLine(first, size);
     } else {

@@ -85,7 +85,7 @@ class VcdWriter {
     void ChangeBits(uint64_t time, std::size_t id, uint64_t value);
     // The lines formatted from out + 1 on, size bytes with the first: in
     // the file's memory at room, or copied in from out when room is null.
-    void Commit(char *room, char *out, char first, std::size_t size);
+    void Commit(const char *room, char *out, char first, std::size_t size);
     // Appends the pieces of one or more whole lines.
     void Put(std::initializer_list<std::string_view> pieces);
     // The values at the start, one a variable.
