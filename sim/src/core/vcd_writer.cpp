@@ -66,10 +66,7 @@ class VcdWriter::Line {
     }
     void Decimal(uint64_t value) {
         if (value > std::numeric_limits<uint32_t>::max()) {
-            // Past 71 minutes of virtual time: 64-bit divisions, a library
-            // call on i686.
-            Decimal(value / 10);
-            Put(static_cast<char>('0' + value % 10));
+            end_ = LongDecimal(end_, value);
             return;
         }
         auto small = static_cast<uint32_t>(value);
@@ -125,6 +122,19 @@ class VcdWriter::Line {
     std::string_view View() const { return {begin_, Size()}; }
 
   private:
+    // Past 71 minutes of virtual time: 64-bit divisions, a library call on
+    // i686. Out of line and apart from the line, so that the line's end
+    // stays in a register where it is formatted.
+    [[gnu::noinline]] static char *LongDecimal(char *out, uint64_t value) {
+        std::array<char, 20> digits; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        std::size_t count = 0;
+        do {
+            digits[digits.size() - ++count] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        std::memcpy(out, digits.data() + digits.size() - count, count);
+        return out + count;
+    }
     static constexpr std::array<uint32_t, 10> POWERS_OF_TEN = {
         1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     // "00" to "99".
