@@ -117,7 +117,6 @@ class VcdWriter::Line {
         Put(FirstOf(tail, value));
         AfterFirst(tail, digits, value);
     }
-    char *End() const { return end_; }
     std::size_t Size() const { return static_cast<std::size_t>(end_ - begin_); }
     std::string_view View() const { return {begin_, Size()}; }
 
@@ -197,12 +196,13 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
             codes_.push_back(IdentifierCode(nextCode++));
         }
         bitCodes_.push_back(std::move(bits));
-        lastValues_.push_back(0);
-        Digits &digits = digits_.emplace_back();
+        Written &written = written_.emplace_back();
+        written.last = 0;
+        Digits &digits = written.digits;
         std::fill_n(digits.text.begin(), Digits::COUNT, '0');
         std::fill(digits.text.begin() + Digits::COUNT, digits.text.end(), '\0');
         const std::string tail = (variables[i].width == 1 ? "" : " ") + codes_.back() + "\n";
-        Tail &entry = tails_.emplace_back();
+        Tail &entry = written.tail;
         entry.first = variables[i].width == 1 ? '0' : 'b';
         entry.bit = variables[i].width == 1 ? 1 : 0;
         entry.split = !bitCodes_.back().empty();
@@ -270,7 +270,7 @@ void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
         }
         std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
         Line line(text.data());
-        line.Value(tails_[i], digits_[i], values[i]);
+        line.Value(written_[i].tail, written_[i].digits, values[i]);
         file_->Append(line.View());
     }
     Put({"$end\n"});
@@ -296,10 +296,8 @@ void VcdWriter::Close() {
     }
     widths_.clear();
     codes_.clear();
-    tails_.clear();
+    written_.clear();
     bitCodes_.clear();
-    lastValues_.clear();
-    digits_.clear();
 }
 
 std::string VcdWriter::TakeFailure() {
@@ -318,7 +316,7 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (dumpPending_) {
         WriteDump(startValues_);
     }
-    if (tails_[id].split) {
+    if (written_[id].tail.split) {
         ChangeBits(time, id, value);
         return;
     }
@@ -334,27 +332,23 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         line.Decimal(time);
         line.Put('\n');
         lastTime_ = time;
-        line.Value(tails_[id], digits_[id], value);
+        line.Value(written_[id].tail, written_[id].digits, value);
     } else {
-        first = Line::FirstOf(tails_[id], value);
-        line.AfterFirst(tails_[id], digits_[id], value);
+        first = Line::FirstOf(written_[id].tail, value);
+        line.AfterFirst(written_[id].tail, written_[id].digits, value);
     }
     Commit(room, out, first, line.Size() + 1);
 }
 
-void VcdWriter::Remember(std::size_t id, uint64_t value) {
-    Note(tails_[id], digits_[id], lastValues_[id], value);
-}
-
-void VcdWriter::Note(const Tail &tail, Digits &digits, uint64_t &last, uint64_t value) {
-    const uint64_t changed = value ^ last;
-    last = value;
-    if (tail.bit != 0) {
+void VcdWriter::Note(Written &entry, uint64_t value) {
+    const uint64_t changed = value ^ entry.last;
+    entry.last = value;
+    if (entry.tail.bit != 0) {
         return; // a bit's line needs no digits
     }
     // Every byte up to the highest that changed (a count mostly changes in
     // its lowest).
-    char *group = digits.text.data() + Digits::COUNT - 8;
+    char *group = entry.digits.text.data() + Digits::COUNT - 8;
     for (uint64_t rest = changed, bits = value; rest != 0; rest >>= 8U, bits >>= 8U, group -= 8) {
         std::memcpy(group, &BYTE_DIGITS[static_cast<std::size_t>(bits & 0xFFU) * 8], 8);
     }
@@ -380,15 +374,13 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
     }
     // The tables through local pointers: a character stored may alias any
     // member, so the compiler would load them again after each.
-    const std::size_t count = tails_.size();
-    const Tail *const tails = tails_.data();
-    Digits *const digits = digits_.data();
-    uint64_t *const last = lastValues_.data();
+    const std::size_t count = written_.size();
+    Written *const written = written_.data();
     const Variable *const values = variables.data();
     const std::size_t *next = ids.data();
     const std::size_t *const end = next + ids.size();
     const auto unchanged = [&](std::size_t id) {
-        return id >= count || values[id].value == last[id];
+        return id >= count || values[id].value == written[id].last;
     };
     for (;;) {
         while (next != end && unchanged(*next)) {
@@ -397,7 +389,7 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         if (next == end) {
             return;
         }
-        if (tails[*next].split) {
+        if (written[*next].tail.split) {
             ChangeBits(time, *next, values[*next].value);
             ++next;
             continue;
@@ -408,33 +400,37 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         char *room = file_->LineRoom(BLOCK);
         char *out = room != nullptr ? room : spare.data();
         Line line(out + 1);
-        const char *const full = out + BLOCK - Line::MAX;
         std::size_t id = *next++;
         uint64_t value = values[id].value;
-        Note(tails[id], digits[id], last[id], value);
+        Note(written[id], value);
         char first = '#';
         if (time != lastTime_) {
             line.Decimal(time);
             line.Put('\n');
             lastTime_ = time;
-            line.Value(tails[id], digits[id], value);
+            line.Value(written[id].tail, written[id].digits, value);
         } else {
-            first = Line::FirstOf(tails[id], value);
-            line.AfterFirst(tails[id], digits[id], value);
+            first = Line::FirstOf(written[id].tail, value);
+            line.AfterFirst(written[id].tail, written[id].digits, value);
         }
-        while (next != end && line.End() < full) {
+        // No line takes more than Line::MAX: the block holds the first and
+        // as many more as LINES.
+        constexpr std::size_t LINES = BLOCK / Line::MAX - 1;
+        const std::size_t *const stop =
+            next + std::min(static_cast<std::size_t>(end - next), LINES);
+        while (next != stop) {
             id = *next;
             if (unchanged(id)) {
                 ++next;
                 continue;
             }
-            const Tail &tail = tails[id];
-            if (tail.split) {
+            Written &entry = written[id];
+            if (entry.tail.split) {
                 break;
             }
             value = values[id].value;
-            Note(tail, digits[id], last[id], value);
-            line.Value(tail, digits[id], value);
+            Note(entry, value);
+            line.Value(entry.tail, entry.digits, value);
             ++next;
         }
         Commit(room, out, first, line.Size() + 1);
@@ -442,8 +438,8 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
 }
 
 void VcdWriter::ChangeBits(uint64_t time, std::size_t id, uint64_t value) {
-    uint64_t changed = value ^ lastValues_[id];
-    lastValues_[id] = value;
+    uint64_t changed = value ^ written_[id].last;
+    written_[id].last = value;
     for (std::size_t bit = 0; changed != 0; ++bit, changed >>= 1) {
         if ((changed & 1u) == 0) {
             continue;

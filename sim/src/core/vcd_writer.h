@@ -98,11 +98,11 @@ class VcdWriter {
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
-    // Per variable, what a change line needs of it: its first character
-    // (first with the value's bit 0 for a bit, bit 1: '0' or '1'; 'b' for a
-    // vector, bit 0), whether it is one line per bit (split), and what follows the
-    // value: for a vector the space, then the identifier code and the
-    // newline, copied in one piece.
+    // What a variable's change line needs: its first character (first
+    // with the value's lowest bit added where bit is 1, so '0' or '1' for a
+    // bit, 'b' for a vector), whether it is one line per bit (split), and
+    // what follows the value: for a vector the space, then the identifier
+    // code and the newline, copied in one piece.
     struct Tail {
         static constexpr std::size_t ROOM = 16;
         std::array<char, ROOM> text;
@@ -111,8 +111,7 @@ class VcdWriter {
         uint8_t bit;
         bool split;
     };
-    std::vector<Tail> tails_;
-    // Per variable, the binary digits of its last line's value: all COUNT
+    // A variable's binary digits of its last line's value: all COUNT
     // of them, leading zeros included, then COUNT zero bytes. A change
     // rewrites the eight digits of each byte of the value that changed, and
     // its line copies them from there in one piece of fixed size.
@@ -120,17 +119,22 @@ class VcdWriter {
         static constexpr std::size_t COUNT = 64;
         std::array<char, 2 * COUNT> text;
     };
-    std::vector<Digits> digits_;
-    // lastValues_[id] and digits_[id] to value.
-    void Remember(std::size_t id, uint64_t value);
-    // The same on a variable's entries.
-    static void Note(const Tail &tail, Digits &digits, uint64_t &last, uint64_t value);
+    // Per variable, all of the above and its value in the last line written
+    // of it, in one entry: the loop over an instant's lines keeps one
+    // table's address in a register, not three.
+    struct Written {
+        Tail tail;
+        uint64_t last;
+        Digits digits;
+    };
+    std::vector<Written> written_;
+    // written_[id]'s last value and digits to value.
+    void Remember(std::size_t id, uint64_t value) { Note(written_[id], value); }
+    static void Note(Written &entry, uint64_t value);
     bool vectorsAsBits_ = false;
     // With vectorsAsBits_, per variable: its bits' codes (none for one bit
     // wide).
     std::vector<std::vector<std::string>> bitCodes_;
-    // Per variable, its value in the last line written of it.
-    std::vector<uint64_t> lastValues_;
     uint64_t lastTime_ = 0;
     bool dumpPending_ = false;
     std::vector<uint64_t> startValues_;
