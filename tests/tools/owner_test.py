@@ -79,8 +79,11 @@ class Owner(unittest.TestCase):
             time.sleep(0.02)
 
     def busy_backplane(self):
-        """A 10 kHz output: the clock's advance has work in every period."""
-        for args in (("pwm", "duty", "2", "1", "10000", "50"), ("pwm", "start", "2", "1")):
+        """A 10 kHz output, written to a waveform file (the null device): the
+        clock's advance has work in every period. Without a file watching,
+        the module would make its changes as one run at the advance's end."""
+        for args in (("pwm", "duty", "2", "1", "10000", "50"), ("pwm", "start", "2", "1"),
+                     ("sim", "vcd", os.devnull)):
             self.assertEqual(self.kovctl("--session", "s.state", *args)[2], 0)
 
     # -- the driver tables and the everyday pattern -------------------------
@@ -244,10 +247,10 @@ class Owner(unittest.TestCase):
              "err": "kovctl: --session and --owner name one backplane each: give one of them\n",
              "code": 2},
             {"args": ["--session", "s.state", "sim", "now", "--owner-idle"], "config": None,
-             "err": "kovctl: --owner-idle needs SECONDS\n", "code": 2},
+             "err": "kovctl: --owner-idle needs SECONDS\nsee kovctl --help\n", "code": 2},
             {"args": ["--session", "s.state", "--owner-idle", "-1", "sim", "now"],
-             "config": None, "err": "kovctl: --owner-idle takes 0 (never) to 604800 seconds, "
-                                    "not '-1'\n", "code": 2},
+             "config": None, "err": "kovctl: --owner-idle must be from 0 to 604800 seconds, "
+                                    "not '-1'\nsee kovctl --help\n", "code": 2},
             {"args": ["owner"], "config": None,
              "err": "kovctl: owner needs the backplane it owns: --session FILE or --owner NAME\n",
              "code": 2},

@@ -14,7 +14,10 @@ std::optional<int> RunAsClient(Context &context, std::vector<std::string> &token
             ++n;
             continue;
         }
-        if (word == "--json") {
+        if (word == "--") {
+            break;
+        }
+        if (word == "--json" || word == "--quiet") {
             continue;
         }
         if (word == "--owner" || word == "--owner-idle" || (first && word == "owner")) {
