@@ -73,7 +73,9 @@ TEST(EncoderRunTest, SkippingToAnEdgeLeavesTheMoveAsTakingEachEdge) {
             move % 2 == 0
                 ? ROUND_RATES[static_cast<size_t>(move / 2) % std::size(ROUND_RATES)]
                 : std::uniform_int_distribution<uint32_t>(1, EncoderMotion::MAX_RATE)(random);
-        const int32_t steps = std::uniform_int_distribution<int32_t>(-300, 300)(random) | 1;
+        // Some long enough for a jump of 4 ms to land inside them.
+        const int32_t most = move % 4 == 3 ? 20000 : 300;
+        const int32_t steps = std::uniform_int_distribution<int32_t>(-most, most)(random) | 1;
         const uint64_t start = std::uniform_int_distribution<uint64_t>(0, 1u << 20)(random);
         const Mode form = MODES[1 + random() % 3];
         EncoderMotion stepped(start, steps, rate, form);
@@ -81,14 +83,18 @@ TEST(EncoderRunTest, SkippingToAnEdgeLeavesTheMoveAsTakingEachEdge) {
         uint64_t time = start;
         while (stepped.NextEdgeTime() != NEVER) {
             // On to the next edge's time, or a microsecond short of it, or
-            // anywhere up to a few edges on.
+            // anywhere up to a few edges on, or about 4 ms past it, where the
+            // catch-up's arithmetic changes width.
             const uint64_t edge = stepped.NextEdgeTime();
-            switch (random() % 3) {
+            switch (random() % 4) {
             case 0:
                 time = edge;
                 break;
             case 1:
                 time = std::max(time, edge - 1);
+                break;
+            case 2:
+                time = edge + 3990 + random() % 20;
                 break;
             default:
                 time += std::uniform_int_distribution<uint64_t>(0, 3 * (edge - time))(random);
@@ -104,6 +110,36 @@ TEST(EncoderRunTest, SkippingToAnEdgeLeavesTheMoveAsTakingEachEdge) {
             ASSERT_EQ(skipped.NextEdgeTime(), stepped.NextEdgeTime());
         }
         EXPECT_EQ(skipped.EdgesBy(NEVER - 1), skipped.Made());
+    }
+}
+
+TEST(EncoderRunTest, SkippingAroundFourThousandEdgesLeavesTheMoveAsTakingEachEdge) {
+    // Skips of about 4,000 edges at once, where the skip's arithmetic
+    // changes width, from edges made one by one and from the start.
+    for (const uint32_t rate : {1u, 3u, 333333u, 500000u}) {
+        for (const Mode form : {Mode::AbPhase, Mode::PulseDir}) {
+            for (uint64_t ahead = 3995; ahead <= 4005; ++ahead) {
+                for (const uint64_t from : {uint64_t{0}, uint64_t{7}}) {
+                    EncoderMotion stepped(5, 6000, rate, form);
+                    EncoderMotion skipped(5, 6000, rate, form);
+                    uint8_t lines = 0;
+                    for (uint64_t edge = 0; edge < from; ++edge) {
+                        lines = stepped.TakeEdge(lines);
+                        (void)skipped.TakeEdge(lines);
+                    }
+                    for (uint64_t edge = 0; edge < ahead; ++edge) {
+                        lines = stepped.TakeEdge(lines);
+                    }
+                    skipped.SkipTo(stepped.Made());
+                    ASSERT_EQ(skipped.NextEdgeTime(), stepped.NextEdgeTime())
+                        << rate << " " << ahead;
+                    (void)stepped.TakeEdge(lines);
+                    (void)skipped.TakeEdge(lines);
+                    ASSERT_EQ(skipped.NextEdgeTime(), stepped.NextEdgeTime())
+                        << rate << " " << ahead;
+                }
+            }
+        }
     }
 }
 

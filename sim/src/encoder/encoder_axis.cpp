@@ -115,6 +115,10 @@ void EncoderAxis::RunEvents(uint64_t now) {
 }
 
 void EncoderAxis::CatchUp(uint64_t now) {
+    // The edges made were due by an earlier now: none is due before the next.
+    if (now < motion_.NextEdgeTime()) {
+        return;
+    }
     const uint64_t made = motion_.Made();
     const uint64_t due = motion_.EdgesBy(now);
     if (due <= made) {

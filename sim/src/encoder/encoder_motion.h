@@ -42,6 +42,13 @@ class EncoderMotion {
     }
 
   private:
+    // How far (in us, or in edges) EdgesBy and SkipTo work from the next
+    // edge in 32 bits: well beyond a read every millisecond at the top rate,
+    // and (NEAR + 1) * 10^6 < 2^32.
+    static constexpr uint32_t NEAR = 4000;
+    static_assert((uint64_t{NEAR} + 1) * 1000000 < (uint64_t{1} << 32) &&
+                  uint64_t{MAX_RATE} * 2 <= 1000000);
+
     // Saves and loads the whole state of a session (session_state.cpp).
     friend class SessionCodec;
     // Works out next_ for edge made_ + 1 from the last one's quotient and
