@@ -24,6 +24,9 @@
 //                          edge made one by one (MakeEncoderEdges), without
 //                          or with the waveform
 //   encoder-run            the same with nothing watching the edges
+//   encoder-reads          0.1 simulated seconds of the encoder case with
+//                          nothing watching, every axis read through the
+//                          driver each simulated millisecond
 //   ring, trace-file       100,000 channel register writes with the trace's
 //                          ring alone, or also the trace file (null device)
 //   modules-N, modules-N-staggered
@@ -125,6 +128,12 @@ bool RunOnce(const std::string &name) {
         if (name == "encoder") {
             bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
         }
+    } else if (name == "encoder-reads") {
+        bench_sim::EmptyBackplane();
+        bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+        AdvanceReading(MICROSECONDS_PER_SECOND / 10);
+        ulvex_sim_reset();
+        return true;
     } else if (name.rfind("modules-", 0) == 0) {
         const int32_t modules = name.size() > 8 ? name[8] - '0' : 0;
         if (modules < 1 || modules > 8) {

@@ -80,6 +80,13 @@ class Timeline {
             Change(id, value);
         }
     }
+    // As Set, for a value within the signal's width already (a line's
+    // level, a 32-bit count): no mask, and no 64-bit shift on 32-bit x86.
+    void SetFitting(SignalId id, uint32_t value) {
+        if (signals_[id].value != value) {
+            Change(id, value);
+        }
+    }
     uint64_t Value(SignalId id) const { return signals_[id].value; }
 
     // Signals added while a file is open are not in that file. false, with

@@ -17,7 +17,9 @@ using encoder_rules::INDEX;
 using encoder_rules::SECOND;
 
 namespace {
+// The counter's width: its signal takes counter_ as it stands (SetFitting).
 constexpr unsigned COUNT_WIDTH = 32;
+static_assert(sizeof(uint32_t) * 8 == COUNT_WIDTH);
 } // namespace
 
 void EncoderAxis::Attach(Timeline &timeline, const std::string &scope, int32_t slot, int32_t axis) {
@@ -85,16 +87,16 @@ void EncoderAxis::Update(uint8_t seenBefore) {
     }
     const auto moved = static_cast<uint8_t>(seenBefore ^ seen);
     if ((moved & FIRST) != 0) {
-        timeline_->Set(signals_.first, (seen & FIRST) != 0 ? 1 : 0);
+        timeline_->SetFitting(signals_.first, (seen & FIRST) != 0 ? 1 : 0);
     }
     if ((moved & SECOND) != 0) {
-        timeline_->Set(signals_.second, (seen & SECOND) != 0 ? 1 : 0);
+        timeline_->SetFitting(signals_.second, (seen & SECOND) != 0 ? 1 : 0);
     }
     if ((moved & INDEX) != 0) {
-        timeline_->Set(signals_.index, (seen & INDEX) != 0 ? 1 : 0);
+        timeline_->SetFitting(signals_.index, (seen & INDEX) != 0 ? 1 : 0);
     }
     if (change != 0) {
-        timeline_->Set(signals_.count, counter_);
+        timeline_->SetFitting(signals_.count, counter_);
     }
 }
 
@@ -139,10 +141,10 @@ void EncoderAxis::Show() {
         return;
     }
     const uint8_t seen = Seen();
-    timeline_->Set(signals_.first, (seen & FIRST) != 0 ? 1 : 0);
-    timeline_->Set(signals_.second, (seen & SECOND) != 0 ? 1 : 0);
-    timeline_->Set(signals_.index, (seen & INDEX) != 0 ? 1 : 0);
-    timeline_->Set(signals_.count, counter_);
+    timeline_->SetFitting(signals_.first, (seen & FIRST) != 0 ? 1 : 0);
+    timeline_->SetFitting(signals_.second, (seen & SECOND) != 0 ? 1 : 0);
+    timeline_->SetFitting(signals_.index, (seen & INDEX) != 0 ? 1 : 0);
+    timeline_->SetFitting(signals_.count, counter_);
 }
 
 } // namespace ulvex::sim

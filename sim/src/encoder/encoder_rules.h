@@ -149,8 +149,10 @@ inline uint8_t MotionEdgeLines(Mode form, bool up, uint64_t edge, uint8_t lines)
 inline MotionRun RunMotion(Mode mode, bool xorBit, Mode form, bool up, uint64_t first,
                            uint64_t count, uint8_t lines) {
     MotionRun run{lines, 0};
-    uint64_t edge = first;
-    const auto make = [&](uint64_t edges) {
+    // Of an edge's number only its parity matters: its low 32 bits keep it,
+    // and the loops below make at most four edges each, in 32 bits.
+    auto edge = static_cast<uint32_t>(first);
+    const auto make = [&](uint32_t edges) {
         for (; edges > 0; --edges, ++edge) {
             const uint8_t after = MotionEdgeLines(form, up, edge, run.lines);
             run.change += static_cast<uint32_t>(CountChange(mode, xorBit, run.lines, after));
@@ -160,17 +162,17 @@ inline MotionRun RunMotion(Mode mode, bool xorBit, Mode form, bool up, uint64_t 
     // The first edge starts from whatever lines were set; from there on the
     // lines repeat every four edges (four quadrature states, or two pulse
     // edges twice), and so does the count change of each.
-    constexpr uint64_t PERIOD = 4;
-    make(count < 1 ? count : 1);
+    constexpr uint32_t PERIOD = 4;
+    make(count < 1 ? 0 : 1);
     const uint64_t rest = count < 1 ? 0 : count - 1;
     if (const uint64_t periods = rest / PERIOD; periods > 0) {
         const uint32_t before = run.change;
         make(PERIOD);
-        // Modulo 2^32, as the counter wraps; the edge numbers keep their parity.
+        // Modulo 2^32, as the counter wraps; the edge numbers keep their
+        // parity, as the whole periods between leave it.
         run.change = before + (run.change - before) * static_cast<uint32_t>(periods);
-        edge += (periods - 1) * PERIOD;
     }
-    make(rest % PERIOD);
+    make(static_cast<uint32_t>(rest % PERIOD));
     return run;
 }
 
