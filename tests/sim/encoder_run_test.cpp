@@ -143,6 +143,33 @@ TEST(EncoderRunTest, SkippingAroundFourThousandEdgesLeavesTheMoveAsTakingEachEdg
     }
 }
 
+TEST(EncoderRunTest, EdgeTimesStepToTheirClosedFormUpToTheEndOfTheClock) {
+    // Edge k at start + ceil(k * 10^6 / eps), where the clock's end stops
+    // it: moves across 2^64 - 2^32, into the end, and skips on the way.
+    const uint64_t high = NEVER - 0xffffffffULL;
+    for (const uint64_t start : {uint64_t{0}, high - 3000000, high - 7, NEVER - 2000000}) {
+        for (const uint32_t rate : {1u, 3u, 7u, 333333u, 500000u}) {
+            for (const Mode form : {Mode::AbPhase, Mode::CwCcw}) {
+                EncoderMotion motion(start, 4000, rate, form);
+                const uint64_t eps = uint64_t{rate} * encoder_rules::EdgesPerStep(form);
+                uint8_t lines = 0;
+                for (uint64_t k = 1; motion.NextEdgeTime() != NEVER; ++k) {
+                    const uint64_t offset = (k * 1000000 + eps - 1) / eps;
+                    const uint64_t expected =
+                        offset > NEVER - 1 - start ? NEVER - 1 : start + offset;
+                    ASSERT_EQ(motion.NextEdgeTime(), expected) << start << " " << rate << " " << k;
+                    if (k % 97 == 0) {
+                        motion.SkipTo(k + 5);
+                        k += 5;
+                    } else {
+                        lines = motion.TakeEdge(lines);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(EncoderRunTest, AMoveSchedulesItsEdgesOnlyWhileSomethingWatchesThem) {
     Timeline timeline;
     EncoderModule encoder;
