@@ -78,8 +78,6 @@ void EncoderMotion::SkipTo(uint64_t made) {
         remainder_ = static_cast<uint32_t>(scaled % edgesPerSecond_);
     }
     made_ = made;
-    // Edge made's time is not kept: the step works it out afresh.
-    next_ = NEVER;
     StepEdgeTime();
 }
 

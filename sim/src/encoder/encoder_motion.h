@@ -52,32 +52,18 @@ class EncoderMotion {
     // Saves and loads the whole state of a session (session_state.cpp).
     friend class SessionCodec;
     // Works out next_ for edge made_ + 1 from the last one's quotient and
-    // remainder, without a division per edge, and from next_ as edge
-    // made_'s time (NEVER when not known: worked out from start_).
+    // remainder, without a division per edge.
     void StepEdgeTime() {
         if (made_ >= edges_) {
             next_ = NEVER;
             return;
         }
-        // Both below edgesPerSecond_, so the sum fits and one subtraction
-        // reduces it. The edge's offset, quotient_ + (remainder_ != 0),
-        // grows by step + (remainder_ != 0) - wasPart: at most 10^6 + 1.
-        const uint32_t wasPart = remainder_ != 0 ? 1 : 0;
-        uint32_t step = wholeStep_;
+        // Both below edgesPerSecond_, so the sum fits and one subtraction reduces it.
         remainder_ += partStep_;
+        quotient_ += wholeStep_;
         if (remainder_ >= edgesPerSecond_) {
             remainder_ -= edgesPerSecond_;
-            ++step;
-        }
-        quotient_ += step;
-        const uint32_t growth = step + (remainder_ != 0 ? 1 : 0) - wasPart;
-        // Below 2^64 - 2^32 the last time plus the growth stays far short
-        // of the end of the clock: a 32-bit test of the high word and a
-        // 64-bit addition. Up there, or from a time not known, the exact sum.
-        constexpr uint32_t TOP = 0xffffffffU;
-        if (static_cast<uint32_t>(next_ >> 32U) != TOP) {
-            next_ += growth;
-            return;
+            ++quotient_;
         }
         const uint64_t offset = quotient_ + (remainder_ != 0 ? 1 : 0);
         // The clock itself stops short of NEVER.
