@@ -1,6 +1,6 @@
 // The client's side: find the session's owner or start one, send the
 // command line, print what comes back, forward Ctrl-C. The same on every
-// platform: the channel is endpoint.h's, the owner's start process.h's.
+// platform: the channel is endpoint.h's, the owner's start process_side.h's.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +21,7 @@
 #include "commands/sim_library.h"
 #include "machine_lock.h"
 #include "owner.h"
-#include "process.h"
+#include "process_side.h"
 #include "protocol.h"
 #include "server.h"
 #include "ulvex_sim.h"

@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "endpoint.h"
-#include "process.h"
+#include "process_side.h"
 
 namespace kovctl::owner {
 

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "process.h"
+#include "process_side.h"
 #include "table/command.h"
 
 namespace kovctl::owner {

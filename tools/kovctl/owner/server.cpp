@@ -1,5 +1,5 @@
 // The owner's loop, the same on every platform: the channel and the
-// process's streams are endpoint.h's and process.h's.
+// process's streams are endpoint.h's and process_side.h's.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,7 +21,7 @@
 #include "frontends/dispatch.h"
 #include "frontends/session_option.h"
 #include "machine_lock.h"
-#include "process.h"
+#include "process_side.h"
 #include "protocol.h"
 #include "server.h"
 #include "table/numbers.h"
