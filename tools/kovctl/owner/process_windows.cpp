@@ -201,6 +201,15 @@ bool TakeStarter(const std::string &token) {
         (void)_dup2(null, 1);
         (void)_close(null);
     }
+    // A process started without standard handles has C streams that
+    // belong to no descriptor (msvcrt marks them -2); they are the three
+    // descriptors now.
+    for (int number = 0; number < 3; ++number) {
+        FILE *const stream = number == 0 ? stdin : number == 1 ? stdout : stderr;
+        if (_fileno(stream) != number) {
+            stream->_file = number;
+        }
+    }
     return true;
 }
 
