@@ -19,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <utility>
 
 #include "process_side.h"
 
@@ -57,8 +58,8 @@ std::string ErrorText(DWORD code) {
     return "Windows error " + std::to_string(code);
 }
 
-// Copies what the starting owner wrote so far onto this standard error.
-void Relay(HANDLE pipe) {
+// Copies what the starting owner wrote so far onto to.
+void Relay(HANDLE pipe, std::ostream &to) {
     for (;;) {
         DWORD waiting = 0;
         if (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) == 0 || waiting == 0) {
@@ -70,8 +71,8 @@ void Relay(HANDLE pipe) {
             got == 0) {
             return;
         }
-        std::cerr.write(buffer, static_cast<std::streamsize>(got));
-        std::cerr.flush();
+        to.write(buffer, static_cast<std::streamsize>(got));
+        to.flush();
     }
 }
 
@@ -98,11 +99,25 @@ bool StdinClosed() {
 int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLock & /*lock*/) {
     char program[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
+    // The owner's standard output and error until it listens: what the
+    // simulator says of the session (in JSON on standard output) is the
+    // client's.
+    HANDLE errRead = nullptr;
+    HANDLE errWrite = nullptr;
+    HANDLE outRead = nullptr;
+    HANDLE outWrite = nullptr;
     HANDLE listening = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const auto closeAll = [&] {
+        for (HANDLE handle : {errRead, errWrite, outRead, outWrite, listening}) {
+            if (handle != nullptr) {
+                (void)CloseHandle(handle);
+            }
+        }
+    };
     if (length == 0 || length >= sizeof program || listening == nullptr ||
-        CreatePipe(&readEnd, &writeEnd, nullptr, 0) == 0) {
+        CreatePipe(&errRead, &errWrite, nullptr, 0) == 0 ||
+        CreatePipe(&outRead, &outWrite, nullptr, 0) == 0) {
+        closeAll();
         std::cerr << "kovctl: cannot start an owner: " << ErrorText(GetLastError()) << "\n";
         return EXIT_UNAVAILABLE;
     }
@@ -111,7 +126,8 @@ int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLoc
         line += " " + Quoted(word);
     }
     line += " " + std::to_string(GetCurrentProcessId()) + ":" +
-            std::to_string(reinterpret_cast<std::uintptr_t>(writeEnd)) + ":" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(errWrite)) + ":" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(outWrite)) + ":" +
             std::to_string(reinterpret_cast<std::uintptr_t>(listening));
     if (json) {
         line += " --json";
@@ -130,9 +146,7 @@ int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLoc
                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
                        &started) == 0) {
         std::cerr << "kovctl: cannot start an owner: " << ErrorText(GetLastError()) << "\n";
-        (void)CloseHandle(readEnd);
-        (void)CloseHandle(writeEnd);
-        (void)CloseHandle(listening);
+        closeAll();
         return EXIT_UNAVAILABLE;
     }
     (void)CloseHandle(started.hThread);
@@ -140,7 +154,8 @@ int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLoc
     int code = EXIT_OK;
     for (;;) {
         const DWORD which = WaitForMultipleObjects(2, ends, FALSE, START_LOOK_MS);
-        Relay(readEnd);
+        Relay(outRead, std::cout);
+        Relay(errRead, std::cerr);
         if (which == WAIT_OBJECT_0) {
             break;
         }
@@ -156,49 +171,56 @@ int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLoc
         }
     }
     (void)CloseHandle(started.hProcess);
-    (void)CloseHandle(readEnd);
-    (void)CloseHandle(writeEnd);
-    (void)CloseHandle(listening);
+    closeAll();
     return code;
 }
 
 bool TakeStarter(const std::string &token) {
     unsigned long pid = 0;
-    unsigned long long pipeValue = 0;
+    unsigned long long errValue = 0;
+    unsigned long long outValue = 0;
     unsigned long long eventValue = 0;
     char rest = 0;
-    if (std::sscanf(token.c_str(), "%lu:%llu:%llu%c", &pid, &pipeValue, &eventValue, &rest) != 3) {
+    if (std::sscanf(token.c_str(), "%lu:%llu:%llu:%llu%c", &pid, &errValue, &outValue,
+                    &eventValue, &rest) != 4) {
         return false;
     }
     starterProcess = OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
     if (starterProcess == nullptr) {
         return false;
     }
-    HANDLE pipe = nullptr;
+    HANDLE err = nullptr;
+    HANDLE out = nullptr;
     const HANDLE self = GetCurrentProcess();
     // NOLINTBEGIN(performance-no-int-to-ptr): handles as the client wrote them
-    if (DuplicateHandle(starterProcess, reinterpret_cast<HANDLE>(pipeValue), self, &pipe, 0, FALSE,
-                        DUPLICATE_SAME_ACCESS) == 0 ||
-        DuplicateHandle(starterProcess, reinterpret_cast<HANDLE>(eventValue), self, &starterEvent,
-                        0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
-        // NOLINTEND(performance-no-int-to-ptr)
-        if (pipe != nullptr) {
-            (void)CloseHandle(pipe);
+    const auto take = [&](unsigned long long value, HANDLE &mine) {
+        return DuplicateHandle(starterProcess, reinterpret_cast<HANDLE>(value), self, &mine, 0,
+                               FALSE, DUPLICATE_SAME_ACCESS) != 0;
+    };
+    // NOLINTEND(performance-no-int-to-ptr)
+    if (!take(errValue, err) || !take(outValue, out) || !take(eventValue, starterEvent)) {
+        for (HANDLE handle : {err, out, starterEvent}) {
+            if (handle != nullptr) {
+                (void)CloseHandle(handle);
+            }
         }
+        starterEvent = nullptr;
         (void)CloseHandle(starterProcess);
         starterProcess = nullptr;
         return false;
     }
-    // Until it listens, the owner's standard error is the client's.
-    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(pipe), _O_WRONLY | _O_BINARY);
-    if (fd >= 0) {
-        (void)_dup2(fd, 2);
-        (void)_close(fd);
+    // Until it listens, the owner's standard output and error are the
+    // client's.
+    for (const auto &[handle, number] : {std::pair{out, 1}, std::pair{err, 2}}) {
+        const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (fd >= 0) {
+            (void)_dup2(fd, number);
+            (void)_close(fd);
+        }
     }
     const int null = _open("NUL", _O_RDWR | _O_BINARY | _O_NOINHERIT);
     if (null >= 0) {
         (void)_dup2(null, 0);
-        (void)_dup2(null, 1);
         (void)_close(null);
     }
     // A process started without standard handles has C streams that
@@ -257,7 +279,12 @@ bool ErrorCapture::Open(const Endpoint &endpoint, std::string &error) {
 }
 
 void ErrorCapture::Install() {
-    // The client's pipe closes here: it has read the start's messages.
+    // The client's pipes close here: it has read the start's messages.
+    const int null = _open("NUL", _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (null >= 0) {
+        (void)_dup2(null, 1);
+        (void)_close(null);
+    }
     (void)_dup2(fd_, 2);
 }
 
