@@ -538,6 +538,8 @@ class ControllerSdk(unittest.TestCase):
                         KOVCTL_BACKPLANE_LOCK=os.path.join(self.where, "backplane.lock"),
                         LD_LIBRARY_PATH=PLAIN_SDK)
         os.chmod(self.where, 0o700)
+        # On Windows the plain SDK's folder holds a kovctl.exe of its own.
+        self.command = KOVCTL[:-1] + [os.path.join(PLAIN_SDK, "kovctl.exe")] if WINDOWS else KOVCTL
 
     def tearDown(self):
         for name in ("bench", "second"):
@@ -545,7 +547,7 @@ class ControllerSdk(unittest.TestCase):
         shutil.rmtree(self.where, ignore_errors=True)
 
     def kovctl(self, *args):
-        return run(list(args), cwd=self.where, env=self.env)
+        return run(list(args), cwd=self.where, env=self.env, command=self.command)
 
     def commands(self):
         out, _, code = self.kovctl("--owner", "bench", "--json", "owner")
@@ -572,33 +574,36 @@ class ControllerSdk(unittest.TestCase):
 
     def test_a_kovctl_of_its_own_holds_the_modules_for_its_run(self):
         # A script waiting for its next line: a long run of its own.
-        script = subprocess.Popen(KOVCTL + ["script", "-"], stdin=subprocess.PIPE,
+        script = subprocess.Popen(self.command + ["script", "-"], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.where,
                                   env=self.env)
         try:
             script.stdin.write(b"pwm version\n")
             script.stdin.flush()
-            self.assertEqual(script.stdout.readline(), b"> pwm version\n")
+            self.assertEqual(script.stdout.readline().replace(b"\r\n", b"\n"),
+                             b"> pwm version\n")
+            # Windows' process ids are not the host's.
+            pid = r"\d+" if WINDOWS else "%d" % script.pid
             out, err, code = self.kovctl("--owner", "bench", "scan")
             self.assertEqual((out, code), ("", 3))
-            self.assertEqual(err, "kovctl: the modules are held by process %d (kovctl); one owner"
-                                  " at a time holds them\n" % script.pid)
+            self.assertRegex(err, r"^kovctl: the modules are held by process %s \(kovctl\); one "
+                                  r"owner at a time holds them\n$" % pid)
             out, err, code = self.kovctl("scan")
             self.assertEqual((out, code), ("", 3))
-            self.assertEqual(err, "kovctl: the modules are held by process %d (kovctl); one kovctl"
-                                  " at a time reaches them\n" % script.pid)
+            self.assertRegex(err, r"^kovctl: the modules are held by process %s \(kovctl\); one "
+                                  r"kovctl at a time reaches them\n$" % pid)
         finally:
             script.communicate(timeout=PATIENCE_S)
         self.assertEqual(self.kovctl("scan")[2], 0)
 
 
-def run(args, stdin=b"", **extra):
+def run(args, stdin=b"", command=None, **extra):
     """kovctl run to its end: its output, error and exit code. Standard
     error goes through a file: under wine an owner that the run starts keeps
     the host's standard error it was started with (wine's own debugging
     stream), so a pipe there would stay open until that owner ends."""
     with tempfile.TemporaryFile() as err:
-        result = subprocess.run(KOVCTL + args, input=stdin, stdout=subprocess.PIPE, stderr=err,
+        result = subprocess.run((command or KOVCTL) + args, input=stdin, stdout=subprocess.PIPE, stderr=err,
                                 timeout=PATIENCE_S, **extra)
         err.seek(0)
         return (result.stdout.decode().replace("\r\n", "\n"),
