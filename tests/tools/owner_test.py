@@ -447,8 +447,6 @@ class Owner(unittest.TestCase):
         self.wait_for(lambda: self.clock_saved() == 9, "the clock's save")
 
     def test_a_full_disk(self):
-        if WINDOWS:
-            self.skipTest("the simulator's save on a full disk is Linux's transcript")
         if os.geteuid() != 0:
             self.skipTest("mounting a small tmpfs needs root")
         disk = tempfile.mkdtemp(prefix="kovctl-disk-")
