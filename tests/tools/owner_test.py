@@ -601,8 +601,8 @@ def run(args, stdin=b"", command=None, **extra):
     the host's standard error it was started with (wine's own debugging
     stream), so a pipe there would stay open until that owner ends."""
     with tempfile.TemporaryFile() as err:
-        result = subprocess.run((command or KOVCTL) + args, input=stdin, stdout=subprocess.PIPE, stderr=err,
-                                timeout=PATIENCE_S, **extra)
+        result = subprocess.run((command or KOVCTL) + args, input=stdin, stdout=subprocess.PIPE,
+                                stderr=err, timeout=PATIENCE_S, **extra)
         err.seek(0)
         return (result.stdout.decode().replace("\r\n", "\n"),
                 err.read().decode().replace("\r\n", "\n"), result.returncode)

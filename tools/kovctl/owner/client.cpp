@@ -131,12 +131,12 @@ int TakeIdleOption(const Context &context, std::vector<std::string> &tokens, Tar
 // why on this standard error).
 int StartOwner(const Target &target, StartLock &lock) {
     const bool named = target.session.empty();
-    const std::vector<std::string> words{
-        std::string{RUN_OWNER_WORD},
-        named          ? std::string{OWNER_OPTION}
-        : target.fresh ? std::string{NEW_SESSION_OPTION}
-                       : std::string{SESSION_OPTION},
-        named ? target.endpoint.ownerName : target.session, std::to_string(target.idleSeconds)};
+    const std::vector<std::string> words{std::string{RUN_OWNER_WORD},
+                                         named          ? std::string{OWNER_OPTION}
+                                         : target.fresh ? std::string{NEW_SESSION_OPTION}
+                                                        : std::string{SESSION_OPTION},
+                                         named ? target.endpoint.ownerName : target.session,
+                                         std::to_string(target.idleSeconds)};
     return StartOwnerProcess(words, target.json, lock);
 }
 
@@ -199,7 +199,7 @@ int Client::Find(bool start, bool &none) {
             if (reach == Reach::NONE || reach == Reach::STALE) {
                 const int started = StartOwner(target_, lock);
                 if (started != EXIT_OK) {
-                            return started;
+                    return started;
                 }
                 reach = Connect(target_.endpoint, stream, error);
             }

@@ -189,7 +189,8 @@ class PipeListener : public Listener {
         pipe_ = CreateOwnerPipe(name_, security_, first, error);
         if (pipe_ == INVALID_HANDLE_VALUE) {
             if (first && GetLastError() == ERROR_ACCESS_DENIED) {
-                error = "the pipe " + name_ + " is held by another process; no owner of this "
+                error = "the pipe " + name_ +
+                        " is held by another process; no owner of this "
                         "user's listens there";
             }
             return false;
@@ -233,8 +234,8 @@ class PipeListener : public Listener {
             }
         }
         DWORD wait = now || timeoutMs == 0 ? 0
-                     : timeoutMs < 0             ? INFINITE
-                                                 : static_cast<DWORD>(timeoutMs);
+                     : timeoutMs < 0       ? INFINITE
+                                           : static_cast<DWORD>(timeoutMs);
         if (events.size() > MAXIMUM_WAIT_OBJECTS) {
             // More than one wait can hold: the rest are looked at soon.
             events.resize(MAXIMUM_WAIT_OBJECTS);
@@ -244,8 +245,7 @@ class PipeListener : public Listener {
             Sleep(wait == INFINITE ? 1000 : wait);
             return;
         }
-        (void)WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
-                                     wait);
+        (void)WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, wait);
     }
 
     std::unique_ptr<Stream> Accept(bool &refused) override {
@@ -340,11 +340,9 @@ Reach Connect(const Endpoint &endpoint, std::unique_ptr<Stream> &stream, std::st
     for (int attempt = 0; attempt < BUSY_ATTEMPTS; ++attempt) {
         // Identification only: a process that took the name cannot act as
         // this user.
-        HANDLE pipe = CreateFileA(endpoint.socket.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                  nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT |
-                                      SECURITY_IDENTIFICATION,
-                                  nullptr);
+        HANDLE pipe = CreateFileA(
+            endpoint.socket.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe != INVALID_HANDLE_VALUE) {
             stream = std::make_unique<PipeStream>(pipe);
             return Reach::CONNECTED;

@@ -9,8 +9,8 @@
 namespace kovctl::owner {
 
 struct MachineHolder {
-    bool owner = false; // an owner (else a kovctl of its own)
-    std::string name;   // the owner's name
+    bool owner = false;    // an owner (else a kovctl of its own)
+    std::string name;      // the owner's name
     unsigned long uid = 0; // Linux only
     long pid = 0;
     bool ours = false; // runs as this process's user

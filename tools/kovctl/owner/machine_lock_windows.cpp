@@ -43,9 +43,9 @@ Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::s
     const std::string path = MachineLockPath();
     // Every user's kovctl writes its name into it; one that may not write
     // it still locks it (a read is enough for a lock).
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     bool writable = true;
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
         writable = false;
@@ -85,8 +85,8 @@ Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::s
         return Hold::HELD;
     }
     const std::string who = (ownerName.empty() ? std::string{"kovctl"} : "owner " + ownerName) +
-                            " user " + UserSid() + " pid " +
-                            std::to_string(GetCurrentProcessId()) + "\n";
+                            " user " + UserSid() + " pid " + std::to_string(GetCurrentProcessId()) +
+                            "\n";
     DWORD put = 0;
     if (writable) {
         (void)SetFilePointer(file, 0, nullptr, FILE_BEGIN);

@@ -181,8 +181,8 @@ bool TakeStarter(const std::string &token) {
     unsigned long long outValue = 0;
     unsigned long long eventValue = 0;
     char rest = 0;
-    if (std::sscanf(token.c_str(), "%lu:%llu:%llu:%llu%c", &pid, &errValue, &outValue,
-                    &eventValue, &rest) != 4) {
+    if (std::sscanf(token.c_str(), "%lu:%llu:%llu:%llu%c", &pid, &errValue, &outValue, &eventValue,
+                    &rest) != 4) {
         return false;
     }
     starterProcess = OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
@@ -212,7 +212,8 @@ bool TakeStarter(const std::string &token) {
     // Until it listens, the owner's standard output and error are the
     // client's.
     for (const auto &[handle, number] : {std::pair{out, 1}, std::pair{err, 2}}) {
-        const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        const int fd =
+            _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_WRONLY | _O_BINARY);
         if (fd >= 0) {
             (void)_dup2(fd, number);
             (void)_close(fd);
@@ -265,12 +266,12 @@ ErrorCapture::~ErrorCapture() {
 }
 
 bool ErrorCapture::Open(const Endpoint &endpoint, std::string &error) {
-    const std::string path =
-        endpoint.log.substr(0, endpoint.log.size() - 4) + "-" + std::to_string(ProcessId()) + ".err";
+    const std::string path = endpoint.log.substr(0, endpoint.log.size() - 4) + "-" +
+                             std::to_string(ProcessId()) + ".err";
     // Gone with the last handle to it (this process's end).
-    fd_ = _open(path.c_str(),
-                _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT,
-                _S_IREAD | _S_IWRITE);
+    fd_ =
+        _open(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_TEMPORARY | _O_NOINHERIT,
+              _S_IREAD | _S_IWRITE);
     if (fd_ < 0) {
         error = "cannot keep the owner's standard error in " + path + ": " + std::strerror(errno);
         return false;

@@ -727,8 +727,8 @@ std::string Owner::Status(bool json) const {
     }
     std::string text = (settings_.session.empty() ? settings_.endpoint.key
                                                   : "owner of " + settings_.endpoint.key) +
-                       ": process " + std::to_string(ProcessId()) + ", since " + UtcTime(startedAt_) +
-                       " (" + std::to_string(now - startedAt_) + " s)\n";
+                       ": process " + std::to_string(ProcessId()) + ", since " +
+                       UtcTime(startedAt_) + " (" + std::to_string(now - startedAt_) + " s)\n";
     text += "clients: " + std::to_string(clients_.size()) + " connected (this one included), " +
             std::to_string(commands_) + " commands run\n";
     text += "idle end: " +
