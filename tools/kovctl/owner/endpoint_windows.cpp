@@ -344,6 +344,16 @@ Reach Connect(const Endpoint &endpoint, std::unique_ptr<Stream> &stream, std::st
             endpoint.socket.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
             FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
         if (pipe != INVALID_HANDLE_VALUE) {
+            // A pipe of another user's under this name is not an owner of
+            // this user's (one whose owner the system does not say passes:
+            // wine keeps no owner for some objects).
+            const std::string owner = OwnerOf(pipe);
+            if (!owner.empty() && owner != UserSid()) {
+                (void)CloseHandle(pipe);
+                error = "the pipe " + endpoint.socket + " belongs to another user (" + owner +
+                        "): no owner of this user's listens there";
+                return Reach::REFUSED;
+            }
             stream = std::make_unique<PipeStream>(pipe);
             return Reach::CONNECTED;
         }
@@ -398,7 +408,10 @@ std::unique_ptr<Listener> Listen(const Endpoint &endpoint, std::string &error) {
         error = "cannot tell this user's SID: no pipe of the user's alone can be made";
         return nullptr;
     }
-    auto listener = std::make_unique<PipeListener>(endpoint.socket, OwnerPipeSecurity(user));
+    // Owned by the user too (an administrator's objects are otherwise the
+    // Administrators group's), so that a client can tell it is the user's.
+    auto listener =
+        std::make_unique<PipeListener>(endpoint.socket, "O:" + user + OwnerPipeSecurity(user));
     if (!listener->Offer(true, error)) {
         return nullptr;
     }
