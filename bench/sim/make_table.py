@@ -55,15 +55,21 @@ def main():
     rows.append((f"encoder VCD size ({encoder_disk['vcd_bytes_per_sim_s'] / 1e6:.1f} MB per simulated s)",
                  f"{encoder_disk['vcd_bytes_per_count']:.1f} bytes per count", "no leading zeros",
                  "held" if encoder_disk["vcd_bytes_per_count"] < 30 else "**missed**"))
-    throughput = {}
-    for name, run in runs.items():
-        if name.startswith("BM_PwmModules/"):
-            throughput[name] = run["modules"] * rate(name)
-    spread = max(throughput.values()) / min(throughput.values())
-    detail = ", ".join(f"{int(runs[n]['modules'])}{'s' if n.endswith(':1') else ''}: {t:.0f}"
-                       for n, t in throughput.items())
-    row(f"1 to 8 PWM modules, staggered (s) or not: modules × simulated s per s ({detail}), "
-        "highest against lowest", spread, "≤ 1.5×", spread <= 1.5)
+    for order in (0, 1):
+        throughput = {}
+        for name, run in runs.items():
+            if name.startswith("BM_PwmModules/") and name.endswith(f"/in_order:{order}"):
+                throughput[name] = run["modules"] * rate(name)
+        spread = max(throughput.values()) / min(throughput.values())
+        detail = ", ".join(f"{int(runs[n]['modules'])}{'s' if '/staggered:1' in n else ''}: {t:.0f}"
+                           for n, t in throughput.items())
+        how = "in time order (a trace file)" if order else "nothing watching"
+        row(f"1 to 8 PWM modules, {how}, staggered (s) or not: modules × simulated s per s "
+            f"({detail}), highest against lowest", spread, "≤ 1.5×", spread <= 1.5)
+        staggered = (times[f"BM_PwmModules/modules:8/staggered:1/in_order:{order}"] / 8 /
+                     times[f"BM_PwmModules/modules:1/staggered:1/in_order:{order}"])
+        row(f"8 staggered PWM modules, {how}: time per module against one module", staggered,
+            "≤ 1.3×", staggered <= 1.3)
     encoder = rate("BM_EncoderWaveform/vcd:0") / rate("BM_PwmWaveform/vcd:0")
     row(f"encoder, 3 axes at 500,000 steps/s: its rate against the PWM case's "
         f"({rate('BM_EncoderWaveform/vcd:0'):.0f} simulated s per s)", encoder,

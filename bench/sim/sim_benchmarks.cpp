@@ -276,14 +276,25 @@ BENCHMARK(BM_EncoderWaveform)
 // One simulated second of 1 to 8 PWM modules (slots 0 up), each with every
 // channel running as in BM_PwmWaveform, no waveform. Staggered: module m
 // starts 13 * m us after the first, so that no two modules' edges coincide.
+// In order: a trace file (to the null device; no access is made meanwhile)
+// has every change made one by one in time order with all modules', as a
+// waveform file or the record has; else each channel makes its changes as
+// one run at the end of the advance.
 void BM_PwmModules(benchmark::State &state) {
     constexpr uint64_t duration = MICROSECONDS_PER_SECOND;
     constexpr uint64_t stagger = 13;
     const auto modules = static_cast<int32_t>(state.range(0));
     const bool staggered = state.range(1) != 0;
+    const bool inOrder = state.range(2) != 0;
+    const std::string config = std::string("trace=") + NULL_DEVICE;
     for (auto _ : state) {
         state.PauseTiming();
         bench_sim::EmptyBackplane();
+        if (inOrder && ulvex_sim_load_config(config.c_str()) != 0) {
+            state.SkipWithError("cannot open the trace file");
+            break;
+        }
+        ulvex_sim_trace_enable(0);
         for (int32_t slot = 0; slot < modules; ++slot) {
             bench_sim::PreparePwm(slot);
         }
@@ -301,8 +312,8 @@ void BM_PwmModules(benchmark::State &state) {
     ulvex_sim_reset();
 }
 BENCHMARK(BM_PwmModules)
-    ->ArgNames({"modules", "staggered"})
-    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->ArgNames({"modules", "staggered", "in_order"})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,9 +6,11 @@
 //
 // Output, one line each: "pwm <rate>", "encoder <rate>", "encoder/pwm <ratio>",
 // "encoder-edges <rate>" (every edge made one by one, as while a file
-// watches them, MakeEncoderEdges), then the encoder case read through the
-// driver (every axis's count each simulated millisecond) at the top rate
-// and at 1,000 steps per second: "encoder-reads <rate>",
+// watches them, MakeEncoderEdges), "pwm-edges <rate>" (the PWM case with
+// every change made one by one in time order, as while a file watches them:
+// a trace file to the null device, which no access reaches meanwhile),
+// then the encoder case read through the driver (every axis's count each
+// simulated millisecond) at the top rate and at 1,000 steps per second: "encoder-reads <rate>",
 // "encoder-reads-slow <rate>" (while nothing watches the edges, a read
 // costs the same whatever the rate).
 //
@@ -17,6 +19,7 @@
 // --toggle-collect=ulvex_sim_advance, or =_kov_outp for the accesses):
 //   pwm, pwm-vcd           1 simulated second of the PWM case, without or
 //                          with the waveform (to the null device)
+//   pwm-edges              the same with the trace file (to the null device)
 //   encoder, encoder-vcd   0.1 simulated seconds of the encoder case, every
 //                          edge made one by one (MakeEncoderEdges), without
 //                          or with the waveform
@@ -25,7 +28,8 @@
 //                          ring alone, or also the trace file (null device)
 //   modules-N, modules-N-staggered
 //                          1 simulated second of N PWM modules (1 to 8) as in
-//                          the PWM case, started together or 13 us apart
+//                          the PWM case, started together or 13 us apart;
+//                          with -in-order after either, with the trace file
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -94,11 +98,25 @@ constexpr const char *NULL_DEVICE = "NUL";
 constexpr const char *NULL_DEVICE = "/dev/null";
 #endif
 
+// A trace file to the null device: every module makes its changes one by
+// one in time order, as while a file watches them. false if it cannot open.
+bool InTimeOrder() {
+    const std::string config = std::string("trace=") + NULL_DEVICE;
+    if (ulvex_sim_load_config(config.c_str()) != 0) {
+        return false;
+    }
+    ulvex_sim_trace_enable(0);
+    return true;
+}
+
 // One piece of work by name; false for an unknown name.
 bool RunOnce(const std::string &name) {
     const bool vcd = name == "pwm-vcd" || name == "encoder-vcd";
-    if (name == "pwm" || name == "pwm-vcd") {
+    if (name == "pwm" || name == "pwm-vcd" || name == "pwm-edges") {
         bench_sim::EmptyBackplane();
+        if (name == "pwm-edges" && !InTimeOrder()) {
+            return false;
+        }
         bench_sim::PreparePwm(bench_sim::PWM_SLOT);
         bench_sim::StartPwm(bench_sim::PWM_SLOT);
     } else if (name == "encoder" || name == "encoder-vcd" || name == "encoder-run") {
@@ -113,6 +131,9 @@ bool RunOnce(const std::string &name) {
             return false;
         }
         bench_sim::EmptyBackplane();
+        if (name.find("in-order") != std::string::npos && !InTimeOrder()) {
+            return false;
+        }
         for (int32_t slot = 0; slot < modules; ++slot) {
             bench_sim::PreparePwm(slot);
         }
@@ -160,12 +181,13 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
+    // Long enough for a few milliseconds of wall time each.
     const double pwm = Rate(
         [] {
             bench_sim::PreparePwm(bench_sim::PWM_SLOT);
             bench_sim::StartPwm(bench_sim::PWM_SLOT);
         },
-        2 * MICROSECONDS_PER_SECOND);
+        100 * MICROSECONDS_PER_SECOND);
     const double encoder = Rate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
                                 MICROSECONDS_PER_SECOND / 5);
     const double edges = Rate(
@@ -174,8 +196,16 @@ int main(int argc, char **argv) {
             bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
         },
         MICROSECONDS_PER_SECOND / 5);
-    std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\nencoder-edges %.2f\n", pwm, encoder,
-                encoder / pwm, edges);
+    const double pwmEdges = Rate(
+        [] {
+            if (InTimeOrder()) {
+                bench_sim::PreparePwm(bench_sim::PWM_SLOT);
+                bench_sim::StartPwm(bench_sim::PWM_SLOT);
+            }
+        },
+        2 * MICROSECONDS_PER_SECOND);
+    std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\nencoder-edges %.2f\npwm-edges %.1f\n",
+                pwm, encoder, encoder / pwm, edges, pwmEdges);
     const double reads = ReadingRate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
                                      MICROSECONDS_PER_SECOND / 5);
     const double slowReads = ReadingRate(

@@ -87,8 +87,11 @@ class Owner(unittest.TestCase):
             time.sleep(0.02)
 
     def busy_backplane(self):
-        """A 10 kHz output: the clock's advance has work in every period."""
-        for args in (("pwm", "duty", "2", "1", "10000", "50"), ("pwm", "start", "2", "1")):
+        """A 10 kHz output, written to a waveform file (the null device): the
+        clock's advance has work in every period. Without a file watching,
+        the module would make its changes as one run at the advance's end."""
+        for args in (("pwm", "duty", "2", "1", "10000", "50"), ("pwm", "start", "2", "1"),
+                     ("sim", "vcd", os.devnull)):
             self.assertEqual(self.kovctl("--session", "s.state", *args)[2], 0)
 
     # -- the driver tables and the everyday pattern -------------------------

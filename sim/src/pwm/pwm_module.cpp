@@ -210,6 +210,26 @@ void PwmModule::RunEvents() {
     timeline_->Schedule(slot_, next);
 }
 
+void PwmModule::BeginAdvance() {
+    if (RunsUnwatched()) {
+        timeline_->Schedule(slot_, NEVER);
+    }
+}
+
+void PwmModule::EndAdvance() {
+    if (!RunsUnwatched()) {
+        return;
+    }
+    const uint64_t now = Now();
+    for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
+        if (outputs_[channel].NextEvent() <= now) {
+            outputs_[channel].RunUntil(now, channels_[channel]);
+            ShowOutput(channel);
+        }
+    }
+    Reschedule();
+}
+
 void PwmModule::ShowOutput(std::size_t channel) {
     SetSignal(outputSignals_[channel], outputs_[channel].Level());
 }

@@ -46,6 +46,13 @@ class PwmModule final : public Module {
 
     void Attach(Timeline &timeline, int32_t slot) override;
     void RunEvents() override;
+    // While nothing watches the outputs change one by one, the module
+    // schedules nothing during an advance and each channel makes its changes
+    // due by the end as one run at its end: the channels do not depend on
+    // each other, so the outputs, counts and states come out as change by
+    // change, at a cost that does not depend on other modules' changes.
+    void BeginAdvance() override;
+    void EndAdvance() override;
 
     void SetInputs(uint8_t lines);
     // The trigger input line: its edges start the armed channels.
@@ -86,6 +93,7 @@ class PwmModule final : public Module {
     // Schedules the earliest next change of the outputs; called after any
     // start, stop or step.
     void Reschedule();
+    bool RunsUnwatched() const { return timeline_ != nullptr && !timeline_->ChangesWatched(); }
     uint64_t Now() const { return timeline_ != nullptr ? timeline_->Now() : 0; }
     void SetSignal(SignalId id, uint64_t value);
 

@@ -26,6 +26,9 @@ class PwmWaveform {
     void Stop();
     // Makes the change due at now (now == NextEvent()).
     void Step(uint64_t now, const PwmChannel &latched);
+    // Makes every change due by end, one Step each at its own time, as long
+    // as latched stays as it is meanwhile.
+    void RunUntil(uint64_t end, const PwmChannel &latched);
     // What a count pair holding 0 lasts, from the next period on.
     void SetZeroPair(pwm_rules::ZeroPair zero) { zero_ = zero; }
 
@@ -35,6 +38,9 @@ class PwmWaveform {
     enum class Phase { Stopped, High, Low };
 
     void BeginPeriod(uint64_t now, const PwmChannel &latched);
+    // RunUntil's changes up to end, less than 2^30 us on, far from the end of
+    // the clock, the period's end no more than a period after the next change.
+    void RunShort(uint64_t end, const PwmChannel &latched);
 
     Phase phase_ = Phase::Stopped;
     uint8_t level_ = 0;
