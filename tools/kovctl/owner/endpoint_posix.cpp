@@ -148,7 +148,7 @@ class SocketStream : public Stream {
 class SocketListener : public Listener {
   public:
     SocketListener(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    ~SocketListener() override { Close(); }
+    ~SocketListener() override { Shut(); }
 
     void Wait(const std::vector<Stream *> &streams, const std::vector<bool> &writing,
               bool accepting, int timeoutMs) override {
@@ -184,7 +184,10 @@ class SocketListener : public Listener {
         return std::string{"signal "} + strsignal(static_cast<int>(received.ssi_signo));
     }
 
-    void Close() override {
+    void Close() override { Shut(); }
+
+  private:
+    void Shut() {
         if (fd_ >= 0) {
             (void)unlink(path_.c_str());
             (void)close(fd_);
@@ -192,7 +195,6 @@ class SocketListener : public Listener {
         }
     }
 
-  private:
     int fd_;
     std::string path_;
 };
@@ -228,7 +230,7 @@ Reach Connect(const Endpoint &endpoint, std::unique_ptr<Stream> &stream, std::st
     if (!FillAddress(endpoint.socket, address, error)) {
         return Reach::REFUSED;
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         error = "cannot make a socket: " + SystemError();
         return Reach::REFUSED;
@@ -240,7 +242,6 @@ Reach Connect(const Endpoint &endpoint, std::unique_ptr<Stream> &stream, std::st
         }
         error = "the process at " + endpoint.socket + " runs as another user";
         (void)close(fd);
-        fd = -1;
         return Reach::REFUSED;
     }
     const int why = errno;

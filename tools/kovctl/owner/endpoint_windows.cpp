@@ -180,7 +180,7 @@ class PipeListener : public Listener {
         connected_.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     ~PipeListener() override {
-        Close();
+        Shut();
         (void)CloseHandle(connected_.hEvent);
     }
 
@@ -278,7 +278,10 @@ class PipeListener : public Listener {
 
     std::string EndRequested() override { return {}; }
 
-    void Close() override {
+    void Close() override { Shut(); }
+
+  private:
+    void Shut() {
         if (pipe_ != INVALID_HANDLE_VALUE) {
             (void)CancelIo(pipe_);
             DWORD size = 0;
@@ -290,7 +293,6 @@ class PipeListener : public Listener {
         }
     }
 
-  private:
     std::string name_;
     std::string security_;
     HANDLE pipe_ = INVALID_HANDLE_VALUE;

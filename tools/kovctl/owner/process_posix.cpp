@@ -1,6 +1,7 @@
 // The process's side of the owner on Linux: a detached start (a session of
 // its own, a second fork, exec), a pipe that tells the client when the
 // owner listens, standard error kept in a memory file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <linux/close_range.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -79,9 +81,8 @@ int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLoc
             (void)fcntl(ready[1], F_SETFD, 0);
             const std::string fd = std::to_string(ready[1]);
             std::vector<const char *> argv{"kovctl"};
-            for (const std::string &word : words) {
-                argv.push_back(word.c_str());
-            }
+            std::transform(words.begin(), words.end(), std::back_inserter(argv),
+                           [](const std::string &word) { return word.c_str(); });
             argv.push_back(fd.c_str());
             if (json) {
                 argv.push_back("--json");
@@ -161,11 +162,11 @@ ErrorCapture::~ErrorCapture() {
 
 bool ErrorCapture::Open(const Endpoint & /*endpoint*/, std::string &error) {
     fd_ = memfd_create("kovctl-owner-stderr", MFD_CLOEXEC);
-    if (fd_ < 0) {
-        error = std::string{"cannot keep the owner's standard error: "} + std::strerror(errno);
-        return false;
+    if (fd_ >= 0) {
+        return true;
     }
-    return true;
+    error.assign("cannot keep the owner's standard error: ").append(std::strerror(errno));
+    return false;
 }
 
 void ErrorCapture::Install() {
