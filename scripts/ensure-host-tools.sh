@@ -38,8 +38,10 @@ if ! $example_only; then
     command -v tmux >/dev/null 2>&1 || missing+=(tmux)
     # The simulator's speed natively on i686 beside x86-64 (bench/sim/run-i686.sh).
     need_package g++-multilib
-    # The check of kovctl's manual page formats it.
+    # The check of kovctl's manual page formats it, and reads its NAME line
+    # as man-db's index (lexgrog) does.
     command -v groff >/dev/null 2>&1 || missing+=(groff-base)
+    command -v lexgrog >/dev/null 2>&1 || missing+=(man-db)
     # The language bindings: Debian's own python3 with pytest, venv, pip,
     # setuptools and wheel (the wheels are built offline) and matplotlib;
     # Mono and NUnit for .NET.

@@ -361,6 +361,8 @@ namespace Kov
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern void ulvex_sim_vcd_close();
         /// <summary>The export ulvex_sim_pwm_set_inputs of ulvex_sim.h, as declared there.</summary>
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_set_inputs(int slot, byte lines);
+        /// <summary>The export ulvex_sim_pwm_get_inputs of ulvex_sim.h, as declared there.</summary>
+        [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_get_inputs(int slot);
         /// <summary>The export ulvex_sim_pwm_set_trigger of ulvex_sim.h, as declared there.</summary>
         [DllImport(Dll, CallingConvention = Cdecl)] public static extern int ulvex_sim_pwm_set_trigger(int slot, byte level);
         /// <summary>The export ulvex_sim_pwm_output of ulvex_sim.h, as declared there.</summary>

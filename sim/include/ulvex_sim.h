@@ -216,6 +216,10 @@ ULVEX_SIM_API int32_t ULVEX_SIM_CALL ulvex_sim_output_state(char *buffer, size_t
  * out0 to out7 (channel outputs), di0 to di7 (input lines, 1 = on) and
  * trigger (the trigger input), each 1 bit. */
 ULVEX_SIM_API int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines);
+/* PWM module: the input lines as last set (line n in bit n, 0 to 255); -1
+ * when slot holds no PWM module. Touches no register, so a tool can change
+ * one line and keep the others. */
+ULVEX_SIM_API int32_t ULVEX_SIM_CALL ulvex_sim_pwm_get_inputs(int32_t slot);
 
 /* PWM module: the level (0 or 1) of its trigger input line. Channels armed
  * in trigger mode 1 (register 3) start on a rising edge, those armed in mode

@@ -109,6 +109,9 @@ TEST_F(PwmBasicsTest, DigitalInputsAreTheInvertedRegisterOne) {
 
 TEST_F(PwmBasicsTest, DigitalInputsFollowTheSimulatedLines) {
     ulvex_sim_pwm_set_inputs(SLOT, 0x81);
+    ulvex_sim_trace_clear();
+    EXPECT_EQ(ulvex_sim_pwm_get_inputs(SLOT), 0x81);
+    EXPECT_TRUE(TraceIs({})); // the lines as set, not a register read
     int32_t value = 0;
     EXPECT_EQ(kov_Varnel_GetDI(SLOT, &value, nullptr), 0);
     EXPECT_EQ(value, 0x81);

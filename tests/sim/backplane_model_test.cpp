@@ -141,6 +141,7 @@ TEST_F(BackplaneModelTest, BadArgumentsChangeNothing) {
     EXPECT_EQ(ulvex_sim_set_register(0, 0x800, 0), -1);
     EXPECT_EQ(ulvex_sim_queue_reads(0, 0, nullptr, 1), -1);
     EXPECT_EQ(ulvex_sim_pwm_set_inputs(0, 1), -1); // no PWM module there
+    EXPECT_EQ(ulvex_sim_pwm_get_inputs(0), -1);
     EXPECT_EQ(ulvex_sim_set_firmware_version(0, 1), -1);
     ulvex_sim_access out{};
     EXPECT_EQ(ulvex_sim_trace_get(0, &out), -1);

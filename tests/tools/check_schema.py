@@ -89,7 +89,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         lines = Path(script).read_text(encoding="utf-8")
         lines += f"sim vcd {Path(folder) / 'schema.vcd'}\nsim vcd-close\n"
-        printed = run(kovctl, ["--json", "script", "-"], lines).splitlines()
+        printed = run(kovctl, ["--json", "script", "--keep-going", "-"], lines).splitlines()
         printed += run(kovctl, ["--json", "--version"]).splitlines()
         for header in [run(kovctl, ["watch", "enc", "4", "0", "--csv", "--count", "1"]),
                        run(kovctl, ["watch", "di", "2", "--csv", "--count", "1"])]:

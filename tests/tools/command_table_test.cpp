@@ -11,7 +11,9 @@
 #include "frontends/catalog.h"
 #include "frontends/dispatch.h"
 #include "serve/panel.h"
+#include "serve/serve.h"
 #include "table/operands.h"
+#include "table/options.h"
 #include "table/reference.h"
 
 namespace kovctl {
@@ -86,6 +88,13 @@ TEST_F(WithDummy, CompletionOffersItAndItsChoices) {
     EXPECT_EQ(Completions(catalog_, group, "dum"), std::vector<std::string>{"dummy"});
     const std::vector<std::string> atLevel{"pwm", "dummy", "2"};
     EXPECT_EQ(Completions(catalog_, atLevel, ""), (std::vector<std::string>{"high", "low"}));
+    // help GROUP COMMAND names it as a line does, and takes nothing after it.
+    const std::vector<std::string> help{"help", "pwm"};
+    EXPECT_EQ(Completions(catalog_, help, "dum"), std::vector<std::string>{"dummy"});
+    const std::vector<std::string> helpDone{"help", "pwm", "dummy"};
+    EXPECT_TRUE(Completions(catalog_, helpDone, "").empty());
+    EXPECT_NE(Run({"help", "pwm", "dummy"}).out.find("a command only this test has"),
+              std::string::npos);
     std::ostringstream script;
     PrintBashCompletion(script, catalog_);
     EXPECT_NE(script.str().find("\"pwm dummy 1\") choices='high low' ;;"), std::string::npos);
@@ -239,6 +248,158 @@ TEST(ParseOperands, ReadsTheMicroSignAsItArrives) {
         if (c.taken) {
             EXPECT_EQ(values.Uint64(2), 250U) << c.width;
         }
+    }
+}
+
+// kovctl's own catalogue, as main.cpp makes it.
+struct Kovctl {
+    const Command top[4] = {ScriptCommand(), ShellCommand(), ScanCommand(), serve::ServeCommand()};
+    const Catalog catalog{Groups(), top};
+};
+
+std::vector<std::string> Words(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (const char c : line) {
+        if (c == ' ') {
+            words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!line.empty()) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+std::string Line(const std::vector<std::string> &words) {
+    std::string line;
+    for (const std::string &word : words) {
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line;
+}
+
+TEST(NormalizeOptions, ReadsEveryFormAsTheOne) {
+    const Kovctl kovctl;
+    struct Row {
+        std::string_view typed;
+        std::string_view read;
+    };
+    const Row rows[] = {
+        {"-j pwm firmware 2", "--json pwm firmware 2"},
+        {"-jh -V", "--json --help --version"},
+        {"-qs bench.state sim now", "--quiet --session bench.state sim now"},
+        {"-s bench.state sim now", "--session bench.state sim now"},
+        {"-sbench.state sim now", "--session bench.state sim now"},
+        {"--session=bench.state sim now", "--session bench.state sim now"},
+        {"watch di 2 -i 250ms -n1", "watch di 2 --interval 250 --count 1"},
+        {"watch di 2 --interval=1s --count=3", "watch di 2 --interval 1000 --count 3"},
+        {"watch di 2 -i=0x10", "watch di 2 --interval 16"},
+        {"--owner-idle 90s --owner x sim now", "--owner-idle 90 --owner x sim now"},
+        {"serve --rate=10Hz --port 0", "serve --rate 10 --port 0"},
+        // A command's option before its name goes after it.
+        {"--csv watch di 2", "watch di --csv 2"},
+        // A flag again says the same; negative numbers and - are operands.
+        {"watch di 2 --csv --csv -h -h", "watch di 2 --csv --help"},
+        {"pwm duty-float 2 0 -5 25", "pwm duty-float 2 0 -5 25"},
+        {"script -", "script -"},
+        // -- ends the options: after it every word is an operand.
+        {"-- pwm firmware 2", "pwm firmware -- 2"},
+        {"sim vcd -- --json", "sim vcd -- --json"},
+        // A line naming no command keeps its words for that refusal.
+        {"pmw --jsn -j", "pmw --jsn --json"},
+        // What the build and an owner's start give.
+        {"--man-page kovctl.1", "--man-page kovctl.1"},
+    };
+    for (const Row &row : rows) {
+        std::vector<std::string> words = Words(row.typed);
+        OptionRefusal refusal;
+        EXPECT_TRUE(NormalizeOptions(kovctl.catalog, words, refusal))
+            << row.typed << ": " << refusal.message;
+        EXPECT_EQ(Line(words), row.read) << row.typed;
+        // The form read is read as itself again (an owner reads it once more).
+        EXPECT_TRUE(NormalizeOptions(kovctl.catalog, words, refusal)) << row.read;
+        EXPECT_EQ(Line(words), row.read) << row.read;
+    }
+}
+
+TEST(NormalizeOptions, RefusesMistakesNamingTheFix) {
+    const Kovctl kovctl;
+    struct Row {
+        std::string_view typed;
+        std::string_view message;
+        std::string_view command; // the command whose usage is shown; empty: none
+    };
+    const Row rows[] = {
+        {"--jsn pwm firmware 2", "unknown option '--jsn'; did you mean '--json'?", ""},
+        {"watch di 2 --intervall 10", "unknown option '--intervall'; did you mean '--interval'?",
+         "watch di"},
+        {"pwm firmware 2 -x",
+         "unknown option '-x'; the short options here: -j, -q, -s, -V, -h (an operand that "
+         "starts with - goes after --)",
+         "pwm firmware"},
+        {"pwm firmware 2 --csv", "unknown option '--csv': pwm firmware has no options of its own",
+         "pwm firmware"},
+        {"watch di 2 --rate 3",
+         "unknown option '--rate' (watch di's own: --interval, --count, --csv)", "watch di"},
+        {"--csv", "'--csv' is an option of a command: give it after the command's name", ""},
+        {"watch di 2 -n 1 --count 2", "--count given twice; give it once", "watch di"},
+        {"-s a.state -s b.state sim now", "--session given twice; give it once", ""},
+        {"watch di 2 --csv -j", "--csv and --json cannot stand together: give one of them",
+         "watch di"},
+        {"-q --json pwm firmware 2", "--quiet and --json cannot stand together: give one of them",
+         ""},
+        {"watch di 2 -i", "--interval needs MS", "watch di"},
+        {"--session --json sim now", "--session needs FILE", ""},
+        {"--json=yes scan", "--json takes no value, not '--json=yes'", ""},
+        {"-json scan", "unknown option '-json'; did you mean '--json'?", ""},
+        {"watch di 2 -interval=5", "unknown option '-interval=5'; did you mean '--interval'?",
+         "watch di"},
+        {"watch di 2 -i 2h",
+         "--interval: unknown unit in '2h' (us, ms, s; u or the micro sign in us)", "watch di"},
+        {"watch di 2 -i 1.5us", "--interval: '1.5us' is not a whole number of milliseconds",
+         "watch di"},
+        {"watch di 2 -i 2Hz", "--interval is a time (us, ms, s), not '2Hz'", "watch di"},
+        {"watch di 2 --interval 3601s", "--interval: '3601s' is more than 3600000 milliseconds",
+         "watch di"},
+        {"--owner-idle -1 sim now", "--owner-idle must be from 0 to 604800 seconds, not '-1'", ""},
+        {"serve --rate 0", "--rate must be from 1 to 50 hertz, not '0'", "serve"},
+    };
+    for (const Row &row : rows) {
+        std::vector<std::string> words = Words(row.typed);
+        OptionRefusal refusal;
+        EXPECT_FALSE(NormalizeOptions(kovctl.catalog, words, refusal)) << row.typed;
+        EXPECT_EQ(refusal.message, row.message) << row.typed;
+        EXPECT_EQ(refusal.command == nullptr ? std::string{} : FullName(*refusal.command),
+                  row.command)
+            << row.typed;
+    }
+}
+
+TEST(Completions, SkipOptionsAndTheirValues) {
+    const Kovctl kovctl;
+    struct Row {
+        std::string_view before;
+        std::string_view prefix;
+        std::vector<std::string> offered;
+    };
+    const Row rows[] = {
+        {"-s bench.state pwm", "fi", {"firmware"}},
+        {"--session=bench.state", "pw", {"pwm"}},
+        {"watch di 2 -i 10", "--c", {"--count", "--csv"}},
+        {"serve", "--al", {"--allow-remote", "--allow-remote-writes"}},
+        {"pwm count-mode -j 2 0", "b", {"burst"}},
+        {"watch di -- 2", "--c", {}},
+        {"watch di 2 --interval", "", {}},
+        {"-js", "", {}},
+        {"-i10s watch", "", {"di", "enc"}},
+    };
+    for (const Row &row : rows) {
+        const std::vector<std::string> before = Words(row.before);
+        EXPECT_EQ(Completions(kovctl.catalog, before, row.prefix), row.offered) << row.before;
     }
 }
 

@@ -282,10 +282,10 @@ class Owner(unittest.TestCase):
              "err": "kovctl: --session and --owner name one backplane each: give one of them\n",
              "code": 2},
             {"args": ["--session", "s.state", "sim", "now", "--owner-idle"], "config": None,
-             "err": "kovctl: --owner-idle needs SECONDS\n", "code": 2},
+             "err": "kovctl: --owner-idle needs SECONDS\nsee kovctl --help\n", "code": 2},
             {"args": ["--session", "s.state", "--owner-idle", "-1", "sim", "now"],
-             "config": None, "err": "kovctl: --owner-idle takes 0 (never) to 604800 seconds, "
-                                    "not '-1'\n", "code": 2},
+             "config": None, "err": "kovctl: --owner-idle must be from 0 to 604800 seconds, "
+                                    "not '-1'\nsee kovctl --help\n", "code": 2},
             {"args": ["owner"], "config": None,
              "err": "kovctl: owner needs the backplane it owns: --session FILE or --owner NAME\n",
              "code": 2},

@@ -14,6 +14,7 @@
 #include "frontends/session_option.h"
 #include "owner/owner.h"
 #include "serve/serve.h"
+#include "table/options.h"
 
 int main(int argc, char **argv) {
     // The front ends' rows join the groups here, where the panel's library
@@ -26,6 +27,10 @@ int main(int argc, char **argv) {
     context.out = &std::cout;
     context.err = &std::cerr;
     std::vector<std::string> tokens(argv + 1, argv + argc);
+    // -j, --interval=1s and the like read as their one form by every part below.
+    if (const int bad = kovctl::NormalizeLine(context, tokens); bad != kovctl::EXIT_OK) {
+        return bad;
+    }
     // A session's commands run in its owner, never in this process.
     if (const std::optional<int> answered = kovctl::owner::RunAsClient(context, tokens)) {
         std::cout.flush();
@@ -41,7 +46,7 @@ int main(int argc, char **argv) {
         refused != kovctl::EXIT_OK) {
         return refused;
     }
-    if (std::find(tokens.begin(), tokens.end(), "--json") != tokens.end()) {
+    if (kovctl::HasFlag(tokens, "--json")) {
         kovctl::SayStopsAsJson();
     }
     kovctl::CatchInterrupts();

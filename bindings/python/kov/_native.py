@@ -130,6 +130,7 @@ SIMULATOR: Prototypes = {
     "ulvex_sim_vcd_open": (c_int, [c_char_p]),
     "ulvex_sim_vcd_close": (None, []),
     "ulvex_sim_pwm_set_inputs": (c_int, [c_int32, c_uint8]),
+    "ulvex_sim_pwm_get_inputs": (c_int32, [c_int32]),
     "ulvex_sim_pwm_set_trigger": (c_int, [c_int32, c_uint8]),
     "ulvex_sim_pwm_output": (c_int32, [c_int32, c_int32]),
     "ulvex_sim_pwm_fail_select": (c_int, [c_int32, c_int32]),

@@ -25,6 +25,12 @@ int ULVEX_SIM_CALL ulvex_sim_pwm_set_inputs(int32_t slot, uint8_t lines) {
     return CONTROL_OK;
 }
 
+int32_t ULVEX_SIM_CALL ulvex_sim_pwm_get_inputs(int32_t slot) {
+    const BackplaneGuard guard;
+    const PwmModule *pwm = ModuleAs<PwmModule>(slot);
+    return pwm == nullptr ? CONTROL_BAD_ARGUMENT : pwm->Inputs();
+}
+
 int ULVEX_SIM_CALL ulvex_sim_pwm_set_trigger(int32_t slot, uint8_t level) {
     const BackplaneGuard guard;
     PwmModule *pwm = ModuleAs<PwmModule>(slot);

@@ -55,6 +55,7 @@ class PwmModule final : public Module {
     void EndAdvance() override;
 
     void SetInputs(uint8_t lines);
+    uint8_t Inputs() const { return inputLines_; }
     // The trigger input line: its edges start the armed channels.
     void SetTrigger(bool level);
     // count > 0: that many read-backs fail; -1: all until reset with 0.

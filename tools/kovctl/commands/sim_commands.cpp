@@ -107,9 +107,21 @@ int SlotLimit(Context &context, const Command &command, const Values &values) {
     return Done(context, command, 0);
 }
 
+// Each word in order over the lines as they are: a mask sets all eight, a
+// line=value one line.
 int Inputs(Context &context, const Command &command, const Values &values) {
     const int32_t slot = values.Int(0);
-    const uint32_t lines = values.Uint(1);
+    const std::vector<Values::Item> &words = values.Items(1);
+    const bool wholeFirst = static_cast<uint64_t>(words.front().whole) == UINT8_MAX;
+    const int32_t before = wholeFirst ? 0 : SIM(ulvex_sim_pwm_get_inputs)(slot);
+    if (before < 0) {
+        return Done(context, command, before);
+    }
+    const uint64_t lines =
+        std::accumulate(words.begin(), words.end(), static_cast<uint64_t>(before),
+                        [](uint64_t now, const Values::Item &word) {
+                            return (now & ~static_cast<uint64_t>(word.whole)) | word.wide;
+                        });
     return Done(context, command, SIM(ulvex_sim_pwm_set_inputs)(slot, static_cast<uint8_t>(lines)));
 }
 
@@ -531,10 +543,11 @@ constexpr Operand FIRMWARE[] = {SLOT,
                                  .rangeMessage = "version must be 0 to 255"}};
 constexpr Operand LIMIT[] = {Int32("LIMIT", "limit")};
 constexpr Operand INPUTS[] = {SLOT,
-                              {.placeholder = "LINES",
+                              {.placeholder = "LINES|N=0|N=1...",
                                .what = "input lines",
-                               .type = OperandType::UNSIGNED,
+                               .type = OperandType::BITS,
                                .max = UINT8_MAX,
+                               .repeat = Repeat::ONE_OR_MORE,
                                .rangeMessage = "input lines must be 0 to 255 (line n in bit n)"}};
 constexpr Operand ZERO_PAIR[] = {SLOT, Choice("reading", ZERO_PAIRS, false)};
 constexpr Operand FAIL_SELECT[] = {SLOT, Int32("COUNT", "count")};
@@ -602,7 +615,8 @@ constexpr Operand ADVANCE[] = {{.placeholder = "MICROSECONDS",
                                 .type = OperandType::UNSIGNED,
                                 .max = UINT64_MAX,
                                 .unit = &MICROSECONDS}};
-constexpr Operand PATH[] = {{.placeholder = "PATH", .what = "path", .type = OperandType::TEXT}};
+constexpr Operand PATH[] = {
+    {.placeholder = "PATH", .what = "path", .type = OperandType::TEXT, .file = true}};
 
 constexpr Kind READS = Kind::READS;
 constexpr Kind CHANGES = Kind::CHANGES;
@@ -630,7 +644,12 @@ constexpr Command COMMANDS[] = {
     {"sim", "slot-limit", LIMIT, "what the slot-limit query answers", "ulvex_sim_set_slot_limit",
      LAYOUT, &SlotLimit},
     {"sim", "inputs", INPUTS, "set a PWM module's digital input lines (line n in bit n)",
-     "ulvex_sim_pwm_set_inputs", CHANGES, &Inputs},
+     "ulvex_sim_pwm_get_inputs ulvex_sim_pwm_set_inputs", CHANGES, &Inputs,
+     "LINES sets all eight lines at once (0x09: lines 0 and 3 on, the rest off);\n"
+     "N=1 or N=0 sets line N (0 to 7) alone and keeps the others as they are\n"
+     "(sim inputs 2 3=1 5=0). Words apply in order: sim inputs 2 0 3=1 leaves\n"
+     "only line 3 on. The lines are read back (ulvex_sim_pwm_get_inputs, no\n"
+     "register) only for an N= word before any mask."},
     {"sim", "zero-pair", ZERO_PAIR,
      "what a PWM module's high or low count pair holding 0 lasts: 0 us or 65536 counts",
      "ulvex_sim_pwm_set_zero_pair", CHANGES, &ZeroPair,

@@ -38,7 +38,7 @@ std::vector<std::string_view> LinesOf(std::string_view text) {
 
 void Say(Context &context, std::string_view error, std::string_view prefix, std::string_view text) {
     if (context.json) {
-        WriteJson(*context.out, {{"error", error}, {"message", context.where + std::string{text}}});
+        WriteJson(*context.out, Located(context, {{"error", error}, {"message", text}}));
         *context.out << "\n";
         context.out->flush();
         return;

@@ -25,7 +25,7 @@ void ULVEX_SIM_CALL Collect(void *context, const char *line, size_t size) {
 }
 
 constexpr Operand FILE_OPERAND[] = {
-    {.placeholder = "FILE", .what = "trace file", .type = OperandType::TEXT}};
+    {.placeholder = "FILE", .what = "trace file", .type = OperandType::TEXT, .file = true}};
 
 int Decode(Context &context, const Command &command, const Values &values) {
     const std::string &path = values.Text(0);

@@ -107,7 +107,7 @@ class Sampler {
 
     // Says how time goes, on standard error.
     void Announce() const {
-        if (schedule_.form == Form::JSON) {
+        if (schedule_.form == Form::JSON || context_.quiet) {
             return;
         }
         *context_.err << context_.where << "kovctl " << FullName(command_) << ": ";
@@ -125,6 +125,9 @@ class Sampler {
     // not in the text line), with the read's status.
     void Sample(const std::vector<Field> &fields, int32_t status, const kov_status_text &text) {
         const uint64_t now = clock_.NowUs();
+        if (context_.quiet) {
+            return; // a watch that only says a failure
+        }
         std::ostream &out = *context_.out;
         switch (schedule_.form) {
         case Form::TEXT: {
@@ -148,7 +151,7 @@ class Sampler {
             sample["status"] = status;
             sample["status_name"] = text.name;
             sample["status_meaning"] = text.meaning;
-            WriteJson(out, sample);
+            WriteJson(out, Located(context_, sample));
             out << "\n";
             break;
         }
@@ -309,17 +312,29 @@ int WatchInputs(Context &context, const Command &command, const Values &values) 
 }
 
 constexpr std::string_view WATCH_DETAILS =
-    "Reads every MS milliseconds (500) N times, or with --count 0 (the default)\n"
-    "until Ctrl-C; one line a read, with its time in microseconds. On the\n"
-    "simulated backplane each interval also advances the virtual clock by MS\n"
-    "milliseconds (as sim advance does) and the time is the virtual clock's;\n"
-    "elsewhere it is the wall clock's since the first read. --json prints one\n"
-    "object a read, --csv a header line and one row a read.";
+    "Reads every MS milliseconds (500; with a unit: -i 250ms, --interval=1s)\n"
+    "N times, or with --count 0 (the default) until Ctrl-C; one line a read,\n"
+    "with its time in microseconds. On the simulated backplane each interval\n"
+    "also advances the virtual clock by MS milliseconds (as sim advance does)\n"
+    "and the time is the virtual clock's; elsewhere it is the wall clock's\n"
+    "since the first read. --json prints one object a read, --csv a header\n"
+    "line and one row a read, --quiet nothing but a failure.";
 
 constexpr Option SCHEDULE[] = {
-    {"--interval", "MS", DEFAULT_INTERVAL_MS, 0, MAX_INTERVAL_MS},
-    {"--count", "N", FOREVER, 0, UINT64_MAX},
-    {"--csv"},
+    {.name = "--interval",
+     .placeholder = "MS",
+     .fallback = DEFAULT_INTERVAL_MS,
+     .max = MAX_INTERVAL_MS,
+     .unit = &MILLISECONDS,
+     .shortName = 'i',
+     .summary = "the time between reads: milliseconds, or with a unit (250ms, 1s)"},
+    {.name = "--count",
+     .placeholder = "N",
+     .fallback = FOREVER,
+     .max = UINT64_MAX,
+     .shortName = 'n',
+     .summary = "this many reads; 0 until Ctrl-C"},
+    {.name = "--csv", .conflicts = "--json --quiet", .summary = "a header line and one row a read"},
 };
 
 constexpr Command COMMANDS[] = {

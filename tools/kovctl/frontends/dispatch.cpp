@@ -12,6 +12,7 @@
 #include "results/output.h"
 #include "table/command.h"
 #include "table/numbers.h"
+#include "table/options.h"
 #include "table/reference.h"
 #include "table/suggest.h"
 
@@ -27,7 +28,7 @@ bool IsHelp(std::string_view token) {
 int GeneralError(Context &context, const std::string &message,
                  std::string_view helpAt = "kovctl --help") {
     if (context.json) {
-        WriteJson(*context.out, {{"error", "usage"}, {"message", context.where + message}});
+        WriteJson(*context.out, Located(context, {{"error", "usage"}, {"message", message}}));
         *context.out << "\n";
     } else {
         *context.err << context.where << "kovctl: " << message << "\n"
@@ -70,16 +71,59 @@ int UnknownCommand(Context &context, const Group &group, const std::string &word
                         "kovctl " + name + " --help");
 }
 
+// help [GROUP [COMMAND]], --help GROUP..., GROUP help [COMMAND]: the
+// overview, a group's commands or one command's use, on standard output.
+int Help(Context &context, const std::vector<std::string> &words) {
+    const Catalog &catalog = *context.catalog;
+    if (words.empty()) {
+        PrintOverview(*context.out, catalog);
+        return EXIT_OK;
+    }
+    const auto top = std::find_if(catalog.top.begin(), catalog.top.end(),
+                                  [&](const Command &c) { return c.group == words[0]; });
+    const auto group = std::find_if(catalog.groups.begin(), catalog.groups.end(),
+                                    [&](const Group &g) { return g.name == words[0]; });
+    const std::size_t most = top != catalog.top.end() ? 1 : 2;
+    if (words.size() > most) {
+        return GeneralError(context, "help takes a group and one of its commands, not " +
+                                         QuoteOperand(words[most]));
+    }
+    if (top != catalog.top.end()) {
+        PrintCommandHelp(*context.out, *top);
+        return EXIT_OK;
+    }
+    if (group == catalog.groups.end()) {
+        return UnknownGroup(context, words[0]);
+    }
+    if (words.size() == 1) {
+        PrintGroupHelp(*context.out, *group);
+        return EXIT_OK;
+    }
+    const std::span<const Command> commands = group->commands;
+    const auto command = std::find_if(commands.begin(), commands.end(),
+                                      [&](const Command &c) { return c.name == words[1]; });
+    if (command == commands.end()) {
+        return UnknownCommand(context, *group, words[1]);
+    }
+    PrintCommandHelp(*context.out, *command);
+    return EXIT_OK;
+}
+
 // Options that may stand anywhere on the line. They are taken out before the
 // command is looked up; a failing one is reported as a usage error.
 int TakeGlobalOptions(Context &context, std::vector<std::string> &tokens, bool &version) {
     std::vector<std::string> kept;
-    for (const std::string &token : tokens) {
-        if (token == "--json") {
+    const std::size_t end = OptionsEnd(tokens);
+    for (std::size_t at = 0; at < tokens.size(); ++at) {
+        const std::string &token = tokens[at];
+        const bool option = at < end;
+        if (option && token == "--json") {
             context.json = true;
-        } else if (token == "--version") {
+        } else if (option && token == "--quiet") {
+            context.quiet = true;
+        } else if (option && token == "--version") {
             version = true;
-        } else if (token == SESSION_OPTION || token == NEW_SESSION_OPTION) {
+        } else if (option && (token == SESSION_OPTION || token == NEW_SESSION_OPTION)) {
             return GeneralError(context, token + " belongs on kovctl's own command line, before "
                                                  "the first command runs");
         } else {
@@ -175,10 +219,30 @@ int RunRow(Context &context, const Command &command, const std::vector<std::stri
     return Run(context, command, words, values);
 }
 
+int NormalizeLine(Context &context, std::vector<std::string> &tokens) {
+    OptionRefusal refusal;
+    if (NormalizeOptions(*context.catalog, tokens, refusal)) {
+        return EXIT_OK;
+    }
+    // Asked for as the line was typed: the refusal is the line's result.
+    const std::span<const std::string> typed{tokens.data(), OptionsEnd(tokens)};
+    if (std::any_of(typed.begin(), typed.end(), [](const std::string &word) {
+            return word == "--json" || (word.size() > 1 && word[0] == '-' && word[1] != '-' &&
+                                        word.find('j') != std::string::npos);
+        })) {
+        context.json = true;
+    }
+    return refusal.command != nullptr ? UsageError(context, *refusal.command, refusal.message)
+                                      : GeneralError(context, refusal.message, refusal.helpAt);
+}
+
 int RunCommandLine(Context context, std::vector<std::string> tokens) {
     const Catalog &catalog = *context.catalog;
     if (!tokens.empty() && (tokens[0] == "--bash-completion" || tokens[0] == "--man-page")) {
         return WriteReference(context, tokens);
+    }
+    if (const int bad = NormalizeLine(context, tokens); bad != EXIT_OK) {
+        return bad;
     }
     bool version = false;
     if (const int bad = TakeGlobalOptions(context, tokens, version); bad != EXIT_OK) {
@@ -198,12 +262,12 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
         }
         return GeneralError(context, "no command given");
     }
-    if (IsHelp(tokens[0]) || tokens[0] == "help") {
-        PrintOverview(*context.out, catalog);
-        return EXIT_OK;
-    }
     const std::vector<std::string> rest(tokens.begin() + 1, tokens.end());
-    const bool wantsHelp = std::any_of(rest.begin(), rest.end(), IsHelp);
+    if (IsHelp(tokens[0]) || tokens[0] == "help") {
+        return Help(context, rest);
+    }
+    const bool wantsHelp = std::any_of(
+        rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(OptionsEnd(rest)), IsHelp);
     if (const auto top = topNamed(tokens[0]); top != catalog.top.end()) {
         if (wantsHelp) {
             PrintCommandHelp(*context.out, *top);
@@ -220,6 +284,11 @@ int RunCommandLine(Context context, std::vector<std::string> tokens) {
                                     [&](const Group &g) { return g.name == tokens[0]; });
     if (group == catalog.groups.end()) {
         return UnknownGroup(context, tokens[0]);
+    }
+    if (!rest.empty() && rest[0] == "help") {
+        std::vector<std::string> words{tokens[0]};
+        words.insert(words.end(), rest.begin() + 1, rest.end());
+        return Help(context, words);
     }
     if (rest.empty() || IsHelp(rest[0])) {
         PrintGroupHelp(rest.empty() ? *context.err : *context.out, *group);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@ namespace kovctl {
 // Runs tokens in this process with the catalogue, output and error
 // streams of context (a caller may capture them), and answers the exit code.
 int RunCommandLine(Context context, std::vector<std::string> tokens);
+// The line's options in the one form the rest reads (table/options.h):
+// EXIT_OK, or EXIT_USAGE with the mistake reported. RunCommandLine does it
+// first; main.cpp before a session's owner sees the line.
+int NormalizeLine(Context &context, std::vector<std::string> &tokens);
 // One row of the table on its operand words, as a line naming it runs it
 // (the simulator's functions checked, the operands parsed into values) but
 // without the line's global options and set-up checks.
@@ -27,7 +32,16 @@ inline constexpr std::string_view NEW_SESSION_OPTION = "--new-session";
 // kovctl script FILE|- (script.cpp). A script line holds at most
 // SCRIPT_LINE_LIMIT characters; a longer one stops the script.
 inline constexpr std::size_t SCRIPT_LINE_LIMIT = 4096;
-int RunScript(Context &context, const std::vector<std::string> &operands);
+// A script's line may run another script, up to this many deep (a file
+// that runs itself stops there).
+inline constexpr int SCRIPT_DEPTH_LIMIT = 8;
+inline constexpr std::string_view KEEP_GOING_OPTION = "--keep-going";
+// One line without its end, at most SCRIPT_LINE_LIMIT characters, so that
+// no input (a huge line, /dev/zero) takes memory without bound.
+enum class LineRead { Line, End, TooLong };
+LineRead ReadScriptLine(std::streambuf &in, std::string &line);
+// Runs file's lines ("-": standard input's) as kovctl script does.
+int RunScript(Context &context, const std::string &file, bool keepGoing);
 const Command &ScriptCommand();
 // One command line in words: split at blanks, "double quotes" keep blanks in
 // one word, a word starting with # ends the line.
@@ -38,6 +52,8 @@ inline constexpr std::string_view SHELL_COMMAND = "shell";
 const Command &ShellCommand();
 // Whether standard input and output are both a terminal.
 bool InteractiveTerminal();
+// Whether standard input is one: the shell reads lines as they are typed.
+bool InputIsTerminal();
 // What runs each line the shell reads: RunCommandLine in this process,
 // unless a session's owner runs them (owner/).
 using LineRunner = int (*)(Context context, std::vector<std::string> words);

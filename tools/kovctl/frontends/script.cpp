@@ -1,6 +1,8 @@
 // kovctl script: command lines from a file or standard input, run in this
 // one process so that the drivers' tables carry from line to line, as they
 // do in an application.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -48,13 +50,7 @@ std::vector<std::string> SplitLine(const std::string &line) {
     return words;
 }
 
-namespace {
-
-enum class LineRead { Line, End, TooLong };
-
-// One line without its end, at most SCRIPT_LINE_LIMIT characters, so that
-// no input (a huge line, /dev/zero) takes memory without bound.
-LineRead ReadLine(std::streambuf &in, std::string &line) {
+LineRead ReadScriptLine(std::streambuf &in, std::string &line) {
     line.clear();
     for (;;) {
         const int c = in.sbumpc();
@@ -71,32 +67,48 @@ LineRead ReadLine(std::streambuf &in, std::string &line) {
     }
 }
 
+namespace {
+
 int ScriptFault(Context &context, const std::string &message) {
     context.out->flush();
     if (context.json) {
-        WriteJson(*context.out, {{"command", "script"}, {"error", "usage"}, {"message", message}});
+        WriteJson(
+            *context.out,
+            Located(context, {{"command", "script"}, {"error", "usage"}, {"message", message}}));
         *context.out << "\n";
     } else {
-        *context.err << "kovctl script: " << message << "\n";
+        *context.err << context.where << "kovctl script: " << message << "\n";
     }
     return EXIT_USAGE;
 }
 
-int RunLines(Context &context, std::istream &in) {
+// How a script's lines are named in messages: "setup.kov:3", "<stdin>:3".
+std::string LineName(const std::string &file, int number) {
+    return (file == "-" ? std::string{"<stdin>"} : file) + ":" + std::to_string(number);
+}
+
+// Runs the lines of file (read from in) in order. Without keepGoing the
+// first line that fails ends the script with its exit code; with it, every
+// line runs and the first failure's code is the script's. Ctrl-C ends it
+// after the line it came in, either way.
+int RunLines(Context &context, std::istream &in, const std::string &file, bool keepGoing) {
     int firstFailure = EXIT_OK;
     std::string line;
     std::streambuf &source = *in.rdbuf();
-    // Ctrl-C ends the script after the line it came in.
     for (int number = 1; !Interrupted(); ++number) {
-        const LineRead read = ReadLine(source, line);
+        Context lineContext = context;
+        lineContext.where = LineName(file, number) + ": ";
+        lineContext.line = number;
+        lineContext.file = context.scriptDepth > 0 && context.line > 0 ? file : std::string{};
+        lineContext.inScript = true;
+        lineContext.scriptDepth = context.scriptDepth + 1;
+        const LineRead read = ReadScriptLine(source, line);
         if (read == LineRead::End) {
             break;
         }
         if (read == LineRead::TooLong) {
-            ScriptFault(context, "line " + std::to_string(number) + ": longer than " +
-                                     std::to_string(SCRIPT_LINE_LIMIT) +
-                                     " characters; the script stops here");
-            return EXIT_USAGE;
+            return ScriptFault(lineContext, "longer than " + std::to_string(SCRIPT_LINE_LIMIT) +
+                                                " characters; the script stops here");
         }
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
@@ -105,22 +117,30 @@ int RunLines(Context &context, std::istream &in) {
         if (words.empty()) {
             continue;
         }
-        if (!context.json) {
+        if (!context.json && !context.quiet) {
             std::string echo;
             for (const std::string &word : words) {
                 echo += (echo.empty() ? "" : " ") + word;
             }
             *context.out << "> " << echo << "\n";
         }
-        Context lineContext = context;
-        lineContext.where = "line " + std::to_string(number) + ": ";
-        lineContext.inScript = true;
         const int result = RunCommandLine(lineContext, std::move(words));
+        if (result == EXIT_OK) {
+            continue;
+        }
         if (firstFailure == EXIT_OK || result == EXIT_INTERRUPTED) {
             firstFailure = result;
         }
+        if (!keepGoing && result != EXIT_INTERRUPTED) {
+            context.out->flush();
+            *context.err << "kovctl script: stopped at " << LineName(file, number) << " (exit "
+                         << result
+                         << "); the lines after it did not run (--keep-going runs them)\n";
+            context.err->flush();
+            return result;
+        }
     }
-    return firstFailure;
+    return Interrupted() && firstFailure == EXIT_OK ? EXIT_INTERRUPTED : firstFailure;
 }
 
 bool StandardInputOpen() {
@@ -133,36 +153,48 @@ bool StandardInputOpen() {
 
 } // namespace
 
-int RunScript(Context &context, const std::vector<std::string> &operands) {
-    const std::string &file = operands.front();
+int RunScript(Context &context, const std::string &file, bool keepGoing) {
     if (file == "-") {
         if (!StandardInputOpen()) {
             return ScriptFault(context, "standard input is closed: there is no script to read");
         }
-        return RunLines(context, std::cin);
+        return RunLines(context, std::cin, file, keepGoing);
     }
     std::error_code error;
     if (std::filesystem::is_directory(file, error)) {
         return ScriptFault(context, "cannot read " + QuoteOperand(file) + ": it is a folder");
     }
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        return ScriptFault(context, "cannot read " + QuoteOperand(file));
+        const int reason = errno;
+        return ScriptFault(
+            context, "cannot read " + QuoteOperand(file) +
+                         (reason != 0 ? ": " + std::string{std::strerror(reason)} : std::string{}));
     }
-    return RunLines(context, in);
+    return RunLines(context, in, file, keepGoing);
 }
 
 namespace {
 
 int Script(Context &context, const Command &command, const Values &values) {
-    if (context.inScript) {
-        return UsageError(context, command, "a script cannot run another script");
+    const std::string &file = values.Text(0);
+    const bool keepGoing = values.OptionValue(KEEP_GOING_OPTION) != 0;
+    if (file == "-" && context.inScript) {
+        return UsageError(context, command,
+                          "standard input is kovctl's own, not a line's: name a file");
     }
-    return RunScript(context, {values.Text(0)});
+    if (context.scriptDepth >= SCRIPT_DEPTH_LIMIT) {
+        return UsageError(context, command,
+                          "scripts run one inside another at most " +
+                              std::to_string(SCRIPT_DEPTH_LIMIT) + " deep");
+    }
+    return RunScript(context, file, keepGoing);
 }
 
 constexpr Operand SCRIPT_FILE[] = {
-    {.placeholder = "FILE|-", .what = "script file", .type = OperandType::TEXT}};
+    {.placeholder = "FILE|-", .what = "script file", .type = OperandType::TEXT, .file = true}};
+constexpr Option SCRIPT_OPTIONS[] = {{.name = KEEP_GOING_OPTION}};
 
 } // namespace
 
@@ -175,11 +207,20 @@ const Command &ScriptCommand() {
         "",
         Kind::CHANGES,
         &Script,
-        "Lines run in order in this one process; # starts a comment. The exit code\n"
-        "is that of the first line that failed, 0 when none did. A line holds at most\n"
-        "4096 characters; a longer one stops the script (exit 2), as do a folder and a\n"
-        "closed standard input.",
-        {},
+        "Lines run in order in this one process; # starts a comment. The first line\n"
+        "that fails (a failing status, bad arguments, anything but exit 0) stops the\n"
+        "script: standard error names it as FILE:LINE (<stdin>:LINE for -), and the\n"
+        "script's exit code is that line's. --keep-going runs every line and exits\n"
+        "with the first failure's code (0 when none failed). Ctrl-C stops it after\n"
+        "the line it came in (exit 130). With --json each line's object has its\n"
+        "line number as \"line\". A line script FILE runs that file's lines in its\n"
+        "place, with its own --keep-going, and fails as its first failure does;\n"
+        "scripts nest at most 8 deep, and a line cannot read standard input\n"
+        "(script -). In the shell, script FILE runs a file the same way. A line\n"
+        "holds at most 4096 characters; a longer one stops the script (exit 2), as\n"
+        "do a folder, a file that cannot be read (with the reason) and a closed\n"
+        "standard input.",
+        SCRIPT_OPTIONS,
         PanelOffer::NOT_OFFERED};
     return SCRIPT;
 }

@@ -3,6 +3,7 @@
 #include "commands/sim_library.h"
 #include "frontends/dispatch.h"
 #include "results/json.h"
+#include "table/options.h"
 
 #include "ulvex_sim.h"
 #include <algorithm>
@@ -16,7 +17,7 @@ namespace {
 // asks for JSON, else in words on standard error.
 int Refuse(const Context &context, const std::vector<std::string> &tokens, int code,
            const std::string &message) {
-    if (std::find(tokens.begin(), tokens.end(), "--json") != tokens.end()) {
+    if (HasFlag(tokens, "--json")) {
         WriteJson(*context.out,
                   {{"error", code == EXIT_USAGE ? "usage" : "unavailable"}, {"message", message}});
         *context.out << "\n";
@@ -43,19 +44,23 @@ int TakeSessionWords(const Context &context, std::vector<std::string> &tokens, s
                      bool &fresh, bool &found) {
     int count = 0;
     found = false;
-    for (auto token = tokens.begin(); token != tokens.end();) {
-        const bool session = *token == SESSION_OPTION;
-        if (!session && *token != NEW_SESSION_OPTION) {
-            ++token;
+    std::size_t end = OptionsEnd(tokens);
+    for (std::size_t at = 0; at < end;) {
+        const std::string &token = tokens[at];
+        const bool session = token == SESSION_OPTION;
+        if (!session && token != NEW_SESSION_OPTION) {
+            ++at;
             continue;
         }
-        if (token + 1 == tokens.end() || token[1].empty()) {
-            return Refuse(context, tokens, EXIT_USAGE, std::string{*token} + " needs a file");
+        if (at + 1 == end || tokens[at + 1].empty()) {
+            return Refuse(context, tokens, EXIT_USAGE, token + " needs a file");
         }
-        path = token[1];
+        path = tokens[at + 1];
         fresh = !session;
         ++count;
-        token = tokens.erase(token, token + 2);
+        const auto first = tokens.begin() + static_cast<std::ptrdiff_t>(at);
+        tokens.erase(first, first + 2);
+        end -= 2;
     }
     if (count > 1) {
         return Refuse(context, tokens, EXIT_USAGE,

@@ -1,11 +1,13 @@
 #include "frontends/dispatch.h"
 #include "results/output.h"
+#include "table/numbers.h"
 #include "table/reference.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "commands/interrupt.h"
@@ -32,18 +34,50 @@ constexpr DWORD CTRL_C_GRACE_MS = 100;
 
 LineRunner lineRunner = &RunCommandLine;
 
-// Runs one line; false when it asks the shell to end.
-bool RunLine(Context &context, const std::string &line) {
+// The exit status sh allows.
+constexpr int64_t EXIT_STATUS_MAX = 255;
+
+void ShellError(const Context &context, const std::string &message) {
+    context.out->flush();
+    if (context.json) {
+        WriteJson(*context.out, {{"command", "shell"}, {"error", "usage"}, {"message", message}});
+        *context.out << "\n";
+        context.out->flush();
+    } else {
+        *context.err << "kovctl shell: " << message << "\n";
+        context.err->flush();
+    }
+}
+
+// Runs one line; false when it ends the shell. last: the status of the
+// last command, which exit without a status and the end of input give, as
+// in sh.
+bool RunLine(Context &context, const std::string &line, int &last) {
     std::vector<std::string> words = SplitLine(line);
     if (words.empty()) {
         return true;
     }
-    if (words.size() == 1 && (words[0] == "exit" || words[0] == "quit")) {
-        return false;
+    if (words[0] == "exit" || words[0] == "quit") {
+        std::string error;
+        if (words.size() == 1) {
+            return false;
+        }
+        if (words.size() == 2) {
+            if (const std::optional<int64_t> status =
+                    ParseWhole(words[1], 0, EXIT_STATUS_MAX, "exit status", error)) {
+                last = static_cast<int>(*status);
+                return false;
+            }
+        } else {
+            error = words[0] + " takes at most one exit status";
+        }
+        ShellError(context, error + "; the shell goes on (" + words[0] + " [0-255])");
+        last = EXIT_USAGE;
+        return true;
     }
     Context lineContext = context;
     lineContext.inScript = true;
-    static_cast<void>(lineRunner(lineContext, std::move(words)));
+    last = lineRunner(lineContext, std::move(words));
     // Ctrl-C ends the command it came in (a watch), not the shell.
     if (Interrupted()) {
         ClearInterrupt();
@@ -52,30 +86,101 @@ bool RunLine(Context &context, const std::string &line) {
     return true;
 }
 
-void Greet(const Context &context) {
-    *context.out << "kovctl shell: one command a line (kovctl --help lists them); exit, quit or "
+// Which reader takes the lines: one with line editing only where a person
+// types and reads at a terminal.
+enum class Reader {
+    EDITING,           // standard input and output at a terminal
+    PLAIN_AT_TERMINAL, // typed at a terminal, output elsewhere (| tee log)
+    PLAIN,             // lines from a pipe or a file: no prompt, as sh -s
+};
+
+void Greet(std::ostream &screen, Reader reader) {
+    screen << "kovctl shell: one command a line; help [GROUP [COMMAND]] tells them.\n"
 #if defined(_WIN32)
-                    "Ctrl-Z Enter ends it.\n";
+              "exit [N], quit or Ctrl-Z Enter ends it. The console's line editing and\n"
+              "history (arrows, F7).\n";
+    static_cast<void>(reader);
 #else
-                    "Ctrl-D ends it. Tab completes.\n";
+              "exit [N], quit or Ctrl-D ends it. "
+           << (reader == Reader::EDITING
+                   ? "Line editing and history (libedit); Tab completes.\n"
+                   : "Plain reader: standard output is not a terminal, so no\n"
+                     "line editing, history or completion.\n");
 #endif
-    context.out->flush();
+    screen.flush();
+}
+
+// Lines as they come. From a pipe or a file each is shown after "> " as a
+// script shows it; typed at a terminal, the greeting and prompt go to
+// standard error, so that the output holds only the results.
+int ReadPlain(Context &context, Reader reader) {
+    const bool prompted = reader == Reader::PLAIN_AT_TERMINAL;
+    if (prompted) {
+        Greet(*context.err, reader);
+    }
+    int last = EXIT_OK;
+    std::string line;
+    std::streambuf &source = *std::cin.rdbuf();
+    for (;;) {
+        if (prompted) {
+            *context.err << PROMPT;
+            context.err->flush();
+        }
+        const LineRead read = ReadScriptLine(source, line);
+        if (read == LineRead::End) {
+            if (prompted && Interrupted()) {
+                // Ctrl-C at the prompt: a new prompt on a line of its own.
+                ClearInterrupt();
+                std::cin.clear();
+                std::clearerr(stdin);
+                *context.err << "\n";
+                continue;
+            }
+            break;
+        }
+        if (read == LineRead::TooLong) {
+            ShellError(context, "a line longer than " + std::to_string(SCRIPT_LINE_LIMIT) +
+                                    " characters; the shell stops here");
+            return EXIT_USAGE;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        // A typed line is on the screen already, as in sh.
+        if (!prompted && !context.json) {
+            const std::vector<std::string> words = SplitLine(line);
+            std::string echo;
+            for (const std::string &word : words) {
+                echo += (echo.empty() ? "" : " ") + word;
+            }
+            if (!echo.empty()) {
+                *context.out << "> " << echo << "\n";
+            }
+        }
+        if (!RunLine(context, line, last)) {
+            break;
+        }
+    }
+    if (prompted) {
+        *context.err << "\n";
+    }
+    return last;
 }
 
 #if defined(_WIN32)
-
-bool AtTerminal() {
-    return _isatty(_fileno(stdin)) != 0;
-}
 
 // The console in its cooked mode edits the line and keeps the history (the
-// arrow keys, F7); completion it has not.
+// arrow keys, F7), whatever the output is; completion it has not. With the
+// output elsewhere (| tee log), the greeting and prompt go to standard
+// error, as sh's do.
 int Interact(Context &context) {
-    Greet(context);
+    std::ostream &screen = InteractiveTerminal() ? *context.out : *context.err;
+    Greet(screen, Reader::EDITING);
+    int last = EXIT_OK;
     std::string line;
     for (;;) {
-        *context.out << PROMPT;
-        context.out->flush();
+        screen << PROMPT;
+        screen.flush();
         if (!std::getline(std::cin, line)) {
             // Ctrl-C ends the console's read at once, and its handler runs on
             // a thread of its own: give it a moment to say so.
@@ -85,24 +190,20 @@ int Interact(Context &context) {
             if (Interrupted()) {
                 ClearInterrupt();
                 std::cin.clear();
-                *context.out << "\n";
+                screen << "\n";
                 continue;
             }
             break;
         }
-        if (!RunLine(context, line)) {
+        if (!RunLine(context, line, last)) {
             break;
         }
     }
-    *context.out << "\n";
-    return EXIT_OK;
+    screen << "\n";
+    return last;
 }
 
 #else
-
-bool AtTerminal() {
-    return isatty(STDIN_FILENO) != 0;
-}
 
 // The candidates for the word being completed, handed out one by one as
 // libedit asks (state 0 starts again).
@@ -132,7 +233,7 @@ std::string HistoryFile() {
 }
 
 int Interact(Context &context) {
-    Greet(context);
+    Greet(*context.out, Reader::EDITING);
     completing = context.catalog;
     rl_readline_name = "kovctl";
     rl_attempted_completion_function = &Complete;
@@ -142,11 +243,15 @@ int Interact(Context &context) {
     if (!history.empty()) {
         static_cast<void>(read_history(history.c_str()));
     }
+    int last = EXIT_OK;
     for (;;) {
         char *input = readline(PROMPT);
         if (input == nullptr) {
             if (Interrupted()) {
+                // Ctrl-C at the prompt: a new prompt on a line of its own.
                 ClearInterrupt();
+                *context.out << "\n";
+                context.out->flush();
                 continue;
             }
             break;
@@ -156,15 +261,15 @@ int Interact(Context &context) {
         if (line.find_first_not_of(" \t") != std::string::npos) {
             add_history(line.c_str());
         }
-        if (!RunLine(context, line)) {
+        if (!RunLine(context, line, last)) {
             break;
         }
     }
-    std::cout << "\n";
+    *context.out << "\n";
     if (!history.empty()) {
         static_cast<void>(write_history(history.c_str()));
     }
-    return EXIT_OK;
+    return last;
 }
 
 #endif
@@ -175,11 +280,19 @@ void SetShellLineRunner(LineRunner run) {
     lineRunner = run;
 }
 
+bool InputIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(STDIN_FILENO) != 0;
+#endif
+}
+
 bool InteractiveTerminal() {
 #if defined(_WIN32)
-    return _isatty(_fileno(stdin)) != 0 && _isatty(_fileno(stdout)) != 0;
+    return InputIsTerminal() && _isatty(_fileno(stdout)) != 0;
 #else
-    return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+    return InputIsTerminal() && isatty(STDOUT_FILENO) != 0;
 #endif
 }
 
@@ -189,11 +302,15 @@ int RunShell(Context &context, const Command &command, const Values & /*values*/
     if (context.inScript) {
         return UsageError(context, command, "the shell runs from kovctl's own command line");
     }
-    if (!AtTerminal()) {
-        // Lines from a pipe or a file: as a script reads them.
-        return RunScript(context, {"-"});
+    if (!InputIsTerminal()) {
+        return ReadPlain(context, Reader::PLAIN);
     }
+#if defined(_WIN32)
     return Interact(context);
+#else
+    return InteractiveTerminal() ? Interact(context)
+                                 : ReadPlain(context, Reader::PLAIN_AT_TERMINAL);
+#endif
 }
 
 } // namespace
@@ -208,12 +325,20 @@ const Command &ShellCommand() {
         Kind::CHANGES,
         &RunShell,
         "What kovctl alone starts at a terminal. One command a line, as in a script,\n"
-        "in one process (so the drivers' tables carry from line to line); exit,\n"
-        "quit or end of input ends it, Ctrl-C ends a watch. On Linux (libedit): the\n"
-        "arrow keys edit and recall lines, Tab completes groups, commands and\n"
-        "names, the history is kept in ~/.kovctl_history. On Windows the console's\n"
-        "own editing and history (arrows, F7) serve, without completion. Read from\n"
-        "a pipe or a file, it runs the lines as kovctl script - does.",
+        "in one process (so the drivers' tables carry from line to line), but a\n"
+        "failing line does not end it. exit [N] or quit [N] ends it with status N,\n"
+        "without N (and at the end of input) with the last command's status, as sh\n"
+        "does. help [GROUP [COMMAND]] tells a group's or a command's use; script\n"
+        "FILE runs a file's lines. Ctrl-C ends a watch, and at the prompt gives a\n"
+        "new prompt. The greeting says which reader takes the lines. On Linux,\n"
+        "with input and output at a terminal, libedit: the arrow keys edit and\n"
+        "recall lines, Tab completes groups, commands and names, the history is kept\n"
+        "in ~/.kovctl_history; typed at a terminal with the output elsewhere\n"
+        "(kovctl shell | tee log), a plain reader without editing. On Windows, with\n"
+        "input at the console, the console's own editing and history (arrows, F7),\n"
+        "without completion. With the output elsewhere the greeting and prompt go\n"
+        "to standard error, as sh's do. From a pipe or a file there is neither, and\n"
+        "each line is shown after \"> \" as a script shows it.",
         {},
         PanelOffer::NOT_OFFERED};
     return SHELL;

@@ -17,6 +17,7 @@
 #include "results/json.h"
 #include "results/output.h"
 #include "table/numbers.h"
+#include "table/options.h"
 
 #include "commands/sim_library.h"
 #include "machine_lock.h"
@@ -100,15 +101,15 @@ struct Target {
 };
 
 int TakeIdleOption(const Context &context, std::vector<std::string> &tokens, Target &target) {
-    for (auto token = tokens.begin(); token != tokens.end();) {
-        if (*token != IDLE_OPTION) {
-            ++token;
+    for (std::size_t at = 0; at < OptionsEnd(tokens);) {
+        if (tokens[at] != IDLE_OPTION) {
+            ++at;
             continue;
         }
-        if (token + 1 == tokens.end()) {
+        if (at + 1 == OptionsEnd(tokens)) {
             return Refuse(context, EXIT_USAGE, std::string{IDLE_OPTION} + " needs SECONDS");
         }
-        const std::string &word = token[1];
+        const std::string word = tokens[at + 1];
         char *end = nullptr;
         errno = 0;
         const unsigned long long seconds = std::strtoull(word.c_str(), &end, 10);
@@ -121,7 +122,8 @@ int TakeIdleOption(const Context &context, std::vector<std::string> &tokens, Tar
         }
         target.idleGiven = true;
         target.idleSeconds = static_cast<unsigned>(seconds);
-        token = tokens.erase(token, token + 2);
+        const auto first = tokens.begin() + static_cast<std::ptrdiff_t>(at);
+        tokens.erase(first, first + 2);
     }
     return EXIT_OK;
 }
@@ -294,13 +296,18 @@ RunRequest RequestOf(std::vector<std::string> words) {
 // anywhere on it.
 std::vector<std::string> Bare(const std::vector<std::string> &words) {
     std::vector<std::string> bare;
-    std::copy_if(words.begin(), words.end(), std::back_inserter(bare),
-                 [](const std::string &word) { return word != "--json"; });
+    const std::size_t end = OptionsEnd(words);
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        if (at >= end || (words[at] != "--json" && words[at] != "--quiet")) {
+            bare.push_back(words[at]);
+        }
+    }
     return bare;
 }
 
 bool AsksHelp(const std::vector<std::string> &words) {
-    return std::any_of(words.begin(), words.end(), [](const std::string &word) {
+    const auto end = words.begin() + static_cast<std::ptrdiff_t>(OptionsEnd(words));
+    return std::any_of(words.begin(), end, [](const std::string &word) {
         return word == "--help" || word == "-h" || word == "--version";
     });
 }
@@ -433,7 +440,7 @@ bool Client::End(std::string &why) {
 
 int Client::Main(std::vector<std::string> tokens) {
     const std::vector<std::string> bare = Bare(tokens);
-    const bool json = bare.size() != tokens.size();
+    const bool json = HasFlag(tokens, "--json");
     target_.json = json;
     if (!bare.empty() && bare[0] == "owner") {
         return OwnerCommand(bare, json);
@@ -451,8 +458,10 @@ int Client::Main(std::vector<std::string> tokens) {
     // Ctrl-C does: a panel in the owner closes, and the owner goes on.
     CatchInterrupts();
     CatchEndRequests();
+    // A shell typed at a terminal reads here and sends each line as it is
+    // typed; from a pipe the owner reads it all.
     const bool shell = (bare.empty() && InteractiveTerminal()) ||
-                       (bare.size() == 1 && bare[0] == "shell" && InteractiveTerminal());
+                       (bare.size() == 1 && bare[0] == "shell" && InputIsTerminal());
     if (shell) {
         shellClient = this;
         SetShellLineRunner(&ShellLine);
@@ -557,18 +566,20 @@ std::optional<int> RunAsClient(Context &context, std::vector<std::string> &token
         return bad;
     }
     std::string name;
-    for (auto token = tokens.begin(); token != tokens.end();) {
-        if (*token != OWNER_OPTION) {
-            ++token;
+    for (std::size_t at = 0; at < OptionsEnd(tokens);) {
+        if (tokens[at] != OWNER_OPTION) {
+            ++at;
             continue;
         }
-        if (token + 1 == tokens.end() || !name.empty()) {
+        const bool last = at + 1 == OptionsEnd(tokens);
+        if (last || !name.empty()) {
             return Refuse(context, EXIT_USAGE,
-                          token + 1 == tokens.end() ? std::string{OWNER_OPTION} + " needs a name"
-                                                    : "one owner at a time: --owner once");
+                          last ? std::string{OWNER_OPTION} + " needs a name"
+                               : "one owner at a time: --owner once");
         }
-        name = token[1];
-        token = tokens.erase(token, token + 2);
+        name = tokens[at + 1];
+        const auto first = tokens.begin() + static_cast<std::ptrdiff_t>(at);
+        tokens.erase(first, first + 2);
     }
     if (found && !name.empty()) {
         return Refuse(context, EXIT_USAGE,

@@ -149,7 +149,7 @@ bool IsClockOnly(const RunRequest &request) {
     }
     std::vector<std::string> words;
     std::copy_if(request.argv.begin(), request.argv.end(), std::back_inserter(words),
-                 [](const std::string &word) { return word != "--json"; });
+                 [](const std::string &word) { return word != "--json" && word != "--quiet"; });
     return words.size() >= 2 && words[0] == "sim" && words[1] == "advance";
 }
 

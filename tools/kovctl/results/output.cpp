@@ -122,6 +122,7 @@ std::string ValueOf(const Operand &operand, const Values::Item &item) {
         return Decimal(item.real);
     case OperandType::TEXT:
     case OperandType::REST:
+    case OperandType::BITS:
         return item.text;
     case OperandType::WHOLE:
     case OperandType::CHOICE:
@@ -209,16 +210,36 @@ int Report::Finish() {
     return Deliver(context_, std::move(result_));
 }
 
+Json Located(const Context &context, const Json &object) {
+    if (context.line == 0) {
+        return object;
+    }
+    Json located = Json::object();
+    const auto locate = [&] {
+        if (!context.file.empty()) {
+            located["file"] = context.file;
+        }
+        located["line"] = context.line;
+    };
+    if (!object.contains("command")) {
+        locate();
+    }
+    for (const auto &[key, value] : object.items()) {
+        located[key] = value;
+        if (key == "command") {
+            locate();
+        }
+    }
+    return located;
+}
+
 int Deliver(Context &context, Result result) {
     const int exitCode = result.exitCode;
     std::ostream &out = *context.out;
     if (context.keep != nullptr) {
         *context.keep = std::move(result);
     } else if (context.json) {
-        if (result.error == "usage") {
-            result.message = context.where + result.message;
-        }
-        WriteJson(out, result.ToJson());
+        WriteJson(out, Located(context, result.ToJson()));
         out << "\n";
     } else if (!result.error.empty()) {
         out.flush();
@@ -230,8 +251,10 @@ int Deliver(Context &context, Result result) {
         }
         context.err->flush();
     } else {
-        result.PrintText(out);
-        out.flush();
+        if (!context.quiet) {
+            result.PrintText(out);
+            out.flush();
+        }
         for (const std::string &warning : result.warnings) {
             *context.err << context.where << "kovctl " << result.command << ": warning: " << warning
                          << "\n";

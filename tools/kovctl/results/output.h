@@ -91,6 +91,10 @@ class Report {
     Result result_;
 };
 
+// object with the script's line number, when it comes from a script: after
+// "command", or first where there is none.
+Json Located(const Context &context, const Json &object);
+
 // Prints or keeps a result the command's handler did not make: one of
 // a command that did not run.
 int Deliver(Context &context, Result result);

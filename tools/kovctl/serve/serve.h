@@ -25,7 +25,7 @@ inline constexpr std::string_view SERVE_DETAILS =
     "  --exclusive     on the controller's own SDK: no other program uses the\n"
     "                  modules (required there: calls of two processes are not\n"
     "                  serialised)\n"
-    "  --rate N        live updates a second, 1 to 50 (default 20)\n"
+    "  --rate N        live updates a second, 1 to 50 (default 20; or 10Hz)\n"
     "  --allow-remote  listen on a non-loopback address: read-only, and the\n"
     "                  credentials travel in clear; prefer a tunnel (docs/panel.md)\n"
     "  --allow-remote-writes  with --allow-remote: allow actions too\n"

@@ -53,50 +53,19 @@ struct Options {
     std::string tokenFile;
 };
 
-bool ParseNumber(const std::string &text, unsigned maximum, unsigned &value) {
-    unsigned parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (error != std::errc{} || end != text.data() + text.size() || parsed > maximum) {
-        return false;
+// The options as the row took them (ranges checked there).
+std::string ParseOptions(const Values &values, Options &options) {
+    options.allowRemote = values.OptionValue("--allow-remote") != 0;
+    options.allowRemoteWrites = values.OptionValue("--allow-remote-writes") != 0;
+    options.readOnly = values.OptionValue("--read-only") != 0;
+    options.exclusive = values.OptionValue("--exclusive") != 0;
+    options.link = values.OptionValue("--link") != 0;
+    options.tokenFile = values.OptionText("--token-file");
+    if (const std::string bind = values.OptionText("--bind"); !bind.empty()) {
+        options.bind = bind;
     }
-    value = parsed;
-    return true;
-}
-
-// An empty result: the options are good.
-std::string ParseOptions(const std::vector<std::string> &operands, Options &options) {
-    for (size_t i = 0; i < operands.size(); ++i) {
-        const std::string &word = operands[i];
-        const bool hasValue = i + 1 < operands.size();
-        unsigned number = 0;
-        if (word == "--allow-remote") {
-            options.allowRemote = true;
-        } else if (word == "--allow-remote-writes") {
-            options.allowRemoteWrites = true;
-        } else if (word == "--read-only") {
-            options.readOnly = true;
-        } else if (word == "--exclusive") {
-            options.exclusive = true;
-        } else if (word == "--link") {
-            options.link = true;
-        } else if (word == "--token-file" && hasValue) {
-            options.tokenFile = operands[++i];
-        } else if (word == "--bind" && hasValue) {
-            options.bind = operands[++i];
-        } else if (word == "--port" && hasValue) {
-            if (!ParseNumber(operands[++i], UINT16_MAX, number)) {
-                return "--port takes 0 to 65535, not '" + operands[i] + "'";
-            }
-            options.port = static_cast<uint16_t>(number);
-        } else if (word == "--rate" && hasValue) {
-            if (!ParseNumber(operands[++i], MAX_RATE, number) || number == 0) {
-                return "--rate takes 1 to 50 updates a second, not '" + operands[i] + "'";
-            }
-            options.rate = number;
-        } else {
-            return "unknown or incomplete option '" + word + "'";
-        }
-    }
+    options.port = static_cast<uint16_t>(values.OptionValue("--port"));
+    options.rate = static_cast<unsigned>(values.OptionValue("--rate"));
     if (options.allowRemoteWrites && !options.allowRemote) {
         return "--allow-remote-writes needs --allow-remote";
     }
@@ -338,13 +307,8 @@ int Serve(Context &context, const Command &command, const Values &values) {
     if (context.inScript) {
         return UsageError(context, command, "serve cannot run in a script");
     }
-    std::vector<std::string> operands;
-    if (values.Has(0)) {
-        std::transform(values.Items(0).begin(), values.Items(0).end(), std::back_inserter(operands),
-                       [](const Values::Item &item) { return item.text; });
-    }
     Options options;
-    const std::string problem = ParseOptions(operands, options);
+    const std::string problem = ParseOptions(values, options);
     if (!problem.empty()) {
         return UsageError(context, command, problem);
     }
@@ -427,17 +391,31 @@ int Serve(Context &context, const Command &command, const Values &values) {
     return EXIT_OK;
 }
 
-constexpr Operand OPTIONS[] = {
-    {.placeholder = "[OPTION...]", .what = "option", .type = OperandType::REST}};
+constexpr Option OPTIONS[] = {
+    {.name = "--port", .placeholder = "N", .fallback = DEFAULT_PORT, .max = UINT16_MAX},
+    {.name = "--bind", .placeholder = "ADDRESS", .arg = OptionArg::WORD},
+    {.name = "--token-file", .placeholder = "FILE", .arg = OptionArg::FILE},
+    {.name = "--link"},
+    {.name = "--read-only"},
+    {.name = "--exclusive"},
+    {.name = "--rate",
+     .placeholder = "N",
+     .fallback = ServerLimits{}.updatesPerSecond,
+     .min = 1,
+     .max = MAX_RATE,
+     .unit = &HERTZ},
+    {.name = "--allow-remote"},
+    {.name = "--allow-remote-writes"},
+};
 
 } // namespace
 
 const Command &ServeCommand() {
     static constexpr Command SERVE{"serve", "",
-                                   OPTIONS, "the test panel in a browser, served by this process",
+                                   {},      "the test panel in a browser, served by this process",
                                    "",      Kind::CHANGES,
                                    &Serve,  SERVE_DETAILS,
-                                   {},      PanelOffer::NOT_OFFERED};
+                                   OPTIONS, PanelOffer::NOT_OFFERED};
     return SERVE;
 }
 

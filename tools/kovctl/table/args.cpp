@@ -9,7 +9,13 @@
 
 namespace kovctl {
 
-Args::Args(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {}
+Args::Args(std::vector<std::string> tokens) : tokens_(std::move(tokens)) {
+    const auto end = std::find(tokens_.begin(), tokens_.end(), "--");
+    optionsEnd_ = static_cast<size_t>(end - tokens_.begin());
+    if (end != tokens_.end()) {
+        tokens_.erase(end);
+    }
+}
 
 void Args::Fail(std::string message) {
     if (error_.empty()) {
@@ -116,11 +122,11 @@ std::string Args::Text(std::string_view what) {
 }
 
 uint64_t Args::Option(std::string_view name, uint64_t fallback, uint64_t min, uint64_t max) {
-    for (size_t i = next_; i < tokens_.size(); ++i) {
+    for (size_t i = next_; i < optionsEnd_; ++i) {
         if (tokens_[i] != name) {
             continue;
         }
-        if (i + 1 >= tokens_.size()) {
+        if (i + 1 >= optionsEnd_) {
             Fail(std::string{name} + " needs a value");
             return fallback;
         }
@@ -137,18 +143,38 @@ uint64_t Args::Option(std::string_view name, uint64_t fallback, uint64_t min, ui
         }
         tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(i),
                       tokens_.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        optionsEnd_ -= 2;
         return *value;
     }
     return fallback;
 }
 
+std::string Args::TextOption(std::string_view name) {
+    for (size_t i = next_; i < optionsEnd_; ++i) {
+        if (tokens_[i] != name) {
+            continue;
+        }
+        if (i + 1 >= optionsEnd_ || tokens_[i + 1].empty()) {
+            Fail(std::string{name} + " needs a value");
+            return {};
+        }
+        std::string value = tokens_[i + 1];
+        tokens_.erase(tokens_.begin() + static_cast<std::ptrdiff_t>(i),
+                      tokens_.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        optionsEnd_ -= 2;
+        return value;
+    }
+    return {};
+}
+
 bool Args::Flag(std::string_view name) {
-    const auto found =
-        std::find(tokens_.begin() + static_cast<std::ptrdiff_t>(next_), tokens_.end(), name);
-    if (found == tokens_.end()) {
+    const auto end = tokens_.begin() + static_cast<std::ptrdiff_t>(optionsEnd_);
+    const auto found = std::find(tokens_.begin() + static_cast<std::ptrdiff_t>(next_), end, name);
+    if (found == end) {
         return false;
     }
     tokens_.erase(found);
+    --optionsEnd_;
     return true;
 }
 

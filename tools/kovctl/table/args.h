@@ -37,6 +37,9 @@ class Args {
     uint64_t Option(std::string_view name, uint64_t fallback, uint64_t min, uint64_t max);
     // "--name" anywhere among the operands, taken out of them.
     bool Flag(std::string_view name);
+    // "--name WORD" anywhere among the operands, taken out of them; empty
+    // when absent.
+    std::string TextOption(std::string_view name);
 
     // A number with a unit (units.h) converted exactly into unit, or a plain
     // number in unit itself, as the forms without a unit take it.
@@ -53,7 +56,10 @@ class Args {
     const std::string *Take(std::string_view what);
     void Fail(std::string message);
 
+    // The words before "--" hold the options (table/options.h); "--"
+    // itself is gone.
     std::vector<std::string> tokens_;
+    size_t optionsEnd_ = 0;
     size_t next_ = 0;
     std::string error_;
 };

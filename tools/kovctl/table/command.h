@@ -39,6 +39,10 @@ enum class OperandType {
     CHOICE,   // one of choices, or with allowNumber any 32-bit integer
     TEXT,     // a word as given; choices, if any, are only offered by completion
     REST,     // every word left, for the handler to read (serve's options)
+    // A set of bits: a whole mask up to max, or N=0 / N=1 for bit N alone
+    // (N below max's width). The item's whole holds the bits it sets (all
+    // of max for a mask), wide their values.
+    BITS,
 };
 
 enum class Repeat {
@@ -47,6 +51,8 @@ enum class Repeat {
     ONE_OR_MORE, // to the end of the line
 };
 
+// The fields in the order a row reads, not packed: the rows are constants.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
 struct Operand {
     std::string_view placeholder = {}; // as the usage line shows it: "SLOT"; empty: the choices
     std::string_view what = {};        // as messages name it: "slot"
@@ -71,16 +77,34 @@ struct Operand {
     // UNSIGNED only: the number may also follow this letter, as the output
     // names it ("r7" for register 7).
     std::string_view prefix = {};
+    // TEXT only: the word names a file (completion offers files).
+    bool file = false;
 };
 
-// "--name VALUE" (a whole number) or "--name" alone (a flag), anywhere
-// among the operands.
+// What an option with a placeholder takes.
+enum class OptionArg {
+    NUMBER, // a whole number from min to max, with a unit where unit is set
+    WORD,   // a word as given
+    FILE,   // a file's path (completion offers files)
+};
+
+// "--name VALUE" or "--name" alone (a flag), after the command's name and
+// among its operands; "--name=VALUE" and the short form ("-i VALUE",
+// "-iVALUE") are read as the same (table/options.h).
 struct Option {
     std::string_view name;
     std::string_view placeholder = {}; // empty for a flag
     uint64_t fallback = 0;
     uint64_t min = 0;
     uint64_t max = 0;
+    // NUMBER: the unit a plain number counts; a number with a unit of its
+    // quantity is converted into it ("1s" for milliseconds: 1000).
+    const OperandUnit *unit = nullptr;
+    OptionArg arg = OptionArg::NUMBER;
+    char shortName = 0; // 'i' for -i; 0: none
+    // The options, by name and separated by spaces, this one cannot stand with.
+    std::string_view conflicts = {};
+    std::string_view summary = {}; // for the help texts
 };
 
 // What a command does to the backplane: the panel offers a read on a
@@ -136,11 +160,23 @@ class Result;
 
 struct Context {
     bool json = false;
+    // --quiet: nothing on standard output for a command that succeeds;
+    // warnings and failures still go to standard error.
+    bool quiet = false;
     std::ostream *out = nullptr;
     std::ostream *err = nullptr;
-    // Where a message comes from, e.g. "line 3: " in a script.
+    // Where a message comes from, e.g. "setup.kov:3: " in a script.
     std::string where;
+    // A script's line number, given in JSON as "line"; 0 outside a script.
+    int line = 0;
+    // The file of a script that a script's line runs, given in JSON as
+    // "file" beside its lines' numbers; empty otherwise.
+    std::string file;
+    // A line of a script or of the shell: no shell of its own, no
+    // standard input to read.
     bool inScript = false;
+    // How many scripts run this line, one inside another.
+    int scriptDepth = 0;
     const Catalog *catalog = nullptr;
     // When set, a command's result is kept here instead of printed (the
     // panel reads results, not text).
@@ -168,6 +204,8 @@ class Values {
     const std::vector<Item> &Items(std::size_t at) const { return items_.at(at); }
     // An option's value (its fallback when absent), or a flag as 0 or 1.
     uint64_t OptionValue(std::string_view name) const;
+    // A WORD or FILE option's value; empty when absent.
+    std::string OptionText(std::string_view name) const;
 
     const Item &First(std::size_t at) const {
         static const Item NONE{};
@@ -176,6 +214,7 @@ class Values {
 
     std::vector<std::vector<Item>> items_;
     std::vector<std::pair<std::string_view, uint64_t>> options_;
+    std::vector<std::pair<std::string_view, std::string>> optionTexts_;
 };
 
 // Checks words against the row's operands and options; false and the

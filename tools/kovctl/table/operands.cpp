@@ -1,12 +1,52 @@
 #include <algorithm>
+#include <bit>
 #include <iterator>
+#include <optional>
 
 #include "table/args.h"
 #include "table/command.h"
+#include "table/numbers.h"
 
 namespace kovctl {
 
 namespace {
+
+// N=0 or N=1 for one bit, else a whole mask.
+bool TakeBits(Args &args, const Operand &operand, Values::Item &item, std::string &error) {
+    item.text = args.Text(operand.what);
+    if (!args.Ok()) {
+        return true;
+    }
+    const std::size_t equals = item.text.find('=');
+    if (equals == std::string::npos) {
+        const std::optional<uint64_t> mask =
+            ParseWholeUnsigned(item.text, operand.max, operand.what, error);
+        if (!mask) {
+            if (!operand.rangeMessage.empty() && LooksLikeNumber(item.text)) {
+                error = operand.rangeMessage;
+            }
+            return false;
+        }
+        item.whole = static_cast<int64_t>(operand.max);
+        item.wide = *mask;
+        return true;
+    }
+    const auto width = static_cast<int64_t>(std::bit_width(operand.max));
+    const std::string_view text = item.text;
+    const std::optional<int64_t> bit =
+        ParseWhole(text.substr(0, equals), 0, width - 1, "the line before =", error);
+    if (!bit) {
+        return false;
+    }
+    const std::optional<int64_t> on =
+        ParseWhole(text.substr(equals + 1), 0, 1, "the value after =", error);
+    if (!on) {
+        return false;
+    }
+    item.whole = int64_t{1} << *bit;
+    item.wide = static_cast<uint64_t>(*on) << *bit;
+    return true;
+}
 
 bool TakeOne(Args &args, const Operand &operand, Values::Item &item, std::string &error) {
     switch (operand.type) {
@@ -39,6 +79,8 @@ bool TakeOne(Args &args, const Operand &operand, Values::Item &item, std::string
     case OperandType::REST:
         item.text = args.Text(operand.what);
         break;
+    case OperandType::BITS:
+        return TakeBits(args, operand, item, error);
     }
     return true;
 }
@@ -69,10 +111,20 @@ uint64_t Values::OptionValue(std::string_view name) const {
     return found == options_.end() ? 0 : found->second;
 }
 
+std::string Values::OptionText(std::string_view name) const {
+    const auto found = std::find_if(optionTexts_.begin(), optionTexts_.end(),
+                                    [&](const auto &option) { return option.first == name; });
+    return found == optionTexts_.end() ? std::string{} : found->second;
+}
+
 bool ParseOperands(const Command &command, std::vector<std::string> words, Values &values,
                    std::string &error) {
     Args args(std::move(words));
     for (const Option &option : command.options) {
+        if (!option.placeholder.empty() && option.arg != OptionArg::NUMBER) {
+            values.optionTexts_.emplace_back(option.name, args.TextOption(option.name));
+            continue;
+        }
         const uint64_t value =
             option.placeholder.empty()
                 ? (args.Flag(option.name) ? 1U : 0U)
@@ -126,6 +178,11 @@ std::string OperandsUsage(const Command &command) {
     std::string usage;
     for (const Operand &operand : command.operands) {
         usage += (usage.empty() ? "" : " ") + OperandUsage(operand);
+    }
+    // Many options are said by the details, not the usage line.
+    constexpr std::size_t LISTED_OPTIONS = 3;
+    if (command.options.size() > LISTED_OPTIONS) {
+        return usage + (usage.empty() ? "" : " ") + "[OPTION...]";
     }
     for (const Option &option : command.options) {
         usage += (usage.empty() ? "[" : " [") + std::string{option.name};

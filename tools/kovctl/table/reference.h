@@ -12,6 +12,15 @@
 
 namespace kovctl {
 
+// kovctl's exit codes and what each means, for --help and the manual page.
+struct ExitStatus {
+    int code;
+    std::string_view meaning;
+};
+std::span<const ExitStatus> ExitStatuses();
+// The usage lines of kovctl as a whole, without "usage: kovctl ".
+std::span<const std::string_view> Synopsis();
+
 // Help texts (help.cpp).
 void PrintOverview(std::ostream &out, const Catalog &catalog);
 void PrintGroupHelp(std::ostream &out, const Group &group);

@@ -31,6 +31,7 @@ inline constexpr OperandUnit TENTHS_PERCENT{Quantity::DUTY, -1, "tenths of a per
                                             "duty-float"};
 inline constexpr OperandUnit MICROSECONDS{Quantity::TIME, 0, "microseconds"};
 inline constexpr OperandUnit MILLISECONDS{Quantity::TIME, 3, "milliseconds"};
+inline constexpr OperandUnit SECONDS{Quantity::TIME, 6, "seconds"};
 
 // Whether token is a number that ends in a unit (a letter or %): then it is
 // read here.
