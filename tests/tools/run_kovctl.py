@@ -119,8 +119,17 @@ def run_alone(command, case, stdin, environment):
 
 
 def sessions_named(words):
-    return [words[n + 1] for n, word in enumerate(words[:-1])
-            if word in ("--session", "--new-session")]
+    """The session files a command line names, in any of the option's forms
+    (the owners they start end with the case)."""
+    named = []
+    for n, word in enumerate(words):
+        if word == "--":
+            break
+        if word in ("--session", "--new-session", "-s") and n + 1 < len(words):
+            named.append(words[n + 1])
+        elif word.startswith(("--session=", "--new-session=")):
+            named.append(word.partition("=")[2])
+    return named
 
 
 def run_several(command, runs, stdin, environment):
