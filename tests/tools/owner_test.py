@@ -8,10 +8,12 @@ KOVCTL_PLAIN_SDK names the folder of an SDK without the simulator. A
 command that ends in kovctl.exe runs the transcripts under wine; what
 Windows or wine cannot show is skipped, saying why.
 """
+import contextlib
 import http.client
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -232,6 +234,42 @@ class Owner(unittest.TestCase):
                 self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
                                  ("time: %s us\n" % got.group(1), "", 0))
 
+    def test_a_script_from_standard_input_runs_each_line_as_it_comes(self):
+        for words in (["script", "-"], ["script", "--keep-going", "-"]):
+            with self.subTest(words=words):
+                self.kovctl("--session", "s.state", "owner", "end")
+                self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+                self.script_line_by_line(words)
+
+    def script_line_by_line(self, words):
+        # Unbuffered: a line read leaves the next in the pipe, for select.
+        script = subprocess.Popen(KOVCTL + ["--session", "s.state", *words], bufsize=0,
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, cwd=self.where, env=self.env)
+
+        def line_out():
+            if not select.select([script.stdout], [], [], PATIENCE_S)[0]:
+                self.fail("the script answered nothing while its input stayed open")
+            return script.stdout.readline().replace(b"\r\n", b"\n")
+        try:
+            for line, answer in [(b"sim advance 7\n", b"time: 7 us\n"),
+                                 (b"sim now\n", b"time: 10 us\n")]:
+                script.stdin.write(line)
+                script.stdin.flush()
+                self.assertEqual(line_out(), b"> " + line)
+                self.assertEqual(line_out(), answer)
+                # While the script waits for its next line, others are served.
+                self.assertEqual(self.kovctl("--session", "s.state", "sim", "advance", "3")[2], 0)
+            script.stdin.close()
+            self.assertEqual(script.wait(timeout=PATIENCE_S), 0)
+        finally:
+            script.kill()
+            script.wait(timeout=PATIENCE_S)
+            script.stdout.close()
+            script.stderr.close()
+            if not script.stdin.closed:
+                script.stdin.close()
+
     def test_the_shell_is_a_client_too(self):
         if WINDOWS:
             self.skipTest("the shell's console under wine is not driven here (Linux's is)")
@@ -449,17 +487,17 @@ class Owner(unittest.TestCase):
         self.assertEqual(self.kovctl("--session", "s.state", "sim", "advance", "9")[2], 0)
         self.wait_for(lambda: self.clock_saved() == 9, "the clock's save")
 
-    def test_a_full_disk(self):
+    @contextlib.contextmanager
+    def small_disk(self):
+        """A folder on a 64 KiB tmpfs of its own, and a function that fills it."""
         if os.geteuid() != 0:
             self.skipTest("mounting a small tmpfs needs root")
         disk = tempfile.mkdtemp(prefix="kovctl-disk-")
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", disk]).returncode:
+            os.rmdir(disk)
             self.skipTest("no tmpfs can be mounted here")
-        try:
-            session = os.path.join(disk, "full.state")
-            self.assertEqual(self.kovctl("--new-session", session, "sim", "place", "3", "pwm")[2],
-                             0)
-            before = self.saved(session)
+
+        def fill():
             filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT, 0o600)
             try:
                 while os.write(filler, b"\0" * 512) > 0:
@@ -467,37 +505,173 @@ class Owner(unittest.TestCase):
             except OSError:
                 pass
             os.close(filler)
-            out, err, code = self.kovctl("--session", session, "sim", "place", "3", "enc")
-            self.assertEqual((out, code), ("", 4))
-            self.assertRegex(err, r"^ulvex_sim: session %s: cannot save the session into %s: "
-                                  r"No space left on device; it keeps the state saved before\n$"
-                             % (session, session))
-            self.assertEqual(self.saved(session), before)
-            # The clock alone is saved later, by the owner: its failure goes
-            # to the log and to what kovctl owner tells.
-            self.assertEqual(self.kovctl("--session", session, "sim", "advance", "5")[2], 0)
-            self.wait_for(lambda: any("No space left on device" in error for error in
-                                      self.status(session)["last_errors"]), "the logged failure")
-            # An end that would lose the change is refused (exit 4); the
-            # owner goes on with it, and the file keeps the last good save.
-            pid = self.status(session)["pid"]
-            out, err, code = self.kovctl("--session", session, "owner", "end")
-            self.assertEqual((out, code), ("", 4))
-            self.assertRegex(err, r"^kovctl: the owner of %s did not end: the session cannot be "
-                                  r"saved \(see the owner's log .*\.log\); the owner goes on so "
-                                  r"that nothing is lost: make room, then end it again\n$"
-                             % session)
-            self.assertEqual(self.saved(session), before)
-            self.assertEqual(self.status(session)["pid"], pid)
-            # Room again: the end saves what the owner held.
-            os.remove(os.path.join(disk, "filler"))
-            self.assertEqual(self.kovctl("--session", session, "owner", "end")[2], 0)
-            self.assertIn("slot 3 encoder", self.saved(session))
-            self.assertEqual(self.clock_of(session), 5)
+        try:
+            yield disk, fill
         finally:
-            self.kovctl("--session", session, "owner", "end")
             subprocess.run(["umount", disk])
             os.rmdir(disk)
+
+    def open_panel(self, session):
+        """kovctl --session SESSION serve: (its process, a function that
+        sends one API request and answers (HTTP status, parsed answer))."""
+        token_file = os.path.join(self.where, "panel.token")
+        serve = subprocess.Popen(KOVCTL + ["--session", session, "serve", "--port", "0",
+                                          "--token-file", token_file], stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.where,
+                                 env=self.env)
+        port = None
+        while port is None:
+            line = serve.stdout.readline().decode()
+            if not line:
+                self.fail("serve printed no link: " + serve.stderr.read().decode())
+            found = re.match(r"open http://127\.0\.0\.1:(\d+)/", line)
+            port = found and int(found.group(1))
+        with open(token_file, encoding="ascii") as f:
+            token = f.read().strip()
+
+        def request(path, body=None):
+            connection = http.client.HTTPConnection("127.0.0.1", port, timeout=PATIENCE_S)
+            try:
+                connection.request("GET" if body is None else "POST", path,
+                                   body=None if body is None else json.dumps(body),
+                                   headers={"Authorization": "Bearer " + token,
+                                            "Content-Type": "application/json"})
+                response = connection.getresponse()
+                return response.status, json.loads(response.read())
+            finally:
+                connection.close()
+        return serve, request
+
+    def close_panel(self, serve):
+        serve.send_signal(signal.SIGINT)
+        serve.communicate(timeout=PATIENCE_S)
+
+    def test_the_panels_changes_are_saved_before_the_answer(self):
+        self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+        serve, request = self.open_panel("s.state")
+        try:
+            status, answer = request("/api/run", {"command": "sim place 3 enc"})
+            self.assertEqual((status, answer["exit_code"]), (200, 0), answer)
+            self.assertIn("slot 3 encoder", self.saved())
+            status, answer = request("/api/run", {"command": "enc mode 3 1 ab"})
+            self.assertEqual((status, answer["exit_code"]), (200, 0), answer)
+            self.assertEqual(self.kovctl("--session", "s.state", "enc", "get-mode", "3", "1")[0],
+                             "mode: 3 A/B Phase\nstatus: 0 OK\n")
+            # A pulse is a change too: its end is on disk with its answer.
+            self.assertEqual(request("/api/run", {"command": "sim place 2 pwm"})[0], 200)
+            status, answer = request("/api/run", {"command": "sim trigger 2 pulse 100"})
+            self.assertEqual((status, answer["exit_code"]), (200, 0), answer)
+            self.assertGreaterEqual(self.clock_saved(), answer["result"]["time_us"])
+        finally:
+            self.close_panel(serve)
+
+    def test_the_panels_pulse_is_a_long_command_of_the_owner(self):
+        self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+        self.busy_backplane()
+        serve, request = self.open_panel("s.state")
+        answers = []
+        steps = []
+        pulse = threading.Thread(target=lambda: answers.append(request(
+            "/api/run", {"command": "sim trigger 2 pulse 3600000000"})))
+        try:
+            self.assertEqual(request("/api/clock", {"running": False})[0], 200)
+            first = self.kovctl("--session", "s.state", "sim", "now")[0]
+            pulse.start()
+            # Between its slices the owner serves the other clients, and the
+            # panel its page, each at the time the pulse has got to.
+            self.wait_for(lambda: self.kovctl("--session", "s.state", "sim", "now")[0] != first,
+                          "the clock moving")
+            status, state = request("/api/state")
+            self.assertEqual(status, 200)
+            self.assertTrue(0 < state["clock"]["pending_us"] < 3600000000, state["clock"])
+            self.assertTrue(pulse.is_alive())
+            # Steps wait behind it, 16 with it at most; then the panel is busy.
+            steps = [threading.Thread(target=request, args=("/api/clock", {"step_us": 1}))
+                     for _ in range(15)]
+            for step in steps:
+                step.start()
+            began = int(first.split()[1])  # the clock is paused: the pulse's start
+
+            def queued_us():
+                live = request("/api/live")[1]
+                left = 3600000000 - (live["time_us"] - began)
+                return live["clock"]["pending_us"] - left
+            self.wait_for(lambda: queued_us() == 15, "the steps queued")
+            self.assertEqual(request("/api/clock", {"step_us": 1})[0], 503)
+        finally:
+            # Ctrl-C closes the panel, and ends the pulse as in a client.
+            self.close_panel(serve)
+            pulse.join(timeout=PATIENCE_S)
+            for step in steps:
+                step.join(timeout=PATIENCE_S)
+        # Its answer says how far it got, as kovctl's would.
+        status, answer = answers[0]
+        self.assertEqual((status, answer["exit_code"]), (200, 130), answer)
+        self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[0],
+                         "time: %d us\n" % answer["result"]["time_us"])
+
+    def test_a_full_disk(self):
+        with self.small_disk() as (disk, fill):
+            session = os.path.join(disk, "full.state")
+            try:
+                self.assertEqual(self.kovctl("--new-session", session, "sim", "place", "3", "pwm")[2],
+                                 0)
+                before = self.saved(session)
+                fill()
+                out, err, code = self.kovctl("--session", session, "sim", "place", "3", "enc")
+                self.assertEqual((out, code), ("", 4))
+                self.assertRegex(err, r"^ulvex_sim: session %s: cannot save the session into %s: "
+                                      r"No space left on device; it keeps the state saved before\n$"
+                                 % (session, session))
+                self.assertEqual(self.saved(session), before)
+                # The clock alone is saved later, by the owner: its failure goes
+                # to the log and to what kovctl owner tells.
+                self.assertEqual(self.kovctl("--session", session, "sim", "advance", "5")[2], 0)
+                self.wait_for(lambda: any("No space left on device" in error for error in
+                                          self.status(session)["last_errors"]), "the logged failure")
+                # An end that would lose the change is refused (exit 4); the
+                # owner goes on with it, and the file keeps the last good save.
+                pid = self.status(session)["pid"]
+                out, err, code = self.kovctl("--session", session, "owner", "end")
+                self.assertEqual((out, code), ("", 4))
+                self.assertRegex(err, r"^kovctl: the owner of %s did not end: the session cannot be "
+                                      r"saved \(see the owner's log .*\.log\); the owner goes on so "
+                                      r"that nothing is lost: make room, then end it again\n$"
+                                 % session)
+                self.assertEqual(self.saved(session), before)
+                self.assertEqual(self.status(session)["pid"], pid)
+                # Room again: the end saves what the owner held.
+                os.remove(os.path.join(disk, "filler"))
+                self.assertEqual(self.kovctl("--session", session, "owner", "end")[2], 0)
+                self.assertIn("slot 3 encoder", self.saved(session))
+                self.assertEqual(self.clock_of(session), 5)
+            finally:
+                self.kovctl("--session", session, "owner", "end")
+
+    def test_a_full_disk_under_the_panel(self):
+        with self.small_disk() as (disk, fill):
+            session = os.path.join(disk, "full.state")
+            self.assertEqual(self.kovctl("--new-session", session, "sim", "place", "3", "pwm")[2],
+                             0)
+            serve, request = self.open_panel(session)
+            try:
+                before = self.saved(session)
+                fill()
+                status, answer = request("/api/run", {"command": "sim place 4 enc"})
+                self.assertEqual((status, answer["exit_code"]), (500, 4), answer)
+                self.assertRegex(answer["messages"],
+                                 r"^ulvex_sim: session %s: cannot save the session into %s: No "
+                                 r"space left on device; it keeps the state saved before\n$"
+                                 % (session, session))
+                self.assertEqual(self.saved(session), before)
+                # The change is the owner's still, and saved once there is room.
+                os.remove(os.path.join(disk, "filler"))
+                status, answer = request("/api/run", {"command": "pwm duty 3 0 1 50"})
+                self.assertEqual((status, answer["exit_code"]), (200, 0), answer)
+                self.assertIn("slot 4 encoder", self.saved(session))
+            finally:
+                self.close_panel(serve)
+                self.kovctl("--session", session, "owner", "end")
 
     def test_another_user_is_refused(self):
         if WINDOWS:

@@ -9,6 +9,7 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 bool (*interruptProbe)() = nullptr;
+void (*sliceHook)() = nullptr;
 
 extern "C" void OnInterrupt(int /*signal*/) {
     interrupted = 1;
@@ -76,12 +77,19 @@ void CatchEndRequests() {
 #endif
 
 bool Interrupted() {
+    if (sliceHook != nullptr) {
+        sliceHook();
+    }
     const bool probed = interruptProbe != nullptr && interruptProbe();
     return probed || interrupted != 0;
 }
 
 void SetInterruptProbe(bool (*probe)()) {
     interruptProbe = probe;
+}
+
+void SetSliceHook(void (*hook)()) {
+    sliceHook = hook;
 }
 
 void ClearInterrupt() {

@@ -18,6 +18,10 @@ void CatchEndRequests();
 // client pressed Ctrl-C.
 bool Interrupted();
 void SetInterruptProbe(bool (*probe)());
+// Also run between a long command's slices, before the probe: the panel's
+// server, open in this process, answers its requests there. It must not
+// run a long command itself.
+void SetSliceHook(void (*hook)());
 // Forgets an interrupt that has been answered (a watch that ended on it).
 void ClearInterrupt();
 // Waits for duration, or less when interrupted (a long watch interval).

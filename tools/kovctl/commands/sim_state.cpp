@@ -14,6 +14,8 @@ namespace kovctl {
 
 namespace {
 
+bool (*changeSaver)(std::string &why) = nullptr;
+
 using ConfigErrorFn = decltype(&ulvex_sim_config_error);
 using OutputStateFn = decltype(&ulvex_sim_output_state);
 
@@ -92,6 +94,14 @@ int CheckOutputs(Context &context, int result) {
     }
     Say(context, "output", "", failure);
     return result == EXIT_OK ? EXIT_OUTPUT_FAILED : result;
+}
+
+bool SaveChangeNow(std::string &why) {
+    return changeSaver == nullptr || changeSaver(why);
+}
+
+void SetChangeSaver(bool (*saver)(std::string &why)) {
+    changeSaver = saver;
 }
 
 } // namespace kovctl

@@ -25,4 +25,11 @@ int RefusePendingConfig(Context &context);
 // makes an EXIT_OK result EXIT_OUTPUT_FAILED.
 int CheckOutputs(Context &context, int result);
 
+// Saves the session now, as a session's owner (owner/) saves after a
+// client's command that changed something: true when it is on disk (or
+// there is no session to keep, or no owner holds one: a session of a
+// process of its own is saved at its end); false with the reason in why.
+bool SaveChangeNow(std::string &why);
+void SetChangeSaver(bool (*saver)(std::string &why));
+
 } // namespace kovctl

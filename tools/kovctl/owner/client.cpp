@@ -2,6 +2,7 @@
 // command line, print what comes back, forward Ctrl-C. The same on every
 // platform: the channel is endpoint.h's, the owner's start process_side.h's.
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,14 @@ class Connection {
             // A Ctrl-C just before the wait would wait with it: while one
             // may still come, the wait is short.
             const int timeoutMs = forwardInterrupts && !interruptSent_ ? INTERRUPT_LOOK_MS : -1;
-            if (!stream_->Receive(in_, timeoutMs)) {
+            const Stream::Ready ready = stream_->Wait(timeoutMs, wantsInput_);
+            if (wantsInput_ && ready.input && !SendInput()) {
+                return std::nullopt;
+            }
+            if (!ready.stream) {
+                continue;
+            }
+            if (!stream_->Receive(in_, 0)) {
                 // What came before the end still counts.
                 bool last = false;
                 if (std::optional<Frame> frame = TakeFrame(in_, last)) {
@@ -84,9 +92,27 @@ class Connection {
         }
     }
     void ForgetInterrupt() { interruptSent_ = false; }
+    // The owner's command waits for standard input: what comes next of it
+    // (as much as one read gives, a line typed at a terminal) is sent on.
+    void WantInput() { wantsInput_ = true; }
 
   private:
+    bool SendInput() {
+        std::array<char, 65536> buffer{};
+        bool again = false;
+        const long got = ReadInput(buffer.data(), buffer.size(), again);
+        if (again) {
+            return true;
+        }
+        wantsInput_ = false;
+        Writer writer;
+        writer.U8(got <= 0 ? 1 : 0);
+        writer.Text(std::string_view{buffer.data(), got > 0 ? static_cast<std::size_t>(got) : 0});
+        return Send(writer.Frame(Kind::INPUT));
+    }
+
     std::unique_ptr<Stream> stream_;
+    bool wantsInput_ = false;
     std::string in_;
     bool interruptSent_ = false;
 };
@@ -271,6 +297,8 @@ int Client::Exchange(const RunRequest &request, DoneReply &reply) {
             std::ostream &to = stream == 1 ? *context_.out : *context_.err;
             to << text;
             to.flush();
+        } else if (frame->kind == Kind::WANT_INPUT) {
+            connection_->WantInput();
         } else if (frame->kind == Kind::DONE) {
             if (!DecodeDone(frame->payload, reply)) {
                 return Lost();
@@ -336,15 +364,19 @@ int Client::RunWords(std::vector<std::string> words, bool inScript) {
     if (!bare.empty() && bare[0] == "watch" && bare.size() >= 2 && !AsksHelp(bare)) {
         return Watch(std::move(request));
     }
-    const bool readsInput = (bare.size() == 2 && bare[0] == "script" && bare[1] == "-") ||
-                            (bare.size() == 1 && bare[0] == "shell");
+    // script - (its --keep-going anywhere on the line), or the shell.
+    std::vector<std::string> scriptWords;
+    std::copy_if(bare.begin(), bare.end(), std::back_inserter(scriptWords),
+                 [](const std::string &word) { return word != KEEP_GOING_OPTION; });
+    const bool readsInput =
+        (scriptWords.size() == 2 && scriptWords[0] == "script" && scriptWords[1] == "-") ||
+        (bare.size() == 1 && bare[0] == "shell");
     if (readsInput && !inScript) {
         request.withInput = true;
         if (StdinClosed()) {
             request.inputClosed = true;
         } else {
-            request.input.assign(std::istreambuf_iterator<char>(std::cin),
-                                 std::istreambuf_iterator<char>());
+            request.inputStreamed = true;
         }
     }
     DoneReply reply;

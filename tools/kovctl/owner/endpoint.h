@@ -52,6 +52,13 @@ class Stream {
     // Sends all of out, waiting up to patienceMs for room (-1: as long as
     // it takes); false when the peer is gone or the time is up.
     virtual bool SendAll(std::string &out, int patienceMs) = 0;
+    // A client's wait, up to timeoutMs (-1: without end), for bytes or the
+    // end of this stream, or with watchInput for its standard input too.
+    struct Ready {
+        bool stream = false;
+        bool input = false;
+    };
+    virtual Ready Wait(int timeoutMs, bool watchInput) = 0;
 };
 
 enum class Reach { CONNECTED, NONE, STALE, REFUSED };

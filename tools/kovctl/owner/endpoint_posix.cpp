@@ -1,6 +1,7 @@
 // The channel on Linux: a Unix-domain socket in a folder of the user's
 // own, the start lock a file locked beside it, and the signals that end an
 // owner read from a descriptor among its clients'.
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -139,6 +140,16 @@ class SocketStream : public Stream {
             }
         }
         return true;
+    }
+
+    Ready Wait(int timeoutMs, bool watchInput) override {
+        std::array<pollfd, 2> wait{{{fd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
+        Ready ready;
+        if (poll(wait.data(), watchInput ? 2 : 1, timeoutMs) > 0) {
+            ready.stream = wait[0].revents != 0;
+            ready.input = watchInput && wait[1].revents != 0;
+        }
+        return ready;
     }
 
   private:

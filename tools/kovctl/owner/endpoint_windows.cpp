@@ -162,6 +162,24 @@ class PipeStream : public Stream {
         }
     }
 
+    Ready Wait(int timeoutMs, bool watchInput) override {
+        Ready ready;
+        if (!readPending_ && !broken_) {
+            // The next read starts in Receive; until then there is news.
+            ready.stream = true;
+            return ready;
+        }
+        // Standard input here is a console or a pipe, neither of which an
+        // overlapped wait takes: when the owner wants it, it is read at
+        // once (a read that waits for the next line typed).
+        const DWORD wait = watchInput || timeoutMs == 0 ? 0
+                           : timeoutMs < 0              ? INFINITE
+                                                        : static_cast<DWORD>(timeoutMs);
+        ready.stream = broken_ || WaitForSingleObject(readDone_.hEvent, wait) == WAIT_OBJECT_0;
+        ready.input = watchInput;
+        return ready;
+    }
+
   private:
     HANDLE pipe_;
     OVERLAPPED readDone_{};

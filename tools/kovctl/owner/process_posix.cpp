@@ -43,6 +43,12 @@ bool StdinClosed() {
     return fcntl(STDIN_FILENO, F_GETFD) == -1;
 }
 
+long ReadInput(char *buffer, std::size_t size, bool &again) {
+    const ssize_t got = read(STDIN_FILENO, buffer, size);
+    again = got < 0 && (errno == EINTR || errno == EAGAIN);
+    return static_cast<long>(got);
+}
+
 int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLock &lock) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {

@@ -19,6 +19,10 @@ std::string UtcTime(std::time_t when);
 
 // Whether standard input is closed (not merely empty).
 bool StdinClosed();
+// What one read of standard input gives (a line typed at a terminal):
+// its size, 0 at the end, below 0 on a failure; again set when it is to be
+// tried again (a signal came).
+long ReadInput(char *buffer, std::size_t size, bool &again);
 // Starts kovctl with words (after the program's name; the starter's token
 // follows them, then --json where json) as an owner detached from this
 // terminal, and waits until it listens: EXIT_OK, or the exit code of an

@@ -96,6 +96,12 @@ bool StdinClosed() {
     return _get_osfhandle(0) == -1;
 }
 
+long ReadInput(char *buffer, std::size_t size, bool &again) {
+    again = false;
+    const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size, 65536));
+    return _read(0, buffer, chunk);
+}
+
 int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLock & /*lock*/) {
     char program[MAX_PATH + 1] = {};
     const DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);

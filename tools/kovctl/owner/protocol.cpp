@@ -87,7 +87,8 @@ std::string EncodeRun(const RunRequest &request) {
     writer.Text(request.cwd);
     writer.U8(static_cast<uint8_t>((request.withInput ? 1U : 0U) | (request.inputClosed ? 2U : 0U) |
                                    (request.watchStep ? 4U : 0U) | (request.inScript ? 8U : 0U) |
-                                   (request.configSet ? 16U : 0U)));
+                                   (request.configSet ? 16U : 0U) |
+                                   (request.inputStreamed ? 32U : 0U)));
     writer.Text(request.config);
     writer.Text(request.input);
     writer.U64(request.watchIndex);
@@ -112,6 +113,7 @@ bool DecodeRun(std::string_view payload, RunRequest &request) {
     request.watchStep = (flags & 4U) != 0;
     request.inScript = (flags & 8U) != 0;
     request.configSet = (flags & 16U) != 0;
+    request.inputStreamed = (flags & 32U) != 0;
     request.config = reader.Text();
     request.input = reader.Text();
     request.watchIndex = reader.U64();

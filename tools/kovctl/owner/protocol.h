@@ -15,7 +15,7 @@ namespace kovctl::owner {
 
 // Changed with any change of a frame's fields; END and the greeting keep
 // their form, so that any client can end any owner.
-inline constexpr uint32_t PROTOCOL_VERSION = 1;
+inline constexpr uint32_t PROTOCOL_VERSION = 2;
 
 enum class Kind : uint8_t {
     // Client to owner.
@@ -24,10 +24,12 @@ enum class Kind : uint8_t {
     STATUS = 3,    // what kovctl owner tells
     END = 4,       // kovctl owner end
     SET_IDLE = 5,  // --owner-idle SECONDS
+    INPUT = 6,     // what the client read of its standard input (U8 ended, bytes)
     // Owner to client.
-    OUTPUT = 10, // bytes of standard output (stream 1) or error (stream 2)
-    DONE = 11,   // the command's end (DoneReply)
-    INFO = 12,   // the greeting, and the answer to STATUS or END
+    OUTPUT = 10,     // bytes of standard output (stream 1) or error (stream 2)
+    DONE = 11,       // the command's end (DoneReply)
+    INFO = 12,       // the greeting, and the answer to STATUS or END
+    WANT_INPUT = 13, // the running command waits for the client's standard input
 };
 
 // A frame's payload above this is a fault of the peer: the connection ends.
@@ -41,9 +43,12 @@ struct RunRequest {
     // with, and says so to a client that has another.
     bool configSet = false;
     std::string config;
-    // What script - reads: the client's standard input, read to its end.
+    // What script - (or the shell) reads: the client's standard input,
+    // read to its end, or with inputStreamed sent as the command asks for
+    // it (WANT_INPUT, INPUT), so that each line runs as it comes.
     bool withInput = false;
     bool inputClosed = false;
+    bool inputStreamed = false;
     std::string input;
     // One sample of a watch, which the client repeats (watch_step.h).
     bool watchStep = false;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "commands/interrupt.h"
+#include "commands/owner_queue.h"
 #include "commands/sim_library.h"
 #include "commands/sim_state.h"
 #include "commands/watch_step.h"
@@ -52,6 +54,11 @@ struct Client {
     bool closed = false;
     bool running = false;
     bool wantsEnd = false;
+    // Of its standard input, streamed to its command: what came, whether
+    // it ended, whether more was asked for.
+    std::string input;
+    bool inputEnded = false;
+    bool inputAsked = false;
 };
 
 // A command's standard output and error in the order written.
@@ -117,8 +124,18 @@ class ChunkBuffer : public std::streambuf {
     char buffer_[8192] = {};
 };
 
+// A client's command, or work that a command inside the owner queued for
+// its client (local; queue names whose).
+struct Queued {
+    uint64_t id = 0;
+    RunRequest request;
+    std::function<void()> local;
+    uint64_t queue = 0;
+};
+
 struct Running {
     Client *client = nullptr;
+    uint64_t queue = 0; // of queued work: whose
     std::ostream *out = nullptr;
     std::string cwd;
     Chunks chunks;
@@ -160,6 +177,11 @@ class Owner {
 
     int Run();
     bool Probe();
+    bool SaveChange(std::string &why);
+    bool WaitForInput(Client &client);
+    uint64_t OpenQueue();
+    void PushWork(uint64_t queue, std::function<void()> work);
+    void CloseQueue(uint64_t queue);
     WatchStep *Step() {
         return stack_.empty() || !stack_.back()->stepped ? nullptr : &stack_.back()->step;
     }
@@ -177,6 +199,7 @@ class Owner {
     void Forget();
     void RunQueued();
     void Execute(Client &client, const RunRequest &request);
+    void ExecuteLocal(Client &client, Queued &work);
     int AfterCommand(const RunRequest &request, Running &run, int code);
     bool Save();
     void CollectStderr(Chunks &chunks);
@@ -201,7 +224,9 @@ class Owner {
     uint64_t nextId_ = 1;
     uint64_t commands_ = 0;
     std::map<uint64_t, std::unique_ptr<Client>> clients_;
-    std::deque<std::pair<uint64_t, RunRequest>> queue_;
+    std::deque<Queued> queue_;
+    std::map<uint64_t, uint64_t> localQueues_; // a command's queue, its client
+    uint64_t nextQueue_ = 1;
     std::vector<Running *> stack_;
     std::time_t startedAt_ = 0;
     Clock::time_point lastActivity_ = Clock::now();
@@ -216,12 +241,59 @@ class Owner {
 
 Owner *theOwner = nullptr;
 
+// A client's standard input as its command reads it: each read that finds
+// nothing waits for what the client sends next, the owner serving its other
+// clients meanwhile, so that a script's line runs as it is typed.
+class ClientInput : public std::streambuf {
+  public:
+    ClientInput(Owner &owner, Client &client) : owner_(owner), client_(client) {}
+
+  protected:
+    int_type underflow() override {
+        if (gptr() != egptr()) {
+            return traits_type::to_int_type(*gptr());
+        }
+        if (!owner_.WaitForInput(client_)) {
+            return traits_type::eof();
+        }
+        buffer_.swap(client_.input);
+        client_.input.clear();
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
+        return traits_type::to_int_type(*gptr());
+    }
+
+  private:
+    Owner &owner_;
+    Client &client_;
+    std::string buffer_;
+};
+
 bool ProbeOwner() {
     return theOwner != nullptr && theOwner->Probe();
 }
 
 WatchStep *OwnerStep() {
     return theOwner == nullptr ? nullptr : theOwner->Step();
+}
+
+bool OwnerSaveChange(std::string &why) {
+    return theOwner == nullptr || theOwner->SaveChange(why);
+}
+
+uint64_t OwnerOpenQueue() {
+    return theOwner == nullptr ? 0 : theOwner->OpenQueue();
+}
+
+void OwnerPushWork(uint64_t queue, std::function<void()> work) {
+    if (theOwner != nullptr) {
+        theOwner->PushWork(queue, std::move(work));
+    }
+}
+
+void OwnerCloseQueue(uint64_t queue) {
+    if (theOwner != nullptr) {
+        theOwner->CloseQueue(queue);
+    }
 }
 
 void Owner::Log(const std::string &message) {
@@ -314,6 +386,8 @@ int Owner::Run() {
     theOwner = this;
     SetInterruptProbe(&ProbeOwner);
     SetWatchStepSource(&OwnerStep);
+    SetChangeSaver(&OwnerSaveChange);
+    SetOwnerQueue({&OwnerOpenQueue, &OwnerPushWork, &OwnerCloseQueue});
     for (;;) {
         while (!ending_) {
             PollOnce(TimeoutMs());
@@ -339,6 +413,8 @@ int Owner::Run() {
     Shutdown();
     SetInterruptProbe(nullptr);
     SetWatchStepSource(nullptr);
+    SetChangeSaver(nullptr);
+    SetOwnerQueue({});
     theOwner = nullptr;
     return EXIT_OK;
 }
@@ -449,14 +525,13 @@ void Owner::Handle(Client &client, const Frame &frame) {
             client.closed = true;
             return;
         }
-        queue_.emplace_back(client.id, std::move(request));
+        queue_.push_back({client.id, std::move(request), {}, 0});
         return;
     }
     case Kind::INTERRUPT:
-        client.interrupt =
-            client.running || std::any_of(queue_.begin(), queue_.end(), [&](const auto &queued) {
-                return queued.first == client.id;
-            });
+        client.interrupt = client.running ||
+                           std::any_of(queue_.begin(), queue_.end(),
+                                       [&](const auto &queued) { return queued.id == client.id; });
         return;
     case Kind::STATUS: {
         Reader reader(frame.payload);
@@ -473,6 +548,21 @@ void Owner::Handle(Client &client, const Frame &frame) {
             endReason_ = "kovctl owner end";
         }
         return;
+    case Kind::INPUT: {
+        // Sent once for each WANT_INPUT: what the owner holds stays bounded.
+        if (!client.inputAsked) {
+            LogError("a client sent input that was not asked for; it is dropped");
+            client.closed = true;
+            client.interrupt = true;
+            return;
+        }
+        Reader reader(frame.payload);
+        const bool ended = reader.U8() != 0;
+        client.input += reader.Text();
+        client.inputEnded = client.inputEnded || ended;
+        client.inputAsked = false;
+        return;
+    }
     case Kind::SET_IDLE: {
         Reader reader(frame.payload);
         idleSeconds_ = reader.U32();
@@ -513,16 +603,52 @@ void Owner::Forget() {
 }
 
 void Owner::RunQueued() {
-    while (!queue_.empty() && !ending_) {
-        auto [id, request] = std::move(queue_.front());
-        queue_.pop_front();
-        const auto found = clients_.find(id);
+    while (!ending_) {
+        // Work of a queue whose work runs already waits for it to end.
+        const auto next = std::find_if(queue_.begin(), queue_.end(), [this](const Queued &item) {
+            return !item.local ||
+                   std::none_of(stack_.begin(), stack_.end(),
+                                [&](const Running *run) { return run->queue == item.queue; });
+        });
+        if (next == queue_.end()) {
+            return;
+        }
+        Queued item = std::move(*next);
+        queue_.erase(next);
+        const auto found = clients_.find(item.id);
         if (found == clients_.end() || found->second->closed) {
             continue;
         }
-        Execute(*found->second, request);
+        if (item.local) {
+            ExecuteLocal(*found->second, item);
+        } else {
+            Execute(*found->second, item.request);
+        }
         Forget();
     }
+}
+
+uint64_t Owner::OpenQueue() {
+    if (stack_.empty()) {
+        return 0;
+    }
+    const uint64_t queue = nextQueue_++;
+    localQueues_[queue] = stack_.back()->client->id;
+    return queue;
+}
+
+void Owner::PushWork(uint64_t queue, std::function<void()> work) {
+    const auto found = localQueues_.find(queue);
+    if (found != localQueues_.end()) {
+        queue_.push_back({found->second, {}, std::move(work), queue});
+    }
+}
+
+void Owner::CloseQueue(uint64_t queue) {
+    localQueues_.erase(queue);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [queue](const Queued &item) { return item.queue == queue; }),
+                 queue_.end());
 }
 
 bool Owner::Probe() {
@@ -593,6 +719,59 @@ bool Owner::Save() {
     return true;
 }
 
+// Whether input came; false at its end, or when the command is to end.
+bool Owner::WaitForInput(Client &client) {
+    if (!stack_.empty()) {
+        // What the command said so far (the line before) goes out first.
+        Running &top = *stack_.back();
+        top.out->flush();
+        CollectStderr(top.chunks);
+        SendChunks(top);
+    }
+    while (client.input.empty() && !client.inputEnded && !client.closed && !client.interrupt &&
+           !ending_) {
+        if (!client.inputAsked) {
+            client.inputAsked = true;
+            Send(client, Writer{}.Frame(Kind::WANT_INPUT));
+            continue;
+        }
+        PollOnce(TimeoutMs());
+        if (stack_.size() < MAX_NESTING) {
+            RunQueued();
+        }
+        if (clockDirty_ && Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
+            (void)Save();
+            CollectStderrToLog();
+        }
+    }
+    return !client.input.empty();
+}
+
+// For a change a command inside the owner (the panel's action) answers
+// itself: saved before its answer, the simulator's reason when it fails.
+bool Owner::SaveChange(std::string &why) {
+    if (!stack_.empty()) {
+        // What the command said so far stays its own.
+        stack_.back()->out->flush();
+        CollectStderr(stack_.back()->chunks);
+    }
+    if (Save()) {
+        return true;
+    }
+    Chunks said;
+    CollectStderr(said);
+    for (const auto &[stream, text] : said.list) {
+        why += text;
+    }
+    while (!why.empty() && why.back() == '\n') {
+        why.pop_back();
+    }
+    if (why.empty()) {
+        why = "the session cannot be saved";
+    }
+    return false;
+}
+
 int Owner::AfterCommand(const RunRequest &request, Running &run, int code) {
     if (IsClockOnly(request)) {
         clockDirty_ = true;
@@ -609,6 +788,33 @@ int Owner::AfterCommand(const RunRequest &request, Running &run, int code) {
         return code == EXIT_OK ? EXIT_OUTPUT_FAILED : code;
     }
     return code;
+}
+
+// Work queued by a command inside the owner: it answers for itself; what
+// the simulator says meanwhile goes to its client, as the command's would.
+void Owner::ExecuteLocal(Client &client, Queued &work) {
+    Running run;
+    run.client = &client;
+    run.queue = work.queue;
+    if (!stack_.empty()) {
+        run.cwd = stack_.back()->cwd;
+        stack_.back()->out->flush();
+        CollectStderr(stack_.back()->chunks);
+    }
+    ChunkBuffer outBuffer(run.chunks, 1, true);
+    std::ostream out(&outBuffer);
+    run.out = &out;
+    stack_.push_back(&run);
+    try {
+        work.local();
+    } catch (const std::exception &failure) {
+        LogError(std::string{"queued work failed: "} + failure.what());
+    }
+    out.flush();
+    CollectStderr(run.chunks);
+    stack_.pop_back();
+    SendChunks(run);
+    lastActivity_ = Clock::now();
 }
 
 void Owner::Execute(Client &client, const RunRequest &request) {
@@ -649,10 +855,15 @@ void Owner::Execute(Client &client, const RunRequest &request) {
         code = EXIT_UNAVAILABLE;
     } else {
         std::istringstream input(request.input);
+        ClientInput streamed(*this, client);
+        client.input.clear();
+        client.inputEnded = false;
+        client.inputAsked = false;
         std::streambuf *const before = std::cin.rdbuf();
         int savedInput = -1;
         if (request.withInput) {
-            std::cin.rdbuf(input.rdbuf());
+            std::cin.rdbuf(request.inputStreamed ? static_cast<std::streambuf *>(&streamed)
+                                                 : input.rdbuf());
             std::cin.clear();
             if (request.inputClosed) {
                 savedInput = HideStdin();
@@ -771,9 +982,9 @@ void Owner::Shutdown() {
     const bool saved = Save();
     CollectStderrToLog();
     listener_->Close();
-    for (auto &[id, request] : queue_) {
-        const auto found = clients_.find(id);
-        if (found != clients_.end()) {
+    for (const Queued &item : queue_) {
+        const auto found = clients_.find(item.id);
+        if (found != clients_.end() && !item.local) {
             Send(*found->second, EncodeOutput(2, "kovctl: the owner ended (" + endReason_ +
                                                      ") before the command ran; run it again\n"));
             DoneReply reply;

@@ -1,8 +1,8 @@
 #include "http_server.h"
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read_until.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/streambuf.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -41,6 +41,9 @@ constexpr char SECURITY_POLICY[] =
 // The clock moves and the end is looked for this often; live updates go
 // out at the rate asked for, at most this often.
 constexpr auto CLOCK_PERIOD = std::chrono::milliseconds(20);
+// Inside a long command (a step, a pulse, another client's command in an
+// owner) requests are answered at most this often, between its slices.
+constexpr auto SLICE_POLL_PERIOD = std::chrono::milliseconds(5);
 
 class Session;
 
@@ -52,7 +55,6 @@ struct HttpServer::State {
     bool closing = false;
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
-    asio::steady_timer timer{io};
     std::chrono::steady_clock::time_point lastTick;
     std::chrono::steady_clock::time_point nextPush;
     const ServerLimits *limits = nullptr;
@@ -65,6 +67,10 @@ struct HttpServer::State {
     unsigned authenticated = 0;
     // Sessions that hold an event stream open.
     std::list<std::weak_ptr<Session>> streams;
+    // Requests answered between a long command's slices: when last, and
+    // whether that is going on now.
+    std::chrono::steady_clock::time_point lastSlicePoll;
+    bool slicePolling = false;
 };
 
 namespace {
@@ -399,33 +405,51 @@ void PushLive(HttpServer::State &state) {
     }
 }
 
+void PushIfDue(HttpServer::State &state, std::chrono::steady_clock::time_point now) {
+    if (now >= state.nextPush) {
+        const auto period = std::chrono::microseconds(1'000'000 / state.limits->updatesPerSecond);
+        state.nextPush = std::max(state.nextPush + period, now);
+        PushLive(state);
+    }
+}
+
+HttpServer::State *servingState = nullptr;
+
+// Between a long command's slices: the requests that have come meanwhile
+// are answered (a step or pulse they ask for waits its turn in the panel's
+// jobs), and the live values go out at their rate. The clock does not move
+// here: its tick is the one running, further down the stack.
+void AnswerBetweenSlices() {
+    HttpServer::State *const state = servingState;
+    const auto now = std::chrono::steady_clock::now();
+    // Never inside a handler of the loop (a request's own command): the
+    // loop runs one handler at a time.
+    if (state == nullptr || state->slicePolling || now - state->lastSlicePoll < SLICE_POLL_PERIOD ||
+        state->io.get_executor().running_in_this_thread()) {
+        return;
+    }
+    state->slicePolling = true;
+    state->lastSlicePoll = now;
+    state->io.poll();
+    PushIfDue(*state, std::chrono::steady_clock::now());
+    state->slicePolling = false;
+}
+
 // The end is looked for here, between slices of the clock: the signal
-// handler only sets the flag, and no slice holds the loop for long.
+// handler only sets the flag, and no slice holds the loop for long. It runs
+// outside the loop's handlers, so that the requests a long command's slices
+// answer (a poll of the loop) are not answered inside one of them.
 void Tick(HttpServer::State &state) {
-    state.timer.expires_after(CLOCK_PERIOD);
-    state.timer.async_wait([&state](beast::error_code error) {
-        if (error) {
-            return;
-        }
-        if (!Interrupted()) {
-            const auto now = std::chrono::steady_clock::now();
-            state.panel->Tick(static_cast<uint64_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(now - state.lastTick)
-                    .count()));
-            state.lastTick = now;
-            if (now >= state.nextPush) {
-                const auto period =
-                    std::chrono::microseconds(1'000'000 / state.limits->updatesPerSecond);
-                state.nextPush = std::max(state.nextPush + period, now);
-                PushLive(state);
-            }
-        }
-        if (Interrupted()) {
-            state.io.stop();
-            return;
-        }
-        Tick(state);
-    });
+    if (!Interrupted()) {
+        const auto now = std::chrono::steady_clock::now();
+        state.panel->Tick(static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now - state.lastTick).count()));
+        state.lastTick = now;
+        PushIfDue(state, now);
+    }
+    if (Interrupted()) {
+        state.io.stop();
+    }
 }
 
 void PrintLinks(std::ostream &out, const std::vector<std::string> &links) {
@@ -549,7 +573,6 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
     CatchEndRequests();
     state_->lastTick = std::chrono::steady_clock::now();
     state_->nextPush = state_->lastTick;
-    Tick(*state_);
     Accept(*state_);
 #if !defined(_WIN32)
     asio::posix::stream_descriptor input{state_->io};
@@ -571,7 +594,16 @@ void HttpServer::Run(const ServerLimits &limits, AccessPolicy &policy, Panel &pa
         }
     }
 #endif
-    state_->io.run();
+    servingState = state_.get();
+    SetSliceHook(&AnswerBetweenSlices);
+    // The loop ends by stop() alone, never for want of work.
+    const auto keep = asio::make_work_guard(state_->io);
+    while (!state_->io.stopped()) {
+        state_->io.run_for(CLOCK_PERIOD);
+        Tick(*state_);
+    }
+    SetSliceHook(nullptr);
+    servingState = nullptr;
 #if !defined(_WIN32)
     if (terminalFlags != -1) {
         static_cast<void>(::fcntl(STDIN_FILENO, F_SETFL, terminalFlags));

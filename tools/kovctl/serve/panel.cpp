@@ -12,8 +12,10 @@
 
 #include "commands/groups.h"
 #include "commands/interrupt.h"
+#include "commands/owner_queue.h"
 #include "commands/scan.h"
 #include "commands/sim_library.h"
+#include "commands/sim_state.h"
 #include "frontends/dispatch.h"
 #include "kov_Ostrin.h"
 #include "kov_Varnel.h"
@@ -141,12 +143,17 @@ Reply ErrorReply(unsigned status, std::string_view error, std::string_view messa
 }
 
 Panel::Panel(PanelSettings settings)
-    : settings_(std::move(settings)), chunkUs_(FIRST_CHUNK_US),
-      measureStart_(std::chrono::steady_clock::now()) {
+    : settings_(std::move(settings)), chunkUs_(FIRST_CHUNK_US), ownerQueue_(OpenOwnerQueue()),
+      actionQueue_(OpenOwnerQueue()), measureStart_(std::chrono::steady_clock::now()) {
     Scan();
     if (settings_.simulated) {
         StartRecord();
     }
+}
+
+Panel::~Panel() {
+    CloseOwnerQueue(actionQueue_);
+    CloseOwnerQueue(ownerQueue_);
 }
 
 // kovctl scan's routine: it writes no register.
@@ -280,9 +287,16 @@ Json Panel::ClockJson() const {
     if (!settings_.simulated) {
         return Json();
     }
-    const uint64_t pending =
-        std::accumulate(jobs_.begin(), jobs_.end(), uint64_t{0},
-                        [](uint64_t sum, const Job &job) { return sum + job.leftUs; });
+    const auto now = KOVCTL_SIM(ulvex_sim_now);
+    const uint64_t at = now != nullptr ? now() : 0;
+    const uint64_t pending = std::accumulate(
+        jobs_.begin(), jobs_.end(), uint64_t{0}, [at](uint64_t sum, const Job &job) {
+            if (!job.startedAt) {
+                return sum + job.widthUs;
+            }
+            const uint64_t made = at - *job.startedAt;
+            return sum + (made < job.widthUs ? job.widthUs - made : 0);
+        });
     return {{"running", running_},
             {"speed", speed_},
             {"achieved_speed", std::round(achieved_ * 1000.0) / 1000.0},
@@ -362,19 +376,15 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
         // A step or pulse is the clock's only move until it is made, so
         // that a pulse lasts what it was asked to.
         carry_ = 0.0;
-        while (!jobs_.empty()) {
-            Job &job = jobs_.front();
-            const uint64_t made = AdvanceWithin(job.leftUs, deadline);
-            advanced += made;
-            job.leftUs -= made;
-            if (job.leftUs > 0) {
-                break;
-            }
-            const Job done = std::move(job);
-            jobs_.pop_front();
-            done.answer(done.finish());
-        }
+        RunJobs();
+        jobsRan_ = true;
     } else if (running_) {
+        // The real time the jobs took was theirs: the running clock goes
+        // on from their end.
+        if (jobsRan_) {
+            elapsedMicroseconds = 0;
+            jobsRan_ = false;
+        }
         carry_ += static_cast<double>(elapsedMicroseconds) * speed_;
         if (carry_ > MAX_OWED_REAL_US * speed_) {
             carry_ = MAX_OWED_REAL_US * speed_;
@@ -388,6 +398,43 @@ void Panel::Tick(uint64_t elapsedMicroseconds) {
     }
     Measure(advanced, dropped);
     FollowRecord();
+}
+
+void Panel::AddJob(uint64_t widthUs, std::function<Reply()> run, const Answer &answer) {
+    jobs_.push_back({widthUs, std::nullopt, std::move(run), answer});
+    // The owner runs them one at a time, in the order queued: each its
+    // turn's first job.
+    PushToOwnerQueue(ownerQueue_, [this] { RunFirstJob(); });
+}
+
+void Panel::RunJobs() {
+    // A job's slices answer other requests, which may queue more: those
+    // run here, after it, never inside it.
+    if (ownerQueue_ != 0 || runningJobs_) {
+        return;
+    }
+    runningJobs_ = true;
+    while (!jobs_.empty() && !Interrupted()) {
+        RunFirstJob();
+    }
+    runningJobs_ = false;
+}
+
+void Panel::RunFirstJob() {
+    if (jobs_.empty()) {
+        return;
+    }
+    const auto now = KOVCTL_SIM(ulvex_sim_now);
+    Job &job = jobs_.front();
+    const uint64_t before = now();
+    job.startedAt = before;
+    const Reply reply = job.run();
+    const uint64_t made = now() - before;
+    const Answer answer = std::move(job.answer);
+    jobs_.pop_front();
+    chunkUs_ = FIRST_CHUNK_US;
+    Measure(made, false);
+    answer(reply);
 }
 
 // Calls the simulator's advance in chunks that each take a small part of
@@ -500,12 +547,43 @@ Reply CommandReply(const std::vector<std::string> &words, const Outcome &outcome
         status = 400;
     } else if (outcome.exitCode == EXIT_UNAVAILABLE) {
         status = 501;
+    } else if (outcome.exitCode == EXIT_OUTPUT_FAILED) {
+        status = 500;
     }
     return {status, "application/json",
             JsonText({{"command", Join(words)},
                       {"exit_code", outcome.exitCode},
                       {"result", outcome.answer},
                       {"messages", outcome.messages}})};
+}
+
+// A change is on disk before its answer goes out, as after a client's
+// command in a session's owner; a failed save is a failed write.
+void SaveChange(Outcome &outcome) {
+    std::string why;
+    if (SaveChangeNow(why)) {
+        return;
+    }
+    outcome.messages += why + "\n";
+    if (outcome.exitCode == EXIT_OK) {
+        outcome.exitCode = EXIT_OUTPUT_FAILED;
+    }
+}
+
+// A row of the table whether the panel offers it or not (sim advance,
+// which makes its steps).
+const Command &RowOf(const Catalog &catalog, std::string_view group, std::string_view name) {
+    const auto rows = std::find_if(catalog.groups.begin(), catalog.groups.end(),
+                                   [group](const Group &each) { return each.name == group; });
+    if (rows == catalog.groups.end()) {
+        std::abort(); // the table always has it
+    }
+    const auto row = std::find_if(rows->commands.begin(), rows->commands.end(),
+                                  [name](const Command &each) { return each.name == name; });
+    if (row == rows->commands.end()) {
+        std::abort();
+    }
+    return *row;
 }
 
 Reply Busy() {
@@ -518,6 +596,18 @@ Reply Busy() {
 } // namespace
 
 std::optional<Reply> Panel::Run(std::string_view body, const Answer &answer) {
+    if (actionQueue_ == 0) {
+        return RunAction(body, answer);
+    }
+    PushToOwnerQueue(actionQueue_, [this, text = std::string{body}, answer] {
+        if (const std::optional<Reply> reply = RunAction(text, answer)) {
+            answer(*reply);
+        }
+    });
+    return std::nullopt;
+}
+
+std::optional<Reply> Panel::RunAction(std::string_view body, const Answer &answer) {
     Json tree;
     std::string error;
     if (!ParseObject(body, tree, error)) {
@@ -561,7 +651,7 @@ std::optional<Reply> Panel::Run(std::string_view body, const Answer &answer) {
         }
     }
     Values values;
-    const Outcome outcome =
+    Outcome outcome =
         RunOne(catalog, row, std::vector<std::string>(words.begin() + 2, words.end()), values);
     if (kind == CommandKind::CHANGE && outcome.exitCode != EXIT_USAGE) {
         Remember(row, values, Join(words), outcome.answer);
@@ -569,13 +659,16 @@ std::optional<Reply> Panel::Run(std::string_view body, const Answer &answer) {
             Scan();
         }
     }
+    if (kind == CommandKind::CHANGE) {
+        SaveChange(outcome);
+    }
     return CommandReply(words, outcome);
 }
 
-// sim trigger SLOT pulse [WIDTH]: the trigger rises now, the clock moves on
-// by the width in slices like a step, and the trigger falls; the answer is
-// the one kovctl gives. Status 0: not a pulse, or operands the row judges
-// itself.
+// sim trigger SLOT pulse [WIDTH]: made as a step is, by the row itself
+// (the trigger rises, the clock moves on by the width in slices, the
+// trigger falls); the answer is the one kovctl gives. Status 0: not a
+// pulse, or operands the row judges at once.
 std::optional<Reply> Panel::Pulse(const Command &row, const std::vector<std::string> &words,
                                   const Answer &answer) {
     const std::vector<std::string> operands(words.begin() + 2, words.end());
@@ -588,23 +681,16 @@ std::optional<Reply> Panel::Pulse(const Command &row, const std::vector<std::str
         return Busy();
     }
     const uint64_t width = values.Has(2) ? values.Uint64(2) : 1;
-    const std::string slot = std::to_string(values.Int(0));
     const Catalog &catalog = *settings_.catalog;
-    Values ignored;
-    const Outcome rose = RunOne(catalog, row, {slot, "high"}, ignored);
-    if (rose.exitCode != EXIT_OK) {
-        return CommandReply(words, rose);
-    }
-    jobs_.push_back({width,
-                     [&catalog, &row, words, slot] {
-                         Values none;
-                         Outcome fell = RunOne(catalog, row, {slot, "low"}, none);
-                         if (fell.answer.is_object()) {
-                             fell.answer["time_us"] = KOVCTL_SIM(ulvex_sim_now)();
-                         }
-                         return CommandReply(words, fell);
-                     },
-                     answer});
+    AddJob(
+        width,
+        [&catalog, &row, words, operands] {
+            Values none;
+            Outcome made = RunOne(catalog, row, operands, none);
+            SaveChange(made);
+            return CommandReply(words, made);
+        },
+        answer);
     return std::nullopt;
 }
 
@@ -653,12 +739,16 @@ std::optional<Reply> Panel::Clock(std::string_view body, const Answer &answer) {
     }
     chunkUs_ = FIRST_CHUNK_US;
     if (step.value && *step.value > 0) {
-        jobs_.push_back({*step.value,
-                         [this] {
-                             FollowRecord();
-                             return Reply{200, "application/json", StateJson()};
-                         },
-                         answer});
+        const Command &advance = RowOf(*settings_.catalog, "sim", "advance");
+        AddJob(
+            *step.value,
+            [this, &advance, width = *step.value] {
+                Values none;
+                RunOne(*settings_.catalog, advance, {std::to_string(width)}, none);
+                FollowRecord();
+                return Reply{200, "application/json", StateJson()};
+            },
+            answer);
         return std::nullopt;
     }
     return Reply{200, "application/json", StateJson()};
