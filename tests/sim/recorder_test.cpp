@@ -31,7 +31,9 @@ std::vector<ulvex_sim_change> Kept(const Recorder &record) {
 
 TEST(RecorderTest, TheNewestEntriesReadInOrderAcrossBlocksForAnyCapacity) {
     Recorder record;
-    for (const std::size_t capacity : {1U, 1023U, 1024U, 1025U, 2500U, 1025U}) {
+    constexpr std::size_t BLOCK = Recorder::BLOCK_ENTRIES;
+    for (const std::size_t capacity :
+         {std::size_t{1}, BLOCK - 1, BLOCK, BLOCK + 1, 2 * BLOCK + BLOCK / 2, BLOCK + 1}) {
         // Starts with the capacity of the last keep its blocks: the record
         // holds the new entries alone all the same.
         for (const uint64_t added : {capacity - 1, 3 * capacity + 7}) {

@@ -10,6 +10,7 @@
 
 #include "backplane_instance.h"
 #include "timeline.h"
+#include "vcd_reader.h"
 
 namespace ulvex::sim {
 namespace {
@@ -168,6 +169,101 @@ TEST_F(TimelineTest, VectorsAsBitsWriteEachChangedBitAsItsOwnSignal) {
     ASSERT_TRUE(vcd.Open(path, 0, variables, error)) << error;
     vcd.Close();
     EXPECT_NE(ReadFile(path).find("$var wire 3 \" count $end"), std::string::npos);
+    std::remove(path.c_str());
+}
+
+// One instant's lines go into the file together: more than fit one piece,
+// split variables among vectors, a signal set back to its value at the
+// instant's start (no line), one added after the file opened (not in it).
+TEST_F(TimelineTest, AnInstantsLinesAllFollowOneTimeLine) {
+    for (const bool bits : {false, true}) {
+        SCOPED_TRACE(bits ? "counts as bits" : "vectors");
+        const std::string path = TempPath("instant.vcd");
+        Timeline timeline;
+        timeline.SetWaveformCountsAsBits(bits);
+        constexpr std::size_t WIDE = 100; // about 7 KB of vector lines at once
+        constexpr std::size_t NARROW = 6;
+        constexpr std::size_t BACK = 3;
+        const auto name = [](std::size_t i) { return std::string("w").append(std::to_string(i)); };
+        const auto width = [](std::size_t i) { return i == NARROW ? 2u : 64u; };
+        const auto value = [&](std::size_t i) {
+            const uint64_t all = ~uint64_t{0} - i;
+            return width(i) == 64 ? all : all & 3u;
+        };
+        std::vector<SignalId> ids;
+        for (std::size_t i = 0; i < WIDE; ++i) {
+            ids.push_back(timeline.AddSignal("s", name(i), width(i)));
+        }
+        const SignalId line = timeline.AddSignal("s", "line", 1);
+        std::string error;
+        ASSERT_TRUE(timeline.OpenWaveform(path, error)) << error;
+        const SignalId late = timeline.AddSignal("s", "late", 1);
+        timeline.MoveTo(5);
+        timeline.Set(line, 1);
+        for (std::size_t i = 0; i < WIDE; ++i) {
+            timeline.Set(ids[i], value(i));
+        }
+        timeline.Set(late, 1);
+        timeline.Set(ids[BACK], 0); // back to where it started
+        timeline.MoveTo(6);
+        timeline.Set(line, 0);
+        timeline.CloseWaveform();
+
+        const std::string text = ReadFile(path);
+        EXPECT_EQ(text.find('\0'), std::string::npos);
+        const std::size_t five = text.find("\n#5\n");
+        EXPECT_EQ(text.find("\n#5\n", five + 1), std::string::npos) << "one time line";
+        const kov::test::VcdFile file = kov::test::ReadVcd(path);
+        ASSERT_EQ(file.error, "");
+        EXPECT_EQ(file.signals.count("backplane.s.late"), 0u);
+        using Changes = std::vector<std::pair<uint64_t, uint64_t>>;
+        EXPECT_EQ(file.signals.at("backplane.s.line").changes, (Changes{{0, 0}, {5, 1}, {6, 0}}));
+        for (std::size_t i = 0; i < WIDE; ++i) {
+            SCOPED_TRACE(name(i));
+            const Changes expected = i == BACK ? Changes{{0, 0}} : Changes{{0, 0}, {5, value(i)}};
+            if (!bits) {
+                EXPECT_EQ(file.signals.at("backplane.s." + name(i)).changes, expected);
+                continue;
+            }
+            for (unsigned bit = 0; bit < width(i); ++bit) {
+                const Changes bitExpected = ((expected.back().second >> bit) & 1u) != 0
+                                                ? Changes{{0, 0}, {5, 1}}
+                                                : Changes{{0, 0}};
+                const std::string bitName = name(i) + "_bit" + std::to_string(bit);
+                EXPECT_EQ(file.signals.at("backplane.s." + bitName).changes, bitExpected);
+            }
+        }
+        std::remove(path.c_str());
+    }
+}
+
+// A signal set many times in one instant shows once, with its last value,
+// in the file and in the record, however often it was set.
+TEST_F(TimelineTest, ManyChangesInOneInstantShowOnce) {
+    const std::string path = TempPath("many.vcd");
+    Timeline timeline;
+    const SignalId out = timeline.AddSignal("s", "out", 1, 0, {1, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 0});
+    const SignalId count =
+        timeline.AddSignal("s", "count", 8, 0, {1, ULVEX_SIM_SIGNAL_PWM_OUTPUT, 1});
+    std::string error;
+    ASSERT_TRUE(timeline.OpenWaveform(path, error)) << error;
+    timeline.StartRecording(16);
+    timeline.MoveTo(3);
+    for (uint64_t n = 1; n <= 1001; ++n) {
+        timeline.Set(out, n & 1u);
+        timeline.Set(count, n);
+    }
+    timeline.MoveTo(4);
+    timeline.CloseWaveform();
+    timeline.StopRecording();
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.substr(text.find("#3\n")), "#3\n1!\nb11101001 \"\n");
+    std::vector<ulvex_sim_change> entries(8);
+    entries.resize(timeline.GetRecorder().Read(0, entries.data(), entries.size()));
+    ASSERT_EQ(entries.size(), 4u); // the two start values, then one change each
+    EXPECT_EQ(entries[2].time, 3u);
+    EXPECT_EQ(entries[2].value, 1u);
+    EXPECT_EQ(entries[3].value, 1001u & 0xFFu);
     std::remove(path.c_str());
 }
 

@@ -1,8 +1,75 @@
 #include "recorder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
+
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
 
 namespace ulvex::sim {
+
+#if defined(_WIN32)
+
+Recorder::Block Recorder::NewBlock(std::size_t entries) {
+    return Block(new ulvex_sim_change[entries], FreeBlock{entries});
+}
+
+void Recorder::FreeBlock::operator()(ulvex_sim_change *block) const {
+    delete[] block;
+}
+
+#else
+
+namespace {
+
+std::size_t MappedBytes(std::size_t entries) {
+    const std::size_t page = 4096;
+    return (entries * sizeof(ulvex_sim_change) + page - 1) / page * page;
+}
+
+} // namespace
+
+Recorder::Block Recorder::NewBlock(std::size_t entries) {
+    const std::size_t bytes = MappedBytes(entries);
+    if (bytes < BLOCK_BYTES) {
+        void *memory =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        return Block(static_cast<ulvex_sim_change *>(memory), FreeBlock{entries});
+    }
+    // A large page must start on a boundary of its size: twice the room,
+    // the ends on either side of the aligned block given back.
+    const std::size_t room = 2 * BLOCK_BYTES;
+    void *memory =
+        ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    // head: the bytes before the first boundary.
+    auto *const base = static_cast<char *>(memory);
+    const auto misaligned = reinterpret_cast<uintptr_t>(memory) & (BLOCK_BYTES - 1);
+    const std::size_t head = misaligned == 0 ? 0 : BLOCK_BYTES - misaligned;
+    if (head != 0) {
+        ::munmap(base, head);
+    }
+    if (const std::size_t tail = room - head - BLOCK_BYTES; tail != 0) {
+        ::munmap(base + head + BLOCK_BYTES, tail);
+    }
+    auto *block = reinterpret_cast<ulvex_sim_change *>(base + head);
+    // Advice only: without large pages the block is mapped as before.
+    (void)::madvise(block, BLOCK_BYTES, MADV_HUGEPAGE);
+    return Block(block, FreeBlock{entries});
+}
+
+void Recorder::FreeBlock::operator()(ulvex_sim_change *block) const {
+    ::munmap(block, MappedBytes(entries));
+}
+
+#endif
 
 void Recorder::Start(uint64_t time, std::size_t capacity) {
     capacity = std::max<std::size_t>(capacity, 1);
@@ -51,7 +118,7 @@ void Recorder::TakeBlock(std::size_t place) {
     // The last block holds only what is left of the capacity. Entries are
     // written before they are read, so the block is not cleared first.
     const std::size_t entries = std::min(BLOCK_ENTRIES, capacity_ - place);
-    blocks_.push_back(std::make_unique_for_overwrite<ulvex_sim_change[]>(entries));
+    blocks_.push_back(NewBlock(entries));
 }
 
 std::size_t Recorder::Read(uint64_t from, ulvex_sim_change *out, std::size_t max) const {

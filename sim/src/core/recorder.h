@@ -21,6 +21,10 @@ struct SignalTag {
 
 class Recorder {
   public:
+    // What a block of the ring (below) holds.
+    static constexpr std::size_t BLOCK_BYTES = std::size_t{2} << 20U;
+    static constexpr std::size_t BLOCK_ENTRIES = BLOCK_BYTES / sizeof(ulvex_sim_change);
+
     // Drops what was kept; capacity at least 1.
     void Start(uint64_t time, std::size_t capacity);
     void Stop() { recording_ = false; }
@@ -35,12 +39,18 @@ class Recorder {
     ulvex_sim_record_info Info() const;
 
   private:
-    // The ring is kept in blocks of BLOCK_ENTRIES (40 KiB), each taken when
-    // the ring first reaches it: filling never copies what is kept, and
-    // memory grows a block at a time up to the capacity. A start with the
-    // capacity of the last keeps its blocks.
-    static constexpr std::size_t BLOCK_ENTRIES = 1024;
-    using Block = std::unique_ptr<ulvex_sim_change[]>;
+    // The ring is kept in blocks of BLOCK_ENTRIES (just under 2 MiB), each
+    // taken when the ring first reaches it: filling never copies what is
+    // kept, and memory grows a block at a time up to the capacity. A start
+    // with the capacity of the last keeps its blocks. Where the system has
+    // them, a whole block is one large page: fresh memory costs the system
+    // one fault a block instead of one every 102 entries.
+    struct FreeBlock {
+        std::size_t entries;
+        void operator()(ulvex_sim_change *block) const;
+    };
+    using Block = std::unique_ptr<ulvex_sim_change[], FreeBlock>;
+    static Block NewBlock(std::size_t entries);
 
     uint64_t First() const { return next_ - kept_; }
     // Where the entry with sequence sits in the ring.

@@ -1,5 +1,7 @@
 #include "timeline.h"
 
+#include <utility>
+
 namespace ulvex::sim {
 
 SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, unsigned width,
@@ -13,7 +15,8 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     }
     signals_.push_back({scope, name, width, initial});
     tags_.push_back(tag);
-    touched_.push_back(0);
+    recordLast_.push_back(initial);
+    pendingLimit_ = 2 * signals_.size() + PENDING_SPARE;
     RecordStartValue(signals_.size() - 1);
     return signals_.size() - 1;
 }
@@ -33,38 +36,29 @@ void Timeline::RecordStartValue(SignalId id) {
         return;
     }
     recorder_.Add(now_, tags_[id], signals_[id].value, ULVEX_SIM_CHANGE_INITIAL);
-    if (touched_[id] != 0) {
-        for (Pending &pending : pending_) {
-            if (pending.id == id) {
-                pending.recordBefore = signals_[id].value;
-            }
-        }
-    }
+    recordLast_[id] = signals_[id].value;
 }
 
 void Timeline::Change(SignalId id, uint64_t value) {
     // With neither a file nor a record the instant needs no keeping: each
     // starts from the values as they are when it opens.
-    if ((vcd_.IsOpen() || recorder_.Recording()) && touched_[id] == 0) {
-        touched_[id] = 1;
-        pending_.push_back({id, signals_[id].value, signals_[id].value});
+    if (vcd_.IsOpen() || recorder_.Recording()) {
+        if (pending_.size() >= pendingLimit_) {
+            DropRepeats();
+        }
+        pending_.push_back(id);
     }
     signals_[id].value = value;
 }
 
+void Timeline::DropRepeats() {
+    std::vector<uint8_t> seen(signals_.size(), 0);
+    std::erase_if(pending_, [&seen](SignalId id) { return std::exchange(seen[id], 1) != 0; });
+}
+
 void Timeline::SettleWaveform() {
-    if (!vcd_.IsOpen()) {
-        return;
-    }
-    if (vcd_.DumpPending()) {
-        vcd_.Dump(signals_); // holds this instant's values
-        return;
-    }
-    for (const Pending &pending : pending_) {
-        const uint64_t value = signals_[pending.id].value;
-        if (pending.id < vcd_.VariableCount() && value != pending.before) {
-            vcd_.Change(now_, pending.id, value);
-        }
+    if (vcd_.IsOpen()) {
+        vcd_.Settle(now_, pending_, signals_);
     }
 }
 
@@ -72,11 +66,11 @@ void Timeline::SettleRecord() {
     if (!recorder_.Recording()) {
         return;
     }
-    for (Pending &pending : pending_) {
-        const uint64_t value = signals_[pending.id].value;
-        if (value != pending.recordBefore) {
-            recorder_.Add(now_, tags_[pending.id], value, 0);
-            pending.recordBefore = value;
+    for (const SignalId id : pending_) {
+        const uint64_t value = signals_[id].value;
+        if (value != recordLast_[id]) {
+            recorder_.Add(now_, tags_[id], value, 0);
+            recordLast_[id] = value;
         }
     }
 }
@@ -84,9 +78,6 @@ void Timeline::SettleRecord() {
 void Timeline::SettleInstant() {
     SettleWaveform();
     SettleRecord();
-    for (const Pending &pending : pending_) {
-        touched_[pending.id] = 0;
-    }
     pending_.clear();
 }
 
@@ -132,7 +123,8 @@ void Timeline::Reset() {
     events_.Clear();
     tags_.clear();
     pending_.clear();
-    touched_.clear();
+    recordLast_.clear();
+    pendingLimit_ = PENDING_SPARE;
     now_ = 0;
     watchedElsewhere_ = false;
 }

@@ -122,13 +122,6 @@ class Timeline {
     void Reset();
 
   private:
-    // A signal set in the current instant.
-    struct Pending {
-        SignalId id;
-        uint64_t before;       // its value when the instant began
-        uint64_t recordBefore; // its last value in the record
-    };
-
     void Change(SignalId id, uint64_t value);
     // The record gives id's value now as where it starts from.
     void RecordStartValue(SignalId id);
@@ -149,8 +142,18 @@ class Timeline {
     EventQueue events_;
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
-    std::vector<Pending> pending_;
-    std::vector<uint8_t> touched_; // one per signal: in pending_
+    // The signals changed in the current instant, in order, once a change
+    // (a signal set twice is there twice). The waveform file and the
+    // record each compare a signal's value at the end of the instant with
+    // the last they hold of it, so a signal shows once, where it was first
+    // set, and a signal set back to where it began not at all.
+    std::vector<SignalId> pending_;
+    // Past twice the signals and this many, pending_ keeps the first of
+    // each signal alone: an instant of many changes stays bounded.
+    static constexpr std::size_t PENDING_SPARE = 64;
+    std::size_t pendingLimit_ = PENDING_SPARE;
+    void DropRepeats();
+    std::vector<uint64_t> recordLast_; // one per signal: its last value in the record
     VcdWriter vcd_;
     Recorder recorder_;
 };

@@ -23,6 +23,18 @@ std::string IdentifierCode(std::size_t index) {
     return code;
 }
 
+// The eight binary digits of each byte value, one after the other.
+constexpr std::size_t BYTE_DIGITS_SIZE = std::size_t{256} * 8;
+constexpr std::array<char, BYTE_DIGITS_SIZE> BYTE_DIGITS = [] {
+    std::array<char, BYTE_DIGITS_SIZE> digits{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        for (std::size_t bit = 0; bit < 8; ++bit) {
+            digits[byte * 8 + bit] = ((byte >> (7 - bit)) & 1u) != 0 ? '1' : '0';
+        }
+    }
+    return digits;
+}();
+
 } // namespace
 
 // One change's lines, formatted in place (in the file's own memory where it
@@ -54,17 +66,15 @@ class VcdWriter::Line {
     }
     void Decimal(uint64_t value) {
         if (value > std::numeric_limits<uint32_t>::max()) {
-            // Past 71 minutes of virtual time: 64-bit divisions, a library
-            // call on i686.
-            Decimal(value / 10);
-            Put(static_cast<char>('0' + value % 10));
+            end_ = LongDecimal(end_, value);
             return;
         }
         auto small = static_cast<uint32_t>(value);
-        std::size_t count = 1;
-        for (uint32_t power = 10; count < 10 && small >= power; power *= 10) {
-            ++count;
-        }
+        // The count of digits from that of binary ones: 1233 / 4096 is just
+        // above log10(2), so guess is the count or one less (0 counts as 1).
+        const unsigned odd = small | 1u;
+        const auto guess = (static_cast<std::size_t>(std::bit_width(odd)) * 1233) >> 12U;
+        const std::size_t count = guess + (odd >= POWERS_OF_TEN[guess] ? 1 : 0);
         // Written from the last digit back, two at a time.
         char *out = end_ + count;
         end_ = out;
@@ -80,49 +90,57 @@ class VcdWriter::Line {
         }
     }
     // Without leading zeros ("0" for 0): a reader extends a vector value
-    // with zeros to its width.
-    // Eight digits a copy, from the top: the first copy takes the top
-    // bits' digits with whatever follows them in the table, which the next
-    // copies (or, below 8 digits, the line's next characters; MAX leaves
-    // the room) overwrite.
-    void Binary(uint64_t value) {
-        const auto count = static_cast<unsigned>(value == 0 ? 1 : std::bit_width(value));
-        char *out = end_;
-        const unsigned top = count % 8;
-        unsigned shift = count - top;
-        if (top != 0) {
-            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>(value >> shift) * 8 + (8 - top)],
-                        8);
-            out += top;
+    // with zeros to its width. digits: the value's (VcdWriter::Digits); the
+    // copy takes zeros past them, which the tail's copy overwrites.
+    void Vector(const Digits &digits, uint64_t value) {
+        const auto count = static_cast<std::size_t>(std::bit_width(value | 1u));
+        const char *from = digits.text.data() + Digits::COUNT - count;
+        if (count > Digits::COUNT / 2) {
+            std::memcpy(end_, from, Digits::COUNT);
+        } else {
+            std::memcpy(end_, from, Digits::COUNT / 2);
         }
-        while (shift != 0) {
-            shift -= 8;
-            std::memcpy(out, &BYTE_DIGITS[static_cast<std::size_t>((value >> shift) & 0xFFu) * 8],
-                        8);
-            out += 8;
+        end_ += count;
+    }
+    // A change line of the variable with this tail: its first character
+    // (the value's bit, or 'b' before a vector's digits), and the rest.
+    static char FirstOf(const Tail &tail, uint64_t value) {
+        return static_cast<char>(tail.first | static_cast<uint8_t>(value & tail.bit));
+    }
+    void AfterFirst(const Tail &tail, const Digits &digits, uint64_t value) {
+        if (tail.bit == 0) {
+            Vector(digits, value);
         }
-        end_ = out;
+        Put(tail);
+    }
+    void Value(const Tail &tail, const Digits &digits, uint64_t value) {
+        Put(FirstOf(tail, value));
+        AfterFirst(tail, digits, value);
     }
     std::size_t Size() const { return static_cast<std::size_t>(end_ - begin_); }
     std::string_view View() const { return {begin_, Size()}; }
 
   private:
+    // Past 71 minutes of virtual time: 64-bit divisions, a library call on
+    // i686. Out of line and apart from the line, so that the line's end
+    // stays in a register where it is formatted.
+    [[gnu::noinline]] static char *LongDecimal(char *out, uint64_t value) {
+        std::array<char, 20> digits; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        std::size_t count = 0;
+        do {
+            digits[digits.size() - ++count] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        std::memcpy(out, digits.data() + digits.size() - count, count);
+        return out + count;
+    }
+    static constexpr std::array<uint32_t, 10> POWERS_OF_TEN = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
     // "00" to "99".
     static constexpr const char *DIGIT_PAIRS = "00010203040506070809101112131415161718192021222324"
                                                "25262728293031323334353637383940414243444546474849"
                                                "50515253545556575859606162636465666768697071727374"
                                                "75767778798081828384858687888990919293949596979899";
-    // The eight binary digits of each byte value, one after the other.
-    static constexpr std::size_t BYTE_DIGITS_SIZE = std::size_t{256} * 8;
-    static constexpr std::array<char, BYTE_DIGITS_SIZE> BYTE_DIGITS = [] {
-        std::array<char, BYTE_DIGITS_SIZE> digits{};
-        for (std::size_t byte = 0; byte < 256; ++byte) {
-            for (std::size_t bit = 0; bit < 8; ++bit) {
-                digits[byte * 8 + bit] = ((byte >> (7 - bit)) & 1u) != 0 ? '1' : '0';
-            }
-        }
-        return digits;
-    }();
 
     char *begin_;
     char *end_;
@@ -178,14 +196,22 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
             codes_.push_back(IdentifierCode(nextCode++));
         }
         bitCodes_.push_back(std::move(bits));
-        lastValues_.push_back(variables[i].value);
+        Written &written = written_.emplace_back();
+        written.last = 0;
+        Digits &digits = written.digits;
+        std::fill_n(digits.text.begin(), Digits::COUNT, '0');
+        std::fill(digits.text.begin() + Digits::COUNT, digits.text.end(), '\0');
         const std::string tail = (variables[i].width == 1 ? "" : " ") + codes_.back() + "\n";
-        Tail &entry = tails_.emplace_back();
+        Tail &entry = written.tail;
+        entry.first = variables[i].width == 1 ? '0' : 'b';
+        entry.bit = variables[i].width == 1 ? 1 : 0;
+        entry.split = !bitCodes_.back().empty();
         // Zeros past the tail: what the copy leaves beyond the line is what a
         // mapped file holds there until its next line is whole.
         entry.text.fill('\0');
         tail.copy(entry.text.data(), tail.size());
-        entry.size = tail.size();
+        entry.size = static_cast<uint32_t>(tail.size());
+        Remember(i, variables[i].value);
     }
     for (const std::string &scope : scopeOrder) {
         Put({"$scope module ", scope, " $end\n"});
@@ -235,7 +261,7 @@ void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
     dumpPending_ = false;
     Put({"#", std::to_string(lastTime_), "\n$dumpvars\n"});
     for (std::size_t i = 0; i < values.size(); ++i) {
-        lastValues_[i] = values[i];
+        Remember(i, values[i]);
         for (std::size_t bit = 0; bit < bitCodes_[i].size(); ++bit) {
             Put({((values[i] >> bit) & 1u) != 0 ? "1" : "0", bitCodes_[i][bit], "\n"});
         }
@@ -244,7 +270,7 @@ void VcdWriter::WriteDump(const std::vector<uint64_t> &values) {
         }
         std::array<char, Line::MAX> text; // NOLINT(cppcoreguidelines-pro-type-member-init)
         Line line(text.data());
-        AddValue(line, i, values[i]);
+        line.Value(written_[i].tail, written_[i].digits, values[i]);
         file_->Append(line.View());
     }
     Put({"$end\n"});
@@ -270,9 +296,8 @@ void VcdWriter::Close() {
     }
     widths_.clear();
     codes_.clear();
-    tails_.clear();
+    written_.clear();
     bitCodes_.clear();
-    lastValues_.clear();
 }
 
 std::string VcdWriter::TakeFailure() {
@@ -291,10 +316,11 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (dumpPending_) {
         WriteDump(startValues_);
     }
-    if (!bitCodes_[id].empty()) {
+    if (written_[id].tail.split) {
         ChangeBits(time, id, value);
         return;
     }
+    Remember(id, value);
     // In the file's own memory where it is mapped. The first character goes
     // in last (output_file.h), so the line is formatted from its second on.
     std::array<char, Line::MAX> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
@@ -306,22 +332,114 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
         line.Decimal(time);
         line.Put('\n');
         lastTime_ = time;
-        AddValue(line, id, value);
+        line.Value(written_[id].tail, written_[id].digits, value);
     } else {
-        first = FirstOfValue(id, value);
-        AddValueAfterFirst(line, id, value);
+        first = Line::FirstOf(written_[id].tail, value);
+        line.AfterFirst(written_[id].tail, written_[id].digits, value);
     }
+    Commit(room, out, first, line.Size() + 1);
+}
+
+void VcdWriter::Note(Written &entry, uint64_t value) {
+    const uint64_t changed = value ^ entry.last;
+    entry.last = value;
+    if (entry.tail.bit != 0) {
+        return; // a bit's line needs no digits
+    }
+    // Every byte up to the highest that changed (a count mostly changes in
+    // its lowest).
+    char *group = entry.digits.text.data() + Digits::COUNT - 8;
+    for (uint64_t rest = changed, bits = value; rest != 0; rest >>= 8U, bits >>= 8U, group -= 8) {
+        std::memcpy(group, &BYTE_DIGITS[static_cast<std::size_t>(bits & 0xFFU) * 8], 8);
+    }
+}
+
+void VcdWriter::Commit(const char *room, char *out, char first, std::size_t size) {
     if (room != nullptr) {
-        file_->CommitLine(first, line.Size() + 1);
+        file_->CommitLine(first, size);
     } else {
-        spare[0] = first;
-        file_->Append(std::string_view(spare.data(), line.Size() + 1));
+        out[0] = first;
+        file_->Append(std::string_view(out, size));
+    }
+}
+
+void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
+                       const std::vector<Variable> &variables) {
+    if (file_ == nullptr) {
+        return;
+    }
+    if (dumpPending_) {
+        Dump(variables); // holds this instant's values
+        return;
+    }
+    // The tables through local pointers: a character stored may alias any
+    // member, so the compiler would load them again after each.
+    const std::size_t count = written_.size();
+    Written *const written = written_.data();
+    const Variable *const values = variables.data();
+    const std::size_t *next = ids.data();
+    const std::size_t *const end = next + ids.size();
+    const auto unchanged = [&](std::size_t id) {
+        return id >= count || values[id].value == written[id].last;
+    };
+    for (;;) {
+        while (next != end && unchanged(*next)) {
+            ++next;
+        }
+        if (next == end) {
+            return;
+        }
+        if (written[*next].tail.split) {
+            ChangeBits(time, *next, values[*next].value);
+            ++next;
+            continue;
+        }
+        // The lines up to the next split variable or a full block in one
+        // piece, formatted in place as in Change.
+        std::array<char, BLOCK> spare; // NOLINT(cppcoreguidelines-pro-type-member-init)
+        char *room = file_->LineRoom(BLOCK);
+        char *out = room != nullptr ? room : spare.data();
+        Line line(out + 1);
+        std::size_t id = *next++;
+        uint64_t value = values[id].value;
+        Note(written[id], value);
+        char first = '#';
+        if (time != lastTime_) {
+            line.Decimal(time);
+            line.Put('\n');
+            lastTime_ = time;
+            line.Value(written[id].tail, written[id].digits, value);
+        } else {
+            first = Line::FirstOf(written[id].tail, value);
+            line.AfterFirst(written[id].tail, written[id].digits, value);
+        }
+        // No line takes more than Line::MAX: the block holds the first and
+        // as many more as LINES.
+        constexpr std::size_t LINES = BLOCK / Line::MAX - 1;
+        const std::size_t *const stop =
+            next + std::min(static_cast<std::size_t>(end - next), LINES);
+        while (next != stop) {
+            id = *next;
+            if (unchanged(id)) {
+                ++next;
+                continue;
+            }
+            Written &entry = written[id];
+            if (entry.tail.split) {
+                break;
+            }
+            value = values[id].value;
+            Note(entry, value);
+            line.Value(entry.tail, entry.digits, value);
+            ++next;
+        }
+        Commit(room, out, first, line.Size() + 1);
     }
 }
 
 void VcdWriter::ChangeBits(uint64_t time, std::size_t id, uint64_t value) {
-    uint64_t changed = value ^ lastValues_[id];
-    lastValues_[id] = value;
+    uint64_t changed = value ^ written_[id].last;
+    written_[id].last = value;
     for (std::size_t bit = 0; changed != 0; ++bit, changed >>= 1) {
         if ((changed & 1u) == 0) {
             continue;
@@ -339,25 +457,6 @@ void VcdWriter::ChangeBits(uint64_t time, std::size_t id, uint64_t value) {
         line.Put('\n');
         file_->Append(line.View());
     }
-}
-
-void VcdWriter::AddValue(Line &line, std::size_t id, uint64_t value) const {
-    line.Put(FirstOfValue(id, value));
-    AddValueAfterFirst(line, id, value);
-}
-
-char VcdWriter::FirstOfValue(std::size_t id, uint64_t value) const {
-    if (widths_[id] != 1) {
-        return 'b';
-    }
-    return (value & 1u) != 0 ? '1' : '0';
-}
-
-void VcdWriter::AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const {
-    if (widths_[id] != 1) {
-        line.Binary(value);
-    }
-    line.Put(tails_[id]);
 }
 
 } // namespace ulvex::sim

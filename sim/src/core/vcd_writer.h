@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,14 @@ class VcdWriter {
 
     // time never goes back; id must be below VariableCount().
     void Change(uint64_t time, std::size_t id, uint64_t value);
+    // The end of the instant at time (never before the last): ids are the
+    // variables set in it, in order (one may come again), and variables holds their values
+    // (indexed by id, as given to Start). Writes the values still pending
+    // from the start, or else a line for each of them whose value differs
+    // from its last line, all after one time line, in as few pieces as the
+    // file takes. Ids from VariableCount() on are passed over.
+    void Settle(uint64_t time, std::span<const std::size_t> ids,
+                const std::vector<Variable> &variables);
 
     // Each variable wider than a bit as that many one-bit variables
     // <name>_bit<n>, for readers that take no vectors (sigrok-cli), from
@@ -74,33 +83,58 @@ class VcdWriter {
     class Line;
     // A split variable's line for each bit that differs from its last value.
     void ChangeBits(uint64_t time, std::size_t id, uint64_t value);
-    // value's line: the value and the identifier code.
-    void AddValue(Line &line, std::size_t id, uint64_t value) const;
-    // The same line's first character, and the rest.
-    char FirstOfValue(std::size_t id, uint64_t value) const;
-    void AddValueAfterFirst(Line &line, std::size_t id, uint64_t value) const;
+    // The lines formatted from out + 1 on, size bytes with the first: in
+    // the file's memory at room, or copied in from out when room is null.
+    void Commit(const char *room, char *out, char first, std::size_t size);
     // Appends the pieces of one or more whole lines.
     void Put(std::initializer_list<std::string_view> pieces);
     // The values at the start, one a variable.
     void WriteDump(const std::vector<uint64_t> &values);
 
+    // Settle's lines go in in pieces of at most this many bytes.
+    static constexpr std::size_t BLOCK = 4096;
+
     std::unique_ptr<OutputFile> file_;
     std::string path_;
     std::vector<unsigned> widths_;
     std::vector<std::string> codes_;
-    // What follows each variable's value on its line: for a vector the
-    // space, then the identifier code and the newline, copied in one piece.
+    // What a variable's change line needs: its first character (first
+    // with the value's lowest bit added where bit is 1, so '0' or '1' for a
+    // bit, 'b' for a vector), whether it is one line per bit (split), and
+    // what follows the value: for a vector the space, then the identifier
+    // code and the newline, copied in one piece.
     struct Tail {
         static constexpr std::size_t ROOM = 16;
         std::array<char, ROOM> text;
-        std::size_t size;
+        uint32_t size;
+        uint8_t first;
+        uint8_t bit;
+        bool split;
     };
-    std::vector<Tail> tails_;
+    // A variable's binary digits of its last line's value: all COUNT
+    // of them, leading zeros included, then COUNT zero bytes. A change
+    // rewrites the eight digits of each byte of the value that changed, and
+    // its line copies them from there in one piece of fixed size.
+    struct alignas(64) Digits {
+        static constexpr std::size_t COUNT = 64;
+        std::array<char, 2 * COUNT> text;
+    };
+    // Per variable, all of the above and its value in the last line written
+    // of it, in one entry: the loop over an instant's lines keeps one
+    // table's address in a register, not three.
+    struct Written {
+        Tail tail;
+        uint64_t last;
+        Digits digits;
+    };
+    std::vector<Written> written_;
+    // written_[id]'s last value and digits to value.
+    void Remember(std::size_t id, uint64_t value) { Note(written_[id], value); }
+    static void Note(Written &entry, uint64_t value);
     bool vectorsAsBits_ = false;
     // With vectorsAsBits_, per variable: its bits' codes (none for one bit
-    // wide) and its last value.
+    // wide).
     std::vector<std::vector<std::string>> bitCodes_;
-    std::vector<uint64_t> lastValues_;
     uint64_t lastTime_ = 0;
     bool dumpPending_ = false;
     std::vector<uint64_t> startValues_;
