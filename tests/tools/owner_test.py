@@ -3,8 +3,10 @@
 uses it: transcripts of kovctl runs against one owner, what a kill, a signal
 or an idle time leaves, a full disk, another user.
 
-usage: owner_test.py KOVCTL [unittest options]
-KOVCTL_PLAIN_SDK names the folder of an SDK without the simulator.
+usage: owner_test.py KOVCTL_COMMAND... -- [unittest options]
+KOVCTL_PLAIN_SDK names the folder of an SDK without the simulator. A
+command that ends in kovctl.exe runs the transcripts under wine; what
+Windows or wine cannot show is skipped, saying why.
 """
 import contextlib
 import http.client
@@ -23,8 +25,9 @@ import threading
 import time
 import unittest
 
-KOVCTL = None
+KOVCTL = None  # the command that runs kovctl: a list
 PLAIN_SDK = None
+WINDOWS = False
 # A bound on waiting for what must come, so that a fault fails the test
 # instead of hanging it; no result depends on it.
 PATIENCE_S = 60
@@ -34,7 +37,7 @@ class Owner(unittest.TestCase):
     """Each test in a folder of its own, with its own socket folder."""
 
     def setUp(self):
-        self.where = tempfile.mkdtemp(prefix="kovctl-owner-")
+        self.where = os.path.realpath(tempfile.mkdtemp(prefix="kovctl-owner-"))
         self.runtime = tempfile.mkdtemp(prefix="kovctl-run-")
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
         self.env.pop("ULVEX_SIM_CONFIG", None)
@@ -46,14 +49,19 @@ class Owner(unittest.TestCase):
         shutil.rmtree(self.runtime, ignore_errors=True)
 
     def kovctl(self, *args, stdin=b"", env=None, **extra):
-        result = subprocess.run([KOVCTL, *args], input=stdin, capture_output=True,
-                                cwd=self.where, env=env or self.env, timeout=PATIENCE_S,
-                                **extra)
-        return result.stdout.decode(), result.stderr.decode(), result.returncode
+        return run(list(args), stdin, cwd=self.where, env=env or self.env, **extra)
 
     def start(self, *args):
-        return subprocess.Popen([KOVCTL, *args], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, cwd=self.where, env=self.env)
+        return start(list(args), cwd=self.where, env=self.env)
+
+    def alive(self, pid):
+        if not WINDOWS:
+            return alive(pid)
+        # Windows' process ids are not the host's: asked of the owner, with
+        # time between (a question is activity that an idle end waits out).
+        time.sleep(1.5)
+        out, _, code = self.kovctl("--session", "s.state", "--json", "owner")
+        return code == 0 and json.loads(out).get("pid") == pid
 
     def status(self, session="s.state"):
         out, _, code = self.kovctl("--session", session, "--json", "owner")
@@ -124,6 +132,7 @@ class Owner(unittest.TestCase):
         watch.send_signal(signal.SIGINT)
         self.assertEqual(watch.wait(timeout=PATIENCE_S), 0)
         reader.join()
+        lines = [line.replace("\r\n", "\n") for line in lines]
         # One sample every 100 ms of virtual time, from 0, and no other
         # client moved the clock: each line's time is its index's.
         for index, line in enumerate(lines):
@@ -132,12 +141,16 @@ class Owner(unittest.TestCase):
         self.assertTrue(all("0x00" in line for line in lines[:changed]))
         self.assertTrue(all("0x05" in line for line in lines[changed:]))
         self.assertIn("each sample advances the simulated backplane's clock by 100000 us",
-                      watch.stderr.read().decode())
+                      error_of(watch))
         watch.stdout.close()
-        watch.stderr.close()
 
-    def test_two_clients_of_a_thousand_commands_each(self):
+    def test_two_clients_of_many_commands_each(self):
         self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "now")[2], 0)
+        if WINDOWS:
+            # The host cannot open wine's pipes: each command is an
+            # invocation of its own, fewer of them (wine starts each).
+            self.clients_by_invocation(100)
+            return
         path = self.status()["socket"]
         answers = {}
 
@@ -159,11 +172,29 @@ class Owner(unittest.TestCase):
         self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
                          ("time: 2000 us\n", "", 0))
 
+    def clients_by_invocation(self, count):
+        answers = {}
+
+        def client(name):
+            answers[name] = []
+            for _ in range(count):
+                out, err, code = self.kovctl("--session", "s.state", "sim", "advance", "1")
+                self.assertEqual((err, code), ("", 0))
+                answers[name].append(int(out.split()[1]))
+        threads = [threading.Thread(target=client, args=(n,)) for n in ("a", "b")]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for name in ("a", "b"):
+            self.assertEqual(answers[name], sorted(answers[name]))
+        self.assertEqual(sorted(answers["a"] + answers["b"]), list(range(1, 2 * count + 1)))
+
     def test_first_invocations_at_once_start_one_owner(self):
         clients = [self.start("--session", "s.state", "sim", "advance", "1") for _ in range(8)]
         for client in clients:
-            out, err = client.communicate(timeout=PATIENCE_S)
-            self.assertEqual((client.returncode, err), (0, b""))
+            client.communicate(timeout=PATIENCE_S)
+            self.assertEqual((client.returncode, error_of(client)), (0, ""))
         # A second owner would have waited for the first one's lock and
         # stopped its clients (exit 78): one served them all.
         self.assertEqual(self.kovctl("--session", "s.state", "sim", "now"),
@@ -190,10 +221,12 @@ class Owner(unittest.TestCase):
                                           .split()[1]) > int(first[0].split()[1]),
                               "the clock moving")
                 self.assertIsNone(long.poll(), "the long command ended before the reads")
+                # Under wine the signal reaches kovctl.exe as the console's
+                # Ctrl-C.
                 long.send_signal(signal.SIGINT)
-                out, err = long.communicate(timeout=PATIENCE_S)
-                self.assertEqual((long.returncode, err), (130, b""))
-                got = re.match(row["said"], out.decode())
+                out, _ = long.communicate(timeout=PATIENCE_S)
+                self.assertEqual((long.returncode, error_of(long)), (130, ""))
+                got = re.match(row["said"], out.decode().replace("\r\n", "\n"))
                 self.assertIsNotNone(got, out)
                 # The Ctrl-C ended the command, not the owner: the next
                 # invocation goes on from where it stopped.
@@ -210,14 +243,14 @@ class Owner(unittest.TestCase):
 
     def script_line_by_line(self, words):
         # Unbuffered: a line read leaves the next in the pipe, for select.
-        script = subprocess.Popen([KOVCTL, "--session", "s.state", *words], bufsize=0,
+        script = subprocess.Popen(KOVCTL + ["--session", "s.state", *words], bufsize=0,
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE, cwd=self.where, env=self.env)
 
         def line_out():
             if not select.select([script.stdout], [], [], PATIENCE_S)[0]:
                 self.fail("the script answered nothing while its input stayed open")
-            return script.stdout.readline()
+            return script.stdout.readline().replace(b"\r\n", b"\n")
         try:
             for line, answer in [(b"sim advance 7\n", b"time: 7 us\n"),
                                  (b"sim now\n", b"time: 10 us\n")]:
@@ -238,6 +271,8 @@ class Owner(unittest.TestCase):
                 script.stdin.close()
 
     def test_the_shell_is_a_client_too(self):
+        if WINDOWS:
+            self.skipTest("the shell's console under wine is not driven here (Linux's is)")
         if shutil.which("tmux") is None:
             self.skipTest("no tmux")
         tmux_socket = os.path.join(self.where, "tmux.sock")
@@ -252,7 +287,7 @@ class Owner(unittest.TestCase):
         def keys(*args):
             tmux("send-keys", "-t", "shell", *args)
         command = "env HOME=%s XDG_RUNTIME_DIR=%s %s --session s.state; echo shell-exit=$?; " \
-                  "sleep 60" % (self.where, self.runtime, KOVCTL)
+                  "sleep 60" % (self.where, self.runtime, " ".join(KOVCTL))
         tmux("-f", "/dev/null", "new-session", "-d", "-s", "shell", "-x", "150", "-y", "50",
              "-c", self.where, command)
         try:
@@ -322,12 +357,15 @@ class Owner(unittest.TestCase):
         # is refused, naming the owner.
         env = dict(self.env, ULVEX_SIM_CONFIG="session=s.state")
         self.assertEqual(self.kovctl("sim", "now", env=env),
-                         ("", "ulvex_sim: session s.state: held by pid %d (kovctl); waited 3000 ms."
+                         ("", "ulvex_sim: session s.state: held by pid %d (%s); waited 3000 ms."
                               " One process at a time runs a session: end that one first\n"
                               "ulvex_sim: the session cannot be used: stopped (exit status 78)\n"
-                          % pid, 78))
+                          % (pid, PROGRAM), 78))
 
     def test_what_listens_is_not_a_live_owner_of_this_build(self):
+        if WINDOWS:
+            self.skipTest("the host cannot serve wine's pipes; a killed owner's pipe goes with "
+                          "it, so there is no stale one to find")
         folder = os.path.join(self.runtime, "kovctl")
         os.mkdir(folder, 0o700)
         path = os.path.join(folder, "%016x.sock" % fnv1a(os.path.realpath(self.session_file())))
@@ -384,6 +422,10 @@ class Owner(unittest.TestCase):
         ]
         for case in cases:
             with self.subTest(how=case["how"]):
+                if WINDOWS and case["how"] in ("SIGTERM", "SIGHUP"):
+                    # A detached owner has no console, so no close event:
+                    # the system's end of it is TerminateProcess (SIGKILL's).
+                    continue
                 self.kovctl("--session", "s.state", "owner", "end")
                 self.assertEqual(self.kovctl("--new-session", "s.state", "sim", "place", "3",
                                              "enc")[2], 0)
@@ -393,13 +435,14 @@ class Owner(unittest.TestCase):
                     self.assertEqual(self.kovctl("--session", "s.state", "owner", "end"),
                                      ("owner ended; session s.state saved\n", "", 0))
                 else:
-                    os.kill(pid, getattr(signal, case["how"]))
-                    self.wait_for(lambda: not alive(pid), "the owner's end")
+                    kill(pid, case["how"])
+                    self.wait_for(lambda: not self.alive(pid), "the owner's end")
                 out, err, code = self.kovctl("--session", "s.state", "enc", "firmware", "3")
                 self.assertEqual((out, code), ("firmware version: 1\n", 0))
                 if case["notice"]:
                     self.assertRegex(err, r"^ulvex_sim: session s.state: the last run that held "
-                                          r"it, pid %d \(kovctl\), did not end normally" % pid)
+                                          r"it, pid %d \(%s\), did not end normally"
+                                     % (pid, re.escape(PROGRAM)))
                 else:
                     self.assertEqual(err, "")
                     self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[0],
@@ -412,11 +455,11 @@ class Owner(unittest.TestCase):
         self.wait_for(lambda: self.kovctl("--session", "s.state", "sim", "now")[0] != "time: 0 us\n",
                       "the advance under way")
         pid = self.status()["pid"]
-        os.kill(pid, signal.SIGKILL)
-        out, err = advance.communicate(timeout=PATIENCE_S)
+        kill(pid, "SIGKILL")
+        out, _ = advance.communicate(timeout=PATIENCE_S)
         self.assertEqual(advance.returncode, 3)
         self.assertEqual(out, b"")
-        self.assertEqual(err.decode(), "kovctl: the owner of %s (process %d) ended before it "
+        self.assertEqual(error_of(advance), "kovctl: the owner of %s (process %d) ended before it "
                          "answered; the next invocation starts a new one from the last saved "
                          "state\n" % ("s.state", pid))
 
@@ -425,7 +468,7 @@ class Owner(unittest.TestCase):
                                      "advance", "5")[2], 0)
         self.assertEqual(self.status()["idle_end_s"], 1)
         pid = self.status()["pid"]
-        self.wait_for(lambda: not alive(pid), "the idle end")
+        self.wait_for(lambda: not self.alive(pid), "the idle end")
         self.assertEqual(self.clock_saved(), 5)
         self.assertEqual(self.kovctl("--session", "s.state", "owner"),
                          ("no owner of s.state runs\n", "", 0))
@@ -472,8 +515,8 @@ class Owner(unittest.TestCase):
         """kovctl --session SESSION serve: (its process, a function that
         sends one API request and answers (HTTP status, parsed answer))."""
         token_file = os.path.join(self.where, "panel.token")
-        serve = subprocess.Popen([KOVCTL, "--session", session, "serve", "--port", "0",
-                                  "--token-file", token_file], stdin=subprocess.DEVNULL,
+        serve = subprocess.Popen(KOVCTL + ["--session", session, "serve", "--port", "0",
+                                          "--token-file", token_file], stdin=subprocess.DEVNULL,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.where,
                                  env=self.env)
         port = None
@@ -631,6 +674,9 @@ class Owner(unittest.TestCase):
                 self.kovctl("--session", session, "owner", "end")
 
     def test_another_user_is_refused(self):
+        if WINDOWS:
+            self.skipTest("wine does not enforce a pipe's security descriptor (the descriptor "
+                          "read back: owner_pipe_test)")
         if os.geteuid() != 0 or shutil.which("setpriv") is None:
             self.skipTest("running as another user needs root and setpriv")
         self.assertEqual(self.kovctl("--session", "s.state", "sim", "now")[2], 0)
@@ -638,7 +684,7 @@ class Owner(unittest.TestCase):
         os.chmod(self.where, 0o777)
         other = ["setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"]
         # Through kovctl: the folder is not that user's.
-        result = subprocess.run(other + [KOVCTL, "--session", "s.state", "sim", "advance", "1"],
+        result = subprocess.run(other + KOVCTL + ["--session", "s.state", "sim", "advance", "1"],
                                 capture_output=True, cwd=self.where, env=self.env,
                                 timeout=PATIENCE_S)
         self.assertEqual(result.returncode, 3)
@@ -667,6 +713,8 @@ class ControllerSdk(unittest.TestCase):
                         KOVCTL_BACKPLANE_LOCK=os.path.join(self.where, "backplane.lock"),
                         LD_LIBRARY_PATH=PLAIN_SDK)
         os.chmod(self.where, 0o700)
+        # On Windows the plain SDK's folder holds a kovctl.exe of its own.
+        self.command = KOVCTL[:-1] + [os.path.join(PLAIN_SDK, "kovctl.exe")] if WINDOWS else KOVCTL
 
     def tearDown(self):
         for name in ("bench", "second"):
@@ -674,9 +722,7 @@ class ControllerSdk(unittest.TestCase):
         shutil.rmtree(self.where, ignore_errors=True)
 
     def kovctl(self, *args):
-        result = subprocess.run([KOVCTL, *args], capture_output=True, cwd=self.where,
-                                env=self.env, timeout=PATIENCE_S)
-        return result.stdout.decode(), result.stderr.decode(), result.returncode
+        return run(list(args), cwd=self.where, env=self.env, command=self.command)
 
     def commands(self):
         out, _, code = self.kovctl("--owner", "bench", "--json", "owner")
@@ -703,24 +749,66 @@ class ControllerSdk(unittest.TestCase):
 
     def test_a_kovctl_of_its_own_holds_the_modules_for_its_run(self):
         # A script waiting for its next line: a long run of its own.
-        script = subprocess.Popen([KOVCTL, "script", "-"], stdin=subprocess.PIPE,
+        script = subprocess.Popen(self.command + ["script", "-"], stdin=subprocess.PIPE,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.where,
                                   env=self.env)
         try:
             script.stdin.write(b"pwm version\n")
             script.stdin.flush()
-            self.assertEqual(script.stdout.readline(), b"> pwm version\n")
+            self.assertEqual(script.stdout.readline().replace(b"\r\n", b"\n"),
+                             b"> pwm version\n")
+            # Windows' process ids are not the host's.
+            pid = r"\d+" if WINDOWS else "%d" % script.pid
             out, err, code = self.kovctl("--owner", "bench", "scan")
             self.assertEqual((out, code), ("", 3))
-            self.assertEqual(err, "kovctl: the modules are held by process %d (kovctl); one owner"
-                                  " at a time holds them\n" % script.pid)
+            self.assertRegex(err, r"^kovctl: the modules are held by process %s \(kovctl\); one "
+                                  r"owner at a time holds them\n$" % pid)
             out, err, code = self.kovctl("scan")
             self.assertEqual((out, code), ("", 3))
-            self.assertEqual(err, "kovctl: the modules are held by process %d (kovctl); one kovctl"
-                                  " at a time reaches them\n" % script.pid)
+            self.assertRegex(err, r"^kovctl: the modules are held by process %s \(kovctl\); one "
+                                  r"kovctl at a time reaches them\n$" % pid)
         finally:
             script.communicate(timeout=PATIENCE_S)
         self.assertEqual(self.kovctl("scan")[2], 0)
+
+
+def run(args, stdin=b"", command=None, **extra):
+    """kovctl run to its end: its output, error and exit code. Standard
+    error goes through a file: under wine an owner that the run starts keeps
+    the host's standard error it was started with (wine's own debugging
+    stream), so a pipe there would stay open until that owner ends."""
+    with tempfile.TemporaryFile() as err:
+        result = subprocess.run((command or KOVCTL) + args, input=stdin, stdout=subprocess.PIPE,
+                                stderr=err, timeout=PATIENCE_S, **extra)
+        err.seek(0)
+        return (result.stdout.decode().replace("\r\n", "\n"),
+                err.read().decode().replace("\r\n", "\n"), result.returncode)
+
+
+def start(args, **extra):
+    """kovctl started, its standard error into a file that error_of reads."""
+    err = tempfile.TemporaryFile()
+    process = subprocess.Popen(KOVCTL + args, stdout=subprocess.PIPE, stderr=err, **extra)
+    process.error_file = err
+    return process
+
+
+def error_of(process):
+    process.error_file.seek(0)
+    text = process.error_file.read().decode().replace("\r\n", "\n")
+    process.error_file.close()
+    return text
+
+
+def kill(pid, how):
+    """Ends the owner of process id pid as the signal how does; on Windows
+    SIGKILL is TerminateProcess (taskkill /F), there being no signals."""
+    if WINDOWS:
+        assert how == "SIGKILL"
+        subprocess.run(KOVCTL[:-1] + ["taskkill", "/F", "/PID", str(pid)], capture_output=True,
+                       stdin=subprocess.DEVNULL, timeout=PATIENCE_S, check=True)
+    else:
+        os.kill(pid, getattr(signal, how))
 
 
 def alive(pid):
@@ -793,6 +881,22 @@ def read_frame(conn):
 
 
 if __name__ == "__main__":
-    KOVCTL = os.path.abspath(sys.argv.pop(1))
+    SPLIT = sys.argv.index("--") if "--" in sys.argv else 2
+    KOVCTL = sys.argv[1:SPLIT]
+    KOVCTL[-1] = os.path.abspath(KOVCTL[-1])
+    # "cmake -E env NAME=VALUE... wine": the environment set here, so that
+    # a signal reaches wine itself.
+    if len(KOVCTL) > 3 and KOVCTL[1:3] == ["-E", "env"]:
+        del KOVCTL[:3]
+        while KOVCTL and (KOVCTL[0].startswith("--unset=") or "=" in KOVCTL[0]):
+            word = KOVCTL.pop(0)
+            if word.startswith("--unset="):
+                os.environ.pop(word[len("--unset="):], None)
+            else:
+                name, _, value = word.partition("=")
+                os.environ[name] = value
+    del sys.argv[1:SPLIT + 1 if "--" in sys.argv else SPLIT]
+    WINDOWS = KOVCTL[-1].endswith(".exe")
+    PROGRAM = "kovctl.exe" if WINDOWS else "kovctl"
     PLAIN_SDK = os.environ.get("KOVCTL_PLAIN_SDK") and os.path.abspath(os.environ["KOVCTL_PLAIN_SDK"])
     unittest.main()

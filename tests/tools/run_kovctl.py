@@ -75,6 +75,18 @@ def render(args_lines, env, head, stdin, stdout, stderr, code):
     return out + "--- stdout\n" + stdout + "--- stderr\n" + stderr + f"--- exit {code}\n"
 
 
+def run_captured(args, stdout=subprocess.PIPE, **run):
+    """subprocess.run with both outputs captured, standard error through a
+    file: under wine, an owner that a run starts keeps the host's standard
+    error it was started with (wine's own debugging stream), so a pipe there
+    would stay open until the owner ends."""
+    with tempfile.TemporaryFile() as err:
+        result = subprocess.run(args, stdout=stdout, stderr=err, **run)
+        err.seek(0)
+        result.stderr = err.read()
+    return result
+
+
 def text_of(output):
     return (output or b"").decode().replace("\r\n", "\n")
 
@@ -89,28 +101,35 @@ def run_one(command, case, stdin, environment):
                 return run_alone(command, case, stdin, environment)
             finally:
                 for session in sessions:
-                    subprocess.run(command + ["--session", session, "owner", "end"],
-                                   capture_output=True, timeout=60, env=environment)
+                    run_captured(command + ["--session", session, "owner", "end"],
+                                 timeout=60, env=environment)
     return run_alone(command, case, stdin, environment)
 
 
 def run_alone(command, case, stdin, environment):
-    run = {"capture_output": True, "timeout": 120, "env": environment}
+    run = {"timeout": 120, "env": environment}
     if case["stdin closed"]:
         run["preexec_fn"] = lambda: os.close(0)
     else:
         run["input"] = stdin
     if case["stdout to"] is not None:
-        del run["capture_output"]
         run["stdout"] = open(case["stdout to"], "wb")
-        run["stderr"] = subprocess.PIPE
-    result = subprocess.run(command + case["args"], **run)
+    result = run_captured(command + case["args"], **run)
     return text_of(result.stdout), text_of(result.stderr), result.returncode
 
 
 def sessions_named(words):
-    return [words[n + 1] for n, word in enumerate(words[:-1])
-            if word in ("--session", "--new-session")]
+    """The session files a command line names, in any of the option's forms
+    (the owners they start end with the case)."""
+    named = []
+    for n, word in enumerate(words):
+        if word == "--":
+            break
+        if word in ("--session", "--new-session", "-s") and n + 1 < len(words):
+            named.append(words[n + 1])
+        elif word.startswith(("--session=", "--new-session=")):
+            named.append(word.partition("=")[2])
+    return named
 
 
 def run_several(command, runs, stdin, environment):
@@ -126,15 +145,15 @@ def run_several(command, runs, stdin, environment):
                 args = line[len("args:"):].strip()
                 words = shlex.split(args)
                 sessions += [s for s in sessions_named(words) if s not in sessions]
-                result = subprocess.run(command + words, input=stdin, capture_output=True,
-                                        timeout=120, cwd=where, env=environment)
+                result = run_captured(command + words, input=stdin, timeout=120, cwd=where,
+                                      env=environment)
                 code = result.returncode
                 stdout += f"$ kovctl {args}\n{text_of(result.stdout)}[exit {code}]\n"
                 stderr += f"$ kovctl {args}\n{text_of(result.stderr)}"
         finally:
             for session in sessions:
-                subprocess.run(command + ["--session", session, "owner", "end"],
-                               capture_output=True, timeout=60, cwd=where, env=environment)
+                run_captured(command + ["--session", session, "owner", "end"], timeout=60,
+                             cwd=where, env=environment)
     return stdout, stderr, code
 
 

@@ -9,6 +9,7 @@
 namespace {
 
 using kovctl::owner::CreateOwnerPipe;
+using kovctl::owner::OwnerOf;
 using kovctl::owner::OwnerPipeName;
 using kovctl::owner::OwnerPipeSecurity;
 using kovctl::owner::SecurityOf;
@@ -24,6 +25,23 @@ TEST(OwnerPipe, CarriesTheUsersDescriptorAndDeniesNetworkLogons) {
     HANDLE pipe = CreateOwnerPipe(name, security, true, error);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << error;
     EXPECT_EQ(SecurityOf(pipe), security);
+    (void)CloseHandle(pipe);
+}
+
+TEST(OwnerPipe, OwnedByTheUserAsAClientReadsIt) {
+    // The owner's pipe names its owner, so that a client can tell a pipe
+    // of another user's under the same name.
+    const std::string sid = UserSid();
+    std::string error;
+    const std::string name = OwnerPipeName(sid, "/bench/owned.state");
+    HANDLE pipe = CreateOwnerPipe(name, "O:" + sid + OwnerPipeSecurity(sid), true, error);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << error;
+    HANDLE client =
+        CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(OwnerOf(client), sid);
+    (void)CloseHandle(client);
     (void)CloseHandle(pipe);
 }
 

@@ -40,8 +40,8 @@ int main(int argc, char **argv) {
         }
         return *answered;
     }
-    // Where no owner runs them (Windows), before anything reaches the SDK:
-    // the session is chosen at its first use.
+    // No session's owner: the backplane is this process's own. What is left
+    // of the session options is taken before anything reaches the SDK.
     if (const int refused = kovctl::TakeSessionOption(context, tokens);
         refused != kovctl::EXIT_OK) {
         return refused;

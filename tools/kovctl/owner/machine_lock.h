@@ -9,14 +9,17 @@
 namespace kovctl::owner {
 
 struct MachineHolder {
-    bool owner = false; // an owner (else a kovctl of its own)
-    std::string name;   // the owner's name
-    unsigned long uid = 0;
+    bool owner = false;    // an owner (else a kovctl of its own)
+    std::string name;      // the owner's name
+    unsigned long uid = 0; // Linux only
     long pid = 0;
+    bool ours = false; // runs as this process's user
 };
 
-// Where the lock lies: $KOVCTL_BACKPLANE_LOCK, else /run/lock/kovctl-backplane.lock
-// (/tmp where there is no /run/lock).
+// Where the lock lies: $KOVCTL_BACKPLANE_LOCK, else on Linux
+// /run/lock/kovctl-backplane.lock (/tmp where there is no /run/lock), on
+// Windows kovctl-backplane.lock in the folder of all users' application
+// data (%ProgramData%, on XP %ALLUSERSPROFILE%\Application Data).
 std::string MachineLockPath();
 
 enum class Hold { TAKEN, HELD, FAILED };

@@ -57,6 +57,7 @@ Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::s
         }
         std::string word;
         words >> word >> holder.uid >> word >> holder.pid;
+        holder.ours = holder.uid == geteuid();
         return Hold::HELD;
     }
     const std::string who = (ownerName.empty() ? std::string{"kovctl"} : "owner " + ownerName) +

@@ -88,4 +88,21 @@ std::string SecurityOf(HANDLE pipe) {
     return sddl;
 }
 
+std::string OwnerOf(HANDLE pipe) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return {};
+    }
+    char *text = nullptr;
+    std::string sid;
+    if (owner != nullptr && ConvertSidToStringSidA(owner, &text) != 0) {
+        sid = text;
+        (void)LocalFree(text);
+    }
+    (void)LocalFree(descriptor);
+    return sid;
+}
+
 } // namespace kovctl::owner

@@ -25,5 +25,8 @@ HANDLE CreateOwnerPipe(const std::string &name, const std::string &security, boo
                        std::string &error);
 // The pipe's descriptor as the system holds it, in SDDL (its DACL).
 std::string SecurityOf(HANDLE pipe);
+// The SID of the pipe's owner as the system holds it; empty when it does
+// not say.
+std::string OwnerOf(HANDLE pipe);
 
 } // namespace kovctl::owner

@@ -1,4 +1,4 @@
-// The owner's side: a loop over its listening socket and its clients that
+// The owner's side: a loop over its listening end and its clients that
 // runs one command at a time, each with the output, warnings and exit code
 // it has in-process, and keeps the session saved.
 #pragma once
@@ -19,8 +19,8 @@ struct OwnerSettings {
 };
 
 // Runs the owner in this process, already detached from the terminal; its
-// exit code. readyFd is written once the owner listens, and closed.
-// Each command runs with base's catalogue.
-int RunOwner(const Context &base, const OwnerSettings &settings, int readyFd);
+// exit code. The client that started it (TakeStarter) is told once it
+// listens. Each command runs with base's catalogue.
+int RunOwner(const Context &base, const OwnerSettings &settings);
 
 } // namespace kovctl::owner

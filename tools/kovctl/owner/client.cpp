@@ -1,21 +1,16 @@
-// The client's side on Linux: find the session's owner or start one, send
-// the command line, print what comes back, forward Ctrl-C.
+// The client's side: find the session's owner or start one, send the
+// command line, print what comes back, forward Ctrl-C. The same on every
+// platform: the channel is endpoint.h's, the owner's start process_side.h's.
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <linux/close_range.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "commands/interrupt.h"
 #include "frontends/dispatch.h"
@@ -28,6 +23,7 @@
 #include "commands/sim_library.h"
 #include "machine_lock.h"
 #include "owner.h"
+#include "process_side.h"
 #include "protocol.h"
 #include "server.h"
 #include "ulvex_sim.h"
@@ -47,34 +43,12 @@ int Refuse(const Context &context, int code, const std::string &message) {
     return code;
 }
 
-bool SendAll(int fd, const std::string &bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // One connection to the owner, read frame by frame.
 class Connection {
   public:
-    explicit Connection(int fd) : fd_(fd) {}
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
-    ~Connection() {
-        if (fd_ >= 0) {
-            (void)close(fd_);
-        }
-    }
+    explicit Connection(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {}
 
-    bool Send(const std::string &bytes) const { return SendAll(fd_, bytes); }
+    bool Send(std::string bytes) const { return stream_->SendAll(bytes, -1); }
 
     // The next frame; nothing when the owner is gone. A Ctrl-C meanwhile is
     // sent on as an interrupt, once.
@@ -93,30 +67,22 @@ class Connection {
             }
             // A Ctrl-C just before the wait would wait with it: while one
             // may still come, the wait is short.
-            std::array<pollfd, 2> wait{{{fd_, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
             const int timeoutMs = forwardInterrupts && !interruptSent_ ? INTERRUPT_LOOK_MS : -1;
-            const int ready = poll(wait.data(), wantsInput_ ? 2 : 1, timeoutMs);
-            if (ready < 0 && errno != EINTR) {
+            const Stream::Ready ready = stream_->Wait(timeoutMs, wantsInput_);
+            if (wantsInput_ && ready.input && !SendInput()) {
                 return std::nullopt;
             }
-            if (ready <= 0) {
+            if (!ready.stream) {
                 continue;
             }
-            if (wantsInput_ && wait[1].revents != 0 && !SendInput()) {
+            if (!stream_->Receive(in_, 0)) {
+                // What came before the end still counts.
+                bool last = false;
+                if (std::optional<Frame> frame = TakeFrame(in_, last)) {
+                    return frame;
+                }
                 return std::nullopt;
             }
-            if (wait[0].revents == 0) {
-                continue;
-            }
-            char buffer[65536];
-            const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            if (got <= 0) {
-                return std::nullopt;
-            }
-            in_.append(buffer, static_cast<std::size_t>(got));
         }
     }
 
@@ -133,8 +99,9 @@ class Connection {
   private:
     bool SendInput() {
         std::array<char, 65536> buffer{};
-        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        bool again = false;
+        const long got = ReadInput(buffer.data(), buffer.size(), again);
+        if (again) {
             return true;
         }
         wantsInput_ = false;
@@ -144,7 +111,7 @@ class Connection {
         return Send(writer.Frame(Kind::INPUT));
     }
 
-    int fd_;
+    std::unique_ptr<Stream> stream_;
     bool wantsInput_ = false;
     std::string in_;
     bool interruptSent_ = false;
@@ -190,98 +157,22 @@ int TakeIdleOption(const Context &context, std::vector<std::string> &tokens, Tar
 // Starts an owner detached from this terminal and waits until it listens:
 // EXIT_OK, or the exit code of an owner that could not start (it has said
 // why on this standard error).
-int StartOwner(const Target &target, int startLock) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) {
-        std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
-        return EXIT_UNAVAILABLE;
-    }
-    std::cout.flush();
-    std::cerr.flush();
-    (void)std::fflush(nullptr);
-    const pid_t starter = fork();
-    if (starter < 0) {
-        std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
-        return EXIT_UNAVAILABLE;
-    }
-    if (starter == 0) {
-        // In between: a session of its own, then the owner as its child, so
-        // that the owner belongs to no terminal and no waiting shell.
-        (void)setsid();
-        const pid_t owner = fork();
-        if (owner == 0) {
-            (void)close(ready[0]);
-            DropStartLock(startLock);
-            // Standard output and error stay the client's until the owner
-            // is ready: what the simulator says of the session goes there.
-            const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
-            (void)dup2(null, STDIN_FILENO);
-            // A program of its own (ps shows what it is), with nothing of
-            // this one's but the folder, the environment and the pipe.
-            // Nothing else of the caller's stays open in it (a pipe a test
-            // harness waits on, say): everything above the standard streams
-            // closes at the exec but the pipe to this client.
-            (void)close_range(3, static_cast<unsigned>(ready[1]) - 1, CLOSE_RANGE_CLOEXEC);
-            (void)close_range(static_cast<unsigned>(ready[1]) + 1, ~0U, CLOSE_RANGE_CLOEXEC);
-            (void)fcntl(ready[1], F_SETFD, 0);
-            const std::string fd = std::to_string(ready[1]);
-            const std::string idle = std::to_string(target.idleSeconds);
-            const bool named = target.session.empty();
-            const std::string &what = named ? target.endpoint.ownerName : target.session;
-            const char *words[] = {"kovctl",
-                                   RUN_OWNER_WORD.data(),
-                                   named          ? "--owner"
-                                   : target.fresh ? "--new-session"
-                                                  : "--session",
-                                   what.c_str(),
-                                   idle.c_str(),
-                                   fd.c_str(),
-                                   target.json ? "--json" : nullptr,
-                                   nullptr};
-            // By its own path, so that the system names the process kovctl.
-            std::error_code failed;
-            const std::string program = std::filesystem::read_symlink("/proc/self/exe", failed);
-            (void)execv(failed ? "/proc/self/exe" : program.c_str(),
-                        const_cast<char *const *>(words));
-            std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
-            _exit(EXIT_UNAVAILABLE);
-        }
-        (void)close(ready[1]);
-        char byte = 0;
-        ssize_t got = 0;
-        do {
-            got = read(ready[0], &byte, 1);
-        } while (got < 0 && errno == EINTR);
-        if (got == 1) {
-            _exit(EXIT_OK);
-        }
-        int status = 0;
-        if (owner < 0 || waitpid(owner, &status, 0) < 0) {
-            _exit(EXIT_UNAVAILABLE);
-        }
-        _exit(WIFEXITED(status)     ? WEXITSTATUS(status)
-              : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
-                                    : EXIT_UNAVAILABLE);
-    }
-    (void)close(ready[0]);
-    (void)close(ready[1]);
-    int status = 0;
-    while (waitpid(starter, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return EXIT_UNAVAILABLE;
-        }
-    }
-    if (!WIFEXITED(status)) {
-        return EXIT_UNAVAILABLE;
-    }
-    const int code = WEXITSTATUS(status);
-    return code;
+int StartOwner(const Target &target, StartLock &lock) {
+    const bool named = target.session.empty();
+    const std::vector<std::string> words{std::string{RUN_OWNER_WORD},
+                                         named          ? std::string{OWNER_OPTION}
+                                         : target.fresh ? std::string{NEW_SESSION_OPTION}
+                                                        : std::string{SESSION_OPTION},
+                                         named ? target.endpoint.ownerName : target.session,
+                                         std::to_string(target.idleSeconds)};
+    return StartOwnerProcess(words, target.json, lock);
 }
 
 // A connection to a running owner that has greeted; its process id in pid
 // and its version of the frames in version.
-std::unique_ptr<Connection> Greeted(int fd, uint32_t &pid, uint32_t &version) {
-    auto connection = std::make_unique<Connection>(fd);
+std::unique_ptr<Connection> Greeted(std::unique_ptr<Stream> stream, uint32_t &pid,
+                                    uint32_t &version) {
+    auto connection = std::make_unique<Connection>(std::move(stream));
     std::optional<Frame> hello = connection->Next(false);
     if (!hello || hello->kind != Kind::INFO) {
         return nullptr;
@@ -318,50 +209,43 @@ class Client {
 int Client::Find(bool start, bool &none) {
     none = false;
     std::string error;
-    int fd = -1;
-    owner::Reach reach = Connect(target_.endpoint, fd, error);
-    int lock = -1;
+    std::unique_ptr<Stream> stream;
+    owner::Reach reach = Connect(target_.endpoint, stream, error);
+    StartLock lock;
     for (int attempt = 0;; ++attempt) {
         if (reach == Reach::NONE || reach == Reach::STALE) {
             if (!start) {
                 none = true;
-                DropStartLock(lock);
                 return EXIT_OK;
             }
             // One client at a time looks again and starts an owner; the
             // others then find it.
-            if (lock < 0) {
-                lock = TakeStartLock(target_.endpoint, error);
-                if (lock < 0) {
-                    return Refuse(context_, EXIT_UNAVAILABLE, error);
-                }
+            if (!lock.Held() && !lock.Take(target_.endpoint, error)) {
+                return Refuse(context_, EXIT_UNAVAILABLE, error);
             }
-            reach = Connect(target_.endpoint, fd, error);
+            reach = Connect(target_.endpoint, stream, error);
             if (reach == Reach::NONE || reach == Reach::STALE) {
                 const int started = StartOwner(target_, lock);
                 if (started != EXIT_OK) {
-                    DropStartLock(lock);
                     return started;
                 }
-                reach = Connect(target_.endpoint, fd, error);
+                reach = Connect(target_.endpoint, stream, error);
             }
         }
         if (reach != Reach::CONNECTED) {
-            DropStartLock(lock);
             return Refuse(context_, EXIT_UNAVAILABLE,
                           error.empty() ? target_.endpoint.title + " cannot be reached" : error);
         }
         uint32_t version = 0;
-        connection_ = Greeted(fd, pid_, version);
+        connection_ = Greeted(std::move(stream), pid_, version);
         if (!connection_ && attempt == 0) {
             // Connected as the owner ended (an idle end, owner end): its
             // socket is gone by now, or about to be; look once more.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            reach = Connect(target_.endpoint, fd, error);
+            reach = Connect(target_.endpoint, stream, error);
             continue;
         }
         if (!connection_) {
-            DropStartLock(lock);
             return Refuse(context_, EXIT_UNAVAILABLE,
                           "the owner at " + target_.endpoint.socket + " did not answer");
         }
@@ -373,14 +257,13 @@ int Client::Find(bool start, bool &none) {
         *context_.err << "kovctl: " << target_.endpoint.title << " (process " << pid_
                       << ") is of another kovctl build; it ends and a new one starts\n";
         if (std::string why; !End(why)) {
-            DropStartLock(lock);
             return Refuse(context_, EXIT_OUTPUT_FAILED,
                           target_.endpoint.title + " did not end: " + why);
         }
         connection_.reset();
-        reach = Connect(target_.endpoint, fd, error);
+        reach = Connect(target_.endpoint, stream, error);
     }
-    DropStartLock(lock);
+    lock.Drop();
     if (target_.idleGiven) {
         Writer idle;
         idle.U32(target_.idleSeconds);
@@ -490,7 +373,7 @@ int Client::RunWords(std::vector<std::string> words, bool inScript) {
         (bare.size() == 1 && bare[0] == "shell");
     if (readsInput && !inScript) {
         request.withInput = true;
-        if (fcntl(STDIN_FILENO, F_GETFD) == -1) {
+        if (StdinClosed()) {
             request.inputClosed = true;
         } else {
             request.inputStreamed = true;
@@ -654,7 +537,7 @@ std::optional<int> HoldModules(Context &context, std::vector<std::string> &token
         if (hold == Hold::FAILED) {
             return Refuse(context, EXIT_UNAVAILABLE, error);
         }
-        if (holder.owner && holder.uid == geteuid()) {
+        if (holder.owner && holder.ours) {
             Target target;
             if (!LocateNamedEndpoint(holder.name, target.endpoint, error)) {
                 return Refuse(context, EXIT_UNAVAILABLE, error);
@@ -680,12 +563,10 @@ namespace {
 int RunStartedOwner(const Context &context, const std::vector<std::string> &tokens) {
     OwnerSettings settings;
     std::string error;
-    char *end = nullptr;
     const bool json = tokens.size() == 6 && tokens[5] == "--json";
     const bool formed = tokens.size() == 5 || json;
-    const unsigned long idle = formed ? std::strtoul(tokens[3].c_str(), &end, 10) : 0;
-    const long fd = formed ? std::strtol(tokens[4].c_str(), &end, 10) : -1;
-    if (!formed || fd < 0 || fcntl(static_cast<int>(fd), F_GETFD) == -1) {
+    const unsigned long idle = formed ? std::strtoul(tokens[3].c_str(), nullptr, 10) : 0;
+    if (!formed || !TakeStarter(tokens[4])) {
         return Refuse(context, EXIT_USAGE,
                       "an owner is started by kovctl --session FILE or "
                       "--owner NAME, not by hand");
@@ -701,7 +582,7 @@ int RunStartedOwner(const Context &context, const std::vector<std::string> &toke
               : !LocateEndpoint(tokens[2], settings.endpoint, error)) {
         return Refuse(context, EXIT_UNAVAILABLE, error);
     }
-    return RunOwner(context, settings, static_cast<int>(fd));
+    return RunOwner(context, settings);
 }
 
 } // namespace

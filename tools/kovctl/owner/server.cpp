@@ -1,25 +1,18 @@
+// The owner's loop, the same on every platform: the channel and the
+// process's streams are endpoint.h's and process_side.h's.
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <exception>
-#include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <poll.h>
 #include <sstream>
-#include <sys/mman.h>
-#include <sys/signalfd.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 #include <vector>
 
 #include "commands/interrupt.h"
@@ -30,6 +23,7 @@
 #include "frontends/dispatch.h"
 #include "frontends/session_option.h"
 #include "machine_lock.h"
+#include "process_side.h"
 #include "protocol.h"
 #include "server.h"
 #include "table/numbers.h"
@@ -48,17 +42,12 @@ constexpr auto YIELD_EVERY = std::chrono::milliseconds(5);
 // Commands served inside another's slices, one inside the other, at most.
 constexpr std::size_t MAX_NESTING = 4;
 constexpr std::size_t KEPT_ERRORS = 5;
-constexpr std::size_t LOG_LIMIT_BYTES = 1U << 20U;
-constexpr time_t SHUTDOWN_SEND_SECONDS = 2;
-
-// The signals that end the owner, blocked and read from a descriptor: no
-// handler to race with, and none that a command (the panel's server sets
-// its own) can replace.
-int endSignals = -1;
+constexpr long long LOG_LIMIT_BYTES = 1LL << 20U;
+constexpr int SHUTDOWN_SEND_MS = 2000;
 
 struct Client {
     uint64_t id = 0;
-    int fd = -1;
+    std::unique_ptr<Stream> stream;
     std::string in;
     std::string out;
     bool interrupt = false;
@@ -154,14 +143,6 @@ struct Running {
     WatchStep step;
 };
 
-std::string UtcTime(std::time_t when) {
-    std::tm parts{};
-    (void)gmtime_r(&when, &parts);
-    char text[32];
-    (void)std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
-    return text;
-}
-
 std::string JsonText(const std::string &text) {
     std::string json = "\"";
     for (const char c : text) {
@@ -194,7 +175,7 @@ class Owner {
     Owner(const Context &base, const OwnerSettings &settings)
         : catalog_(base.catalog), settings_(settings), idleSeconds_(settings.idleSeconds) {}
 
-    int Run(int readyFd);
+    int Run();
     bool Probe();
     bool SaveChange(std::string &why);
     bool WaitForInput(Client &client);
@@ -232,10 +213,10 @@ class Owner {
     const Catalog *catalog_;
     const OwnerSettings &settings_;
     unsigned idleSeconds_;
-    int listenFd_ = -1;
-    int logFd_ = -1;
-    int captureFd_ = -1;
-    int homeFd_ = -1;
+    std::unique_ptr<Listener> listener_;
+    LogFile log_;
+    ErrorCapture capture_;
+    std::string home_;
     bool saving_ = false;       // a session to keep saved
     bool configFaulty_ = false; // ULVEX_SIM_CONFIG has a fault: no state to keep
     bool ending_ = false;
@@ -316,12 +297,8 @@ void OwnerCloseQueue(uint64_t queue) {
 }
 
 void Owner::Log(const std::string &message) {
-    const std::string line =
-        UtcTime(std::time(nullptr)) + " owner " + std::to_string(getpid()) + ": " + message + "\n";
-    if (logFd_ >= 0) {
-        const ssize_t written = write(logFd_, line.data(), line.size());
-        static_cast<void>(written); // a log that cannot be written says nothing
-    }
+    log_.Write(UtcTime(std::time(nullptr)) + " owner " + std::to_string(ProcessId()) + ": " +
+               message + "\n");
 }
 
 void Owner::LogError(const std::string &message) {
@@ -369,29 +346,24 @@ bool Owner::Start(std::string &error) {
     }
     configFaulty_ = !PendingConfigError().empty();
     saving_ = !settings_.session.empty() && !configFaulty_;
-    listenFd_ = Listen(settings_.endpoint, error);
-    if (listenFd_ < 0) {
+    listener_ = Listen(settings_.endpoint, error);
+    if (!listener_) {
         std::cerr << "kovctl: " << error << "\n";
         error = std::to_string(EXIT_UNAVAILABLE);
         return false;
     }
-    homeFd_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    captureFd_ = memfd_create("kovctl-owner-stderr", MFD_CLOEXEC);
-    logFd_ = open(settings_.endpoint.log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (homeFd_ < 0 || captureFd_ < 0 || logFd_ < 0) {
-        std::cerr << "kovctl: cannot open the owner's log " << settings_.endpoint.log << ": "
-                  << std::strerror(errno) << "\n";
+    std::error_code failed;
+    home_ = std::filesystem::current_path(failed).string();
+    if (!capture_.Open(settings_.endpoint, error) ||
+        !log_.Open(settings_.endpoint.log, LOG_LIMIT_BYTES, error)) {
+        std::cerr << "kovctl: " << error << "\n";
         error = std::to_string(EXIT_UNAVAILABLE);
         return false;
-    }
-    if (lseek(logFd_, 0, SEEK_END) > static_cast<off_t>(LOG_LIMIT_BYTES)) {
-        const int emptied = ftruncate(logFd_, 0);
-        static_cast<void>(emptied);
     }
     return true;
 }
 
-int Owner::Run(int readyFd) {
+int Owner::Run() {
     std::string error;
     if (!Start(error)) {
         return std::stoi(error);
@@ -409,14 +381,8 @@ int Owner::Run(int readyFd) {
     std::cout.flush();
     std::cerr.flush();
     (void)std::fflush(nullptr);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    (void)dup2(null, STDOUT_FILENO);
-    (void)close(null);
-    (void)dup2(captureFd_, STDERR_FILENO);
-    // The client waits for this byte, or the end of the pipe.
-    const ssize_t told = write(readyFd, "R", 1);
-    static_cast<void>(told);
-    (void)close(readyFd);
+    capture_.Install();
+    TellStarter();
     theOwner = this;
     SetInterruptProbe(&ProbeOwner);
     SetWatchStepSource(&OwnerStep);
@@ -473,41 +439,31 @@ int Owner::TimeoutMs() const {
 }
 
 void Owner::PollOnce(int timeoutMs) {
-    std::vector<pollfd> fds;
-    fds.push_back({endSignals, POLLIN, 0});
-    fds.push_back({listenFd_, static_cast<short>(ending_ ? 0 : POLLIN), 0});
+    std::vector<Stream *> streams;
+    std::vector<bool> writing;
     std::vector<Client *> watched;
     for (const auto &entry : clients_) {
         Client &client = *entry.second;
         if (client.closed) {
             continue;
         }
-        const short events = static_cast<short>(POLLIN | (client.out.empty() ? 0 : POLLOUT));
-        fds.push_back({client.fd, events, 0});
+        streams.push_back(client.stream.get());
+        writing.push_back(!client.out.empty());
         watched.push_back(&client);
     }
-    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) {
-        return;
+    listener_->Wait(streams, writing, !ending_, timeoutMs);
+    if (const std::string why = listener_->EndRequested(); !why.empty() && !ending_) {
+        ending_ = true;
+        endReason_ = why;
+        endBySignal_ = true;
     }
-    if ((fds[0].revents & POLLIN) != 0) {
-        signalfd_siginfo received{};
-        if (read(endSignals, &received, sizeof received) == sizeof received && !ending_) {
-            ending_ = true;
-            endReason_ = std::string{"signal "} + strsignal(static_cast<int>(received.ssi_signo));
-            endBySignal_ = true;
-        }
-    }
-    if ((fds[1].revents & POLLIN) != 0) {
+    if (!ending_) {
         Accept();
     }
-    for (std::size_t n = 0; n < watched.size(); ++n) {
-        const short events = fds[n + 2].revents;
-        Client &client = *watched[n];
-        if ((events & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            ReadFrom(client);
-        }
-        if ((events & POLLOUT) != 0 && !client.closed) {
-            Flush(client);
+    for (Client *client : watched) {
+        ReadFrom(*client);
+        if (!client->closed && !client->out.empty()) {
+            Flush(*client);
         }
     }
     Forget();
@@ -515,21 +471,21 @@ void Owner::PollOnce(int timeoutMs) {
 
 void Owner::Accept() {
     for (;;) {
-        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        // The folder admits only this user; a peer that is not is a fault.
-        if (!PeerIsUs(fd)) {
+        bool refused = false;
+        std::unique_ptr<Stream> stream = listener_->Accept(refused);
+        if (refused) {
+            // The folder admits only this user; a peer that is not is a fault.
             LogError("refused a client of another user");
-            (void)close(fd);
             continue;
+        }
+        if (!stream) {
+            return;
         }
         auto client = std::make_unique<Client>();
         client->id = nextId_++;
-        client->fd = fd;
+        client->stream = std::move(stream);
         Writer hello;
-        hello.U32(static_cast<uint32_t>(getpid()));
+        hello.U32(static_cast<uint32_t>(ProcessId()));
         hello.U32(PROTOCOL_VERSION);
         Send(*client, hello.Frame(Kind::INFO));
         lastActivity_ = Clock::now();
@@ -538,23 +494,10 @@ void Owner::Accept() {
 }
 
 void Owner::ReadFrom(Client &client) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = recv(client.fd, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            client.in.append(buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            break;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+    if (!client.closed && !client.stream->Receive(client.in, 0)) {
         // Gone: what it was running ends as after a Ctrl-C.
         client.closed = true;
         client.interrupt = true;
-        break;
     }
     for (;;) {
         bool bad = false;
@@ -643,28 +586,15 @@ void Owner::Send(Client &client, const std::string &bytes) {
 }
 
 void Owner::Flush(Client &client) {
-    while (!client.out.empty()) {
-        const ssize_t put = send(client.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
-        if (put > 0) {
-            client.out.erase(0, static_cast<std::size_t>(put));
-            continue;
-        }
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return;
-        }
+    if (!client.stream->SendSome(client.out)) {
         client.closed = true;
         client.interrupt = true;
-        return;
     }
 }
 
 void Owner::Forget() {
     for (auto it = clients_.begin(); it != clients_.end();) {
         if (it->second->closed && !it->second->running) {
-            (void)close(it->second->fd);
             it = clients_.erase(it);
         } else {
             ++it;
@@ -752,18 +682,8 @@ bool Owner::Probe() {
 void Owner::CollectStderr(Chunks &chunks) {
     std::cerr.flush();
     (void)std::fflush(stderr);
-    const off_t size = lseek(captureFd_, 0, SEEK_END);
-    if (size <= 0) {
-        return;
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = pread(captureFd_, text.data(), text.size(), 0);
-    if (got > 0) {
-        chunks.Add(2, text.data(), static_cast<std::size_t>(got));
-    }
-    const int emptied = ftruncate(captureFd_, 0);
-    static_cast<void>(emptied);
-    (void)lseek(captureFd_, 0, SEEK_SET);
+    const std::string text = capture_.Take();
+    chunks.Add(2, text.data(), text.size());
 }
 
 void Owner::CollectStderrToLog() {
@@ -929,8 +849,8 @@ void Owner::Execute(Client &client, const RunRequest &request) {
             << "), not this one; end it first (kovctl " << settings_.endpoint.option
             << " owner end)\n";
         code = EXIT_USAGE;
-    } else if (chdir(request.cwd.c_str()) != 0) {
-        err << "kovctl: cannot work in the folder " << request.cwd << ": " << std::strerror(errno)
+    } else if (std::error_code failed; std::filesystem::current_path(request.cwd, failed), failed) {
+        err << "kovctl: cannot work in the folder " << request.cwd << ": " << failed.message()
             << "\n";
         code = EXIT_UNAVAILABLE;
     } else {
@@ -946,8 +866,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
                                                  : input.rdbuf());
             std::cin.clear();
             if (request.inputClosed) {
-                savedInput = dup(STDIN_FILENO);
-                (void)close(STDIN_FILENO);
+                savedInput = HideStdin();
             }
         }
         ++commands_;
@@ -962,8 +881,7 @@ void Owner::Execute(Client &client, const RunRequest &request) {
             std::cin.rdbuf(before);
             std::cin.clear();
             if (savedInput >= 0) {
-                (void)dup2(savedInput, STDIN_FILENO);
-                (void)close(savedInput);
+                RestoreStdin(savedInput);
             }
         }
         out.flush();
@@ -974,8 +892,12 @@ void Owner::Execute(Client &client, const RunRequest &request) {
     CollectStderr(run.chunks);
     stack_.pop_back();
     // Back to the folder of the command this one ran inside, else home.
-    if (stack_.empty() || chdir(stack_.back()->cwd.c_str()) != 0) {
-        (void)fchdir(homeFd_);
+    std::error_code failed;
+    if (!stack_.empty()) {
+        std::filesystem::current_path(stack_.back()->cwd, failed);
+    }
+    if (stack_.empty() || failed) {
+        std::filesystem::current_path(home_, failed);
     }
     client.running = false;
     client.interrupt = false;
@@ -1005,7 +927,7 @@ std::string Owner::Status(bool json) const {
             errors += (errors.size() > 1 ? "," : "") + JsonText(error);
         }
         return "{\"running\":true,\"session\":" + JsonText(settings_.endpoint.key) +
-               ",\"pid\":" + std::to_string(getpid()) +
+               ",\"pid\":" + std::to_string(ProcessId()) +
                ",\"since\":" + JsonText(UtcTime(startedAt_)) +
                ",\"clients\":" + std::to_string(clients_.size()) +
                ",\"commands\":" + std::to_string(commands_) +
@@ -1016,8 +938,8 @@ std::string Owner::Status(bool json) const {
     }
     std::string text = (settings_.session.empty() ? settings_.endpoint.key
                                                   : "owner of " + settings_.endpoint.key) +
-                       ": process " + std::to_string(getpid()) + ", since " + UtcTime(startedAt_) +
-                       " (" + std::to_string(now - startedAt_) + " s)\n";
+                       ": process " + std::to_string(ProcessId()) + ", since " +
+                       UtcTime(startedAt_) + " (" + std::to_string(now - startedAt_) + " s)\n";
     text += "clients: " + std::to_string(clients_.size()) + " connected (this one included), " +
             std::to_string(commands_) + " commands run\n";
     text += "idle end: " +
@@ -1059,8 +981,7 @@ void Owner::Shutdown() {
     Log("ending: " + endReason_);
     const bool saved = Save();
     CollectStderrToLog();
-    (void)unlink(settings_.endpoint.socket.c_str());
-    (void)close(listenFd_);
+    listener_->Close();
     for (const Queued &item : queue_) {
         const auto found = clients_.find(item.id);
         if (found != clients_.end() && !item.local) {
@@ -1083,32 +1004,22 @@ void Owner::Shutdown() {
         }
         // What is still to go, sent before the process ends; a client that
         // reads nothing (stopped, say) gets a moment, not the owner's end.
-        const timeval patience{SHUTDOWN_SEND_SECONDS, 0};
-        (void)setsockopt(client->fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-        (void)fcntl(client->fd, F_SETFL, fcntl(client->fd, F_GETFL) & ~O_NONBLOCK);
-        Flush(*client);
+        if (!client->closed) {
+            (void)client->stream->SendAll(client->out, SHUTDOWN_SEND_MS);
+        }
     }
     Log(saved ? "ended; the session is saved" : "ended; the last save failed");
 }
 
 } // namespace
 
-int RunOwner(const Context &base, const OwnerSettings &settings, int readyFd) {
-    sigset_t ends;
-    sigemptyset(&ends);
-    for (const int number : {SIGTERM, SIGHUP, SIGINT}) {
-        sigaddset(&ends, number);
-    }
-    endSignals = sigprocmask(SIG_BLOCK, &ends, nullptr) == 0
-                     ? signalfd(-1, &ends, SFD_NONBLOCK | SFD_CLOEXEC)
-                     : -1;
-    if (endSignals < 0) {
-        std::cerr << "kovctl: cannot start an owner: " << std::strerror(errno) << "\n";
+int RunOwner(const Context &base, const OwnerSettings &settings) {
+    if (std::string error; !CatchEndSignals(error)) {
+        std::cerr << "kovctl: cannot start an owner: " << error << "\n";
         return EXIT_UNAVAILABLE;
     }
-    (void)signal(SIGPIPE, SIG_IGN);
     Owner owner(base, settings);
-    return owner.Run(readyFd);
+    return owner.Run();
 }
 
 } // namespace kovctl::owner
