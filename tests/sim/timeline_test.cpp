@@ -145,6 +145,32 @@ TEST_F(TimelineTest, WaveformValuesAndTimesAtTheirLimits) {
     std::remove(path.c_str());
 }
 
+// An instant's time line from the last one's digits: steps of under ten
+// carrying over one or more digits and into a new one, longer steps, and the
+// widest time.
+TEST_F(TimelineTest, InstantTimesCarryIntoTheirDigits) {
+    const std::string path = TempPath("instant-times.vcd");
+    VcdWriter vcd;
+    std::string error;
+    std::vector<VcdWriter::Variable> variables = {{"s", "bit", 1, 0}};
+    ASSERT_TRUE(vcd.Open(path, 0, variables, error)) << error;
+    vcd.Dump(variables);
+    const uint64_t times[] = {
+        8, 9, 17, 99, 101, 1999999, 2000003, 18446744073709551606u, 18446744073709551615u};
+    const std::size_t ids[] = {0};
+    std::string expected;
+    for (const uint64_t time : times) {
+        variables[0].value ^= 1u;
+        vcd.Settle(time, ids, variables);
+        expected +=
+            "#" + std::to_string(time) + "\n" + (variables[0].value != 0 ? "1" : "0") + "!\n";
+    }
+    vcd.Close();
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.substr(text.find("$end\n#8")), "$end\n" + expected);
+    std::remove(path.c_str());
+}
+
 TEST_F(TimelineTest, VectorsAsBitsWriteEachChangedBitAsItsOwnSignal) {
     const std::string path = TempPath("bits.vcd");
     VcdWriter vcd;

@@ -89,6 +89,58 @@ class VcdWriter::Line {
             out[-1] = static_cast<char>('0' + small);
         }
     }
+    // time in decimal, and digits set to it: added to their last time's
+    // digits where it is less than ten on. The copy takes zeros past the
+    // digits, which what follows overwrites.
+    void Time(TimeDigits &digits, uint64_t time) {
+        char *const last = digits.text.data() + TimeDigits::COUNT;
+        const uint64_t step = time - digits.value;
+        if (step >= 10) {
+            SetTime(digits, time);
+        } else {
+            // A carry ends within the leading zeros: no time has more digits.
+            char *digit = last - 1;
+            auto sum = static_cast<unsigned>(*digit - '0') + static_cast<unsigned>(step);
+            while (sum >= 10) {
+                *digit-- = static_cast<char>('0' + sum - 10);
+                sum = static_cast<unsigned>(*digit - '0') + 1;
+            }
+            *digit = static_cast<char>('0' + sum);
+            digits.count = std::max(digits.count, static_cast<std::size_t>(last - digit));
+            digits.value = time;
+        }
+        std::memcpy(end_, last - digits.count, TimeDigits::COUNT);
+        end_ += digits.count;
+    }
+    // digits to time, all of them anew. A later time has as many digits or
+    // more, so those before them stay zeros.
+    static void SetTime(TimeDigits &digits, uint64_t time) {
+        if (time < digits.value) {
+            std::fill_n(digits.text.data(), TimeDigits::COUNT, '0');
+        }
+        digits.value = time;
+        char *const last = digits.text.data() + TimeDigits::COUNT;
+        char *first = nullptr;
+        if (time > std::numeric_limits<uint32_t>::max()) {
+            first = LongDecimalBefore(last, time);
+        } else {
+            // From the last digit back, two at a time.
+            auto small = static_cast<uint32_t>(time);
+            first = last;
+            while (small >= 100) {
+                first -= 2;
+                std::memcpy(first, DIGIT_PAIRS + std::size_t{2} * (small % 100), 2);
+                small /= 100;
+            }
+            if (small >= 10) {
+                first -= 2;
+                std::memcpy(first, DIGIT_PAIRS + std::size_t{2} * small, 2);
+            } else {
+                *--first = static_cast<char>('0' + small);
+            }
+        }
+        digits.count = static_cast<std::size_t>(last - first);
+    }
     // Without leading zeros ("0" for 0): a reader extends a vector value
     // with zeros to its width. digits: the value's (VcdWriter::Digits); the
     // copy takes zeros past them, which the tail's copy overwrites.
@@ -121,6 +173,14 @@ class VcdWriter::Line {
     std::string_view View() const { return {begin_, Size()}; }
 
   private:
+    // The digits of a time past 32 bits, ending at last: where they begin.
+    [[gnu::noinline]] static char *LongDecimalBefore(char *last, uint64_t value) {
+        do {
+            *--last = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        return last;
+    }
     // Past 71 minutes of virtual time: 64-bit divisions, a library call on
     // i686. Out of line and apart from the line, so that the line's end
     // stays in a register where it is formatted.
@@ -240,6 +300,10 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         return false;
     }
     lastTime_ = time;
+    timeDigits_.text.fill('\0');
+    std::fill_n(timeDigits_.text.begin(), TimeDigits::COUNT, '0');
+    timeDigits_.value = 0;
+    Line::SetTime(timeDigits_, 0);
     dumpPending_ = true;
     startValues_.resize(variables.size());
     std::transform(variables.begin(), variables.end(), startValues_.begin(),
@@ -405,7 +469,7 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         Note(written[id], value);
         char first = '#';
         if (time != lastTime_) {
-            line.Decimal(time);
+            line.Time(timeDigits_, time);
             line.Put('\n');
             lastTime_ = time;
             line.Value(written[id].tail, written[id].digits, value);

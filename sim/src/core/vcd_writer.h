@@ -128,6 +128,17 @@ class VcdWriter {
         Digits digits;
     };
     std::vector<Written> written_;
+    // The decimal digits of the time of Settle's last time line, ending at
+    // COUNT, zeros (the character) before them and COUNT zero bytes after:
+    // the next instant, mostly a few microseconds on, adds to its last
+    // digits, and its line copies them from there in one piece of fixed size.
+    struct TimeDigits {
+        static constexpr std::size_t COUNT = 20; // of the widest time
+        std::array<char, 2 * COUNT> text;
+        uint64_t value;
+        std::size_t count;
+    };
+    TimeDigits timeDigits_{};
     // written_[id]'s last value and digits to value.
     void Remember(std::size_t id, uint64_t value) { Note(written_[id], value); }
     static void Note(Written &entry, uint64_t value);
