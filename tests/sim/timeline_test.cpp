@@ -162,8 +162,8 @@ TEST_F(TimelineTest, InstantTimesCarryIntoTheirDigits) {
     for (const uint64_t time : times) {
         variables[0].value ^= 1u;
         vcd.Settle(time, ids, variables);
-        expected +=
-            "#" + std::to_string(time) + "\n" + (variables[0].value != 0 ? "1" : "0") + "!\n";
+        expected.append("#").append(std::to_string(time)).append("\n");
+        expected.append(variables[0].value != 0 ? "1" : "0").append("!\n");
     }
     vcd.Close();
     const std::string text = ReadFile(path);
