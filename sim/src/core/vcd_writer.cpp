@@ -75,19 +75,8 @@ class VcdWriter::Line {
         const unsigned odd = small | 1u;
         const auto guess = (static_cast<std::size_t>(std::bit_width(odd)) * 1233) >> 12U;
         const std::size_t count = guess + (odd >= POWERS_OF_TEN[guess] ? 1 : 0);
-        // Written from the last digit back, two at a time.
-        char *out = end_ + count;
-        end_ = out;
-        while (small >= 100) {
-            out -= 2;
-            std::memcpy(out, DIGIT_PAIRS + std::size_t{2} * (small % 100), 2);
-            small /= 100;
-        }
-        if (small >= 10) {
-            std::memcpy(out - 2, DIGIT_PAIRS + std::size_t{2} * small, 2);
-        } else {
-            out[-1] = static_cast<char>('0' + small);
-        }
+        end_ += count;
+        SmallDecimalBefore(end_, small);
     }
     // time in decimal, and digits set to it: added to their last time's
     // digits where it is less than ten on. The copy takes zeros past the
@@ -120,25 +109,9 @@ class VcdWriter::Line {
         }
         digits.value = time;
         char *const last = digits.text.data() + TimeDigits::COUNT;
-        char *first = nullptr;
-        if (time > std::numeric_limits<uint32_t>::max()) {
-            first = LongDecimalBefore(last, time);
-        } else {
-            // From the last digit back, two at a time.
-            auto small = static_cast<uint32_t>(time);
-            first = last;
-            while (small >= 100) {
-                first -= 2;
-                std::memcpy(first, DIGIT_PAIRS + std::size_t{2} * (small % 100), 2);
-                small /= 100;
-            }
-            if (small >= 10) {
-                first -= 2;
-                std::memcpy(first, DIGIT_PAIRS + std::size_t{2} * small, 2);
-            } else {
-                *--first = static_cast<char>('0' + small);
-            }
-        }
+        char *const first = time > std::numeric_limits<uint32_t>::max()
+                                ? LongDecimalBefore(last, time)
+                                : SmallDecimalBefore(last, static_cast<uint32_t>(time));
         digits.count = static_cast<std::size_t>(last - first);
     }
     // Without leading zeros ("0" for 0): a reader extends a vector value
@@ -173,6 +146,22 @@ class VcdWriter::Line {
     std::string_view View() const { return {begin_, Size()}; }
 
   private:
+    // The digits of small, ending at last, from the last back two at a
+    // time: where they begin.
+    static char *SmallDecimalBefore(char *last, uint32_t small) {
+        while (small >= 100) {
+            last -= 2;
+            std::memcpy(last, DIGIT_PAIRS + std::size_t{2} * (small % 100), 2);
+            small /= 100;
+        }
+        if (small >= 10) {
+            last -= 2;
+            std::memcpy(last, DIGIT_PAIRS + std::size_t{2} * small, 2);
+        } else {
+            *--last = static_cast<char>('0' + small);
+        }
+        return last;
+    }
     // The digits of a time past 32 bits, ending at last: where they begin.
     [[gnu::noinline]] static char *LongDecimalBefore(char *last, uint64_t value) {
         do {
@@ -186,12 +175,10 @@ class VcdWriter::Line {
     // stays in a register where it is formatted.
     [[gnu::noinline]] static char *LongDecimal(char *out, uint64_t value) {
         std::array<char, 20> digits; // NOLINT(cppcoreguidelines-pro-type-member-init)
-        std::size_t count = 0;
-        do {
-            digits[digits.size() - ++count] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        std::memcpy(out, digits.data() + digits.size() - count, count);
+        char *const last = digits.data() + digits.size();
+        const char *const first = LongDecimalBefore(last, value);
+        const auto count = static_cast<std::size_t>(last - first);
+        std::memcpy(out, first, count);
         return out + count;
     }
     static constexpr std::array<uint32_t, 10> POWERS_OF_TEN = {
