@@ -202,6 +202,7 @@ class Owner {
     void ExecuteLocal(Client &client, Queued &work);
     int AfterCommand(const RunRequest &request, Running &run, int code);
     bool Save();
+    void SaveClockIfDue(Chunks *commandsOwn);
     void CollectStderr(Chunks &chunks);
     void CollectStderrToLog();
     void SendChunks(Running &run);
@@ -393,9 +394,8 @@ int Owner::Run() {
             PollOnce(TimeoutMs());
             RunQueued();
             const auto now = Clock::now();
-            if (clockDirty_ && now - lastSave_ >= CLOCK_SAVE_EVERY) {
-                (void)Save();
-                CollectStderrToLog();
+            if (clockDirty_) {
+                SaveClockIfDue(nullptr);
             }
             if (idleSeconds_ > 0 && clients_.empty() &&
                 now - lastActivity_ >= std::chrono::seconds(idleSeconds_)) {
@@ -669,12 +669,8 @@ bool Owner::Probe() {
         // A long command (an advance, the panel) changes the clock as it
         // goes: saved as a change of the clock alone, once a second (a
         // state unchanged since the last save is not written).
-        if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
-            top.out->flush();
-            CollectStderr(top.chunks);
-            (void)Save();
-            CollectStderrToLog(); // the clock's save is the owner's, not the command's
-        }
+        top.out->flush();
+        SaveClockIfDue(&top.chunks);
     }
     return ending_ || stack_.back()->client->interrupt;
 }
@@ -719,6 +715,20 @@ bool Owner::Save() {
     return true;
 }
 
+// The clock alone, saved at most once a second. The save is the owner's:
+// its failure goes to the log, while what the running command said before
+// it (into commandsOwn) stays the command's.
+void Owner::SaveClockIfDue(Chunks *commandsOwn) {
+    if (Clock::now() - lastSave_ < CLOCK_SAVE_EVERY) {
+        return;
+    }
+    if (commandsOwn != nullptr) {
+        CollectStderr(*commandsOwn);
+    }
+    (void)Save();
+    CollectStderrToLog();
+}
+
 // Whether input came; false at its end, or when the command is to end.
 bool Owner::WaitForInput(Client &client) {
     if (!stack_.empty()) {
@@ -739,9 +749,8 @@ bool Owner::WaitForInput(Client &client) {
         if (stack_.size() < MAX_NESTING) {
             RunQueued();
         }
-        if (clockDirty_ && Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
-            (void)Save();
-            CollectStderrToLog();
+        if (clockDirty_) {
+            SaveClockIfDue(nullptr);
         }
     }
     return !client.input.empty();
@@ -775,12 +784,7 @@ bool Owner::SaveChange(std::string &why) {
 int Owner::AfterCommand(const RunRequest &request, Running &run, int code) {
     if (IsClockOnly(request)) {
         clockDirty_ = true;
-        if (Clock::now() - lastSave_ >= CLOCK_SAVE_EVERY) {
-            // The clock's save is the owner's: its failure goes to the log.
-            CollectStderr(run.chunks);
-            (void)Save();
-            CollectStderrToLog();
-        }
+        SaveClockIfDue(&run.chunks);
         return code;
     }
     // Saved before the answer: a client that has it knows its change is kept.
