@@ -39,16 +39,11 @@ void Timeline::RecordStartValue(SignalId id) {
     recordLast_[id] = signals_[id].value;
 }
 
-void Timeline::Change(SignalId id, uint64_t value) {
-    // With neither a file nor a record the instant needs no keeping: each
-    // starts from the values as they are when it opens.
-    if (vcd_.IsOpen() || recorder_.Recording()) {
-        if (pending_.size() >= pendingLimit_) {
-            DropRepeats();
-        }
-        pending_.push_back(id);
+void Timeline::KeepChanged(SignalId id) {
+    if (pending_.size() >= pendingLimit_) {
+        DropRepeats();
     }
-    signals_[id].value = value;
+    pending_.push_back(id);
 }
 
 void Timeline::DropRepeats() {
