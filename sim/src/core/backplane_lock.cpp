@@ -18,21 +18,23 @@ namespace {
 // For waiting only: a slim reader/writer lock with a condition variable
 // (Vista and later, KERNEL32 only), statically initialised, so nothing is
 // set up at load or left at unload. Under wine a pair of the slim lock's
-// calls alone took three times as long as the word's two operations.
+// calls alone took three times as long as taking and freeing the word.
 SRWLOCK waitLock = SRWLOCK_INIT;
 CONDITION_VARIABLE freed = CONDITION_VARIABLE_INIT;
 } // namespace
 
-// The word is marked and tested under waitLock, which Wake needs too: a
-// holder that frees it after the test wakes this thread only once it
-// sleeps.
+// The word is marked and tested under waitLock, which Wake takes too, so a
+// holder that sees the mark wakes this thread only once it sleeps; one that
+// freed the word as the mark went in does not wake it, and the timed sleep
+// finds the word free.
 void BackplaneGuard::Wait(int32_t seen) {
     AcquireSRWLockExclusive(&waitLock);
     if (seen != WAITED) {
         seen = state.exchange(WAITED, std::memory_order_acquire);
     }
     while (seen != FREE) {
-        SleepConditionVariableSRW(&freed, &waitLock, INFINITE, 0);
+        // Timed: Unlock may free the word without a wake (see there).
+        SleepConditionVariableSRW(&freed, &waitLock, 1, 0);
         seen = state.exchange(WAITED, std::memory_order_acquire);
     }
     ReleaseSRWLockExclusive(&waitLock);
