@@ -27,9 +27,10 @@ namespace kovctl {
 namespace {
 
 constexpr char PROMPT[] = "kovctl> ";
-constexpr int HISTORY_LINES = 1000;
 #if defined(_WIN32)
 constexpr DWORD CTRL_C_GRACE_MS = 100;
+#else
+constexpr int HISTORY_LINES = 1000;
 #endif
 
 LineRunner lineRunner = &RunCommandLine;
