@@ -24,6 +24,7 @@
 // made by fork leaves its parent's files alone.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,7 +75,7 @@ class OutputFile {
     // (whole_line.h). Null when there is none just now (Append then).
     // Inline: the waveform formats every change this way.
     char *LineRoom(std::size_t max) {
-        if (failed_ || !open_ || Inherited()) {
+        if (!writable_ || Inherited()) {
             return nullptr;
         }
         if (mapped_) {
@@ -118,7 +119,21 @@ class OutputFile {
                bool created, bool regular, std::size_t windowBytes);
     bool CloseNative();
     // Whether this process got the file by fork from the one that opened it.
-    bool Inherited() const;
+    // Inline: asked before every piece written.
+#if defined(_WIN32)
+    static constexpr bool Inherited() { return false; } // no fork on Windows
+#else
+    bool Inherited() const {
+        return generation_ != forkGeneration.load(std::memory_order_relaxed);
+    }
+    // Counted up in every child made by fork (CountFork).
+    static std::atomic<unsigned> forkGeneration;
+    static void CountFork();
+    // forkGeneration now, CountFork registered for each fork from now on.
+    static unsigned Generation();
+    // forkGeneration where the file was opened.
+    unsigned generation_ = 0;
+#endif
     void Fail(std::string reason);
     bool MapWindow(uint64_t offset);
     void UnmapWindow();
@@ -138,6 +153,7 @@ class OutputFile {
     bool open_ = true;
     bool started_ = false; // locked and emptied: ours to cut at the close
     bool failed_ = false;
+    bool writable_ = true; // open_ and not failed_: one test a piece
     bool reported_ = false;
     std::string reason_;
 

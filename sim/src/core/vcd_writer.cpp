@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace ulvex::sim {
 
@@ -126,6 +127,17 @@ class VcdWriter::Line {
             std::memcpy(end_, from, Digits::COUNT / 2);
         }
         end_ += count;
+    }
+    // A bit's change line: its value, code and newline.
+    void Bit(const Tail &tail, uint64_t value) {
+        Put(static_cast<char>('0' + (value & 1U)));
+        Put(tail);
+    }
+    // A vector's change line: 'b', its digits, space, code and newline.
+    void Vector(const Tail &tail, const Digits &digits, uint64_t value) {
+        Put('b');
+        Vector(digits, value);
+        Put(tail);
     }
     // A change line of the variable with this tail: its first character
     // (the value's bit, or 'b' before a vector's digits), and the rest.
@@ -252,7 +264,9 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         Tail &entry = written.tail;
         entry.first = variables[i].width == 1 ? '0' : 'b';
         entry.bit = variables[i].width == 1 ? 1 : 0;
-        entry.split = !bitCodes_.back().empty();
+        entry.kind = !bitCodes_.back().empty() ? Tail::SPLIT
+                     : variables[i].width == 1  ? Tail::BIT
+                                                : Tail::VECTOR;
         // Zeros past the tail: what the copy leaves beyond the line is what a
         // mapped file holds there until its next line is whole.
         entry.text.fill('\0');
@@ -348,6 +362,7 @@ void VcdWriter::Close() {
     widths_.clear();
     codes_.clear();
     written_.clear();
+    coveredEnd_ = nullptr;
     bitCodes_.clear();
 }
 
@@ -367,7 +382,7 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (dumpPending_) {
         WriteDump(startValues_);
     }
-    if (written_[id].tail.split) {
+    if (written_[id].tail.kind == Tail::SPLIT) {
         ChangeBits(time, id, value);
         return;
     }
@@ -392,11 +407,16 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
 }
 
 void VcdWriter::Note(Written &entry, uint64_t value) {
+    if (entry.tail.bit != 0) {
+        entry.last = value; // a bit's line needs no digits
+        return;
+    }
+    NoteVector(entry, value);
+}
+
+void VcdWriter::NoteVector(Written &entry, uint64_t value) {
     const uint64_t changed = value ^ entry.last;
     entry.last = value;
-    if (entry.tail.bit != 0) {
-        return; // a bit's line needs no digits
-    }
     // Every byte up to the highest that changed (a count mostly changes in
     // its lowest).
     char *group = entry.digits.text.data() + Digits::COUNT - 8;
@@ -423,24 +443,24 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         Dump(variables); // holds this instant's values
         return;
     }
+    if (std::to_address(variables.end()) != coveredEnd_) [[unlikely]] {
+        Cover(variables);
+    }
     // The tables through local pointers: a character stored may alias any
     // member, so the compiler would load them again after each.
-    const std::size_t count = written_.size();
     Written *const written = written_.data();
     const Variable *const values = variables.data();
     const std::size_t *next = ids.data();
     const std::size_t *const end = next + ids.size();
-    const auto unchanged = [&](std::size_t id) {
-        return id >= count || values[id].value == written[id].last;
-    };
     for (;;) {
-        while (next != end && unchanged(*next)) {
+        while (next != end && (values[*next].value == written[*next].last ||
+                               written[*next].tail.kind == Tail::ABSENT)) {
             ++next;
         }
         if (next == end) {
             return;
         }
-        if (written[*next].tail.split) {
+        if (written[*next].tail.kind == Tail::SPLIT) {
             ChangeBits(time, *next, values[*next].value);
             ++next;
             continue;
@@ -469,23 +489,38 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         constexpr std::size_t LINES = BLOCK / Line::MAX - 1;
         const std::size_t *const stop =
             next + std::min(static_cast<std::size_t>(end - next), LINES);
-        while (next != stop) {
-            id = *next;
-            if (unchanged(id)) {
-                ++next;
+        // One test of the entry's kind a line written: a bit, a vector, or
+        // neither (split or absent), for the loop above.
+        for (; next != stop; ++next) {
+            Written &entry = written[*next];
+            value = values[*next].value;
+            if (value == entry.last) {
                 continue;
             }
-            Written &entry = written[id];
-            if (entry.tail.split) {
+            const uint8_t kind = entry.tail.kind;
+            if (kind == Tail::BIT) {
+                entry.last = value;
+                line.Bit(entry.tail, value);
+            } else if (kind == Tail::VECTOR) {
+                NoteVector(entry, value);
+                line.Vector(entry.tail, entry.digits, value);
+            } else {
                 break;
             }
-            value = values[id].value;
-            Note(entry, value);
-            line.Value(entry.tail, entry.digits, value);
-            ++next;
         }
         Commit(room, out, first, line.Size() + 1);
     }
+}
+
+void VcdWriter::Cover(const std::vector<Variable> &variables) {
+    // Signals added since the start: not in the file, passed over.
+    while (written_.size() < variables.size()) {
+        Written &entry = written_.emplace_back();
+        entry.tail = {};
+        entry.tail.kind = Tail::ABSENT;
+        entry.last = 0;
+    }
+    coveredEnd_ = std::to_address(variables.end());
 }
 
 void VcdWriter::ChangeBits(uint64_t time, std::size_t id, uint64_t value) {
