@@ -471,18 +471,33 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         char *room = file_->LineRoom(BLOCK);
         char *out = room != nullptr ? room : spare.data();
         Line line(out + 1);
-        std::size_t id = *next++;
-        uint64_t value = values[id].value;
-        Note(written[id], value);
+        Written &head = written[*next];
+        uint64_t value = values[*next].value;
+        ++next;
+        // A bit or a vector: the others were passed over above.
+        const bool bit = head.tail.kind == Tail::BIT;
+        if (bit) {
+            head.last = value;
+        } else {
+            NoteVector(head, value);
+        }
         char first = '#';
         if (time != lastTime_) {
             line.Time(timeDigits_, time);
             line.Put('\n');
             lastTime_ = time;
-            line.Value(written[id].tail, written[id].digits, value);
+            if (bit) {
+                line.Bit(head.tail, value);
+            } else {
+                line.Vector(head.tail, head.digits, value);
+            }
+        } else if (bit) {
+            first = static_cast<char>('0' + (value & 1U));
+            line.Put(head.tail);
         } else {
-            first = Line::FirstOf(written[id].tail, value);
-            line.AfterFirst(written[id].tail, written[id].digits, value);
+            first = 'b';
+            line.Vector(head.digits, value);
+            line.Put(head.tail);
         }
         // No line takes more than Line::MAX: the block holds the first and
         // as many more as LINES.
