@@ -11,7 +11,9 @@
 // grows in windows of WINDOW_BYTES, each mapped with SLACK_BYTES more of the
 // next, so that a line begun in a window ends in the same mapping; their
 // disk space is reserved before the window is mapped: a full disk is then a
-// failed write, never a fault on a page. A normal close cuts the file to the
+// failed write, never a fault on a page. Each window asks for large pages
+// of the file's cache, where the system makes them: a fault per 2 MiB, not
+// per 4 KiB. A normal close cuts the file to the
 // bytes written; after an abnormal end it may run on in zero bytes to the
 // end of the last mapping, which readers pass over.
 //
@@ -121,7 +123,10 @@ class OutputFile {
     // Whether this process got the file by fork from the one that opened it.
     // Inline: asked before every piece written.
 #if defined(_WIN32)
-    static constexpr bool Inherited() { return false; } // no fork on Windows
+    // No fork on Windows.
+    static constexpr bool Inherited() {
+        return false;
+    }
 #else
     bool Inherited() const {
         return generation_ != forkGeneration.load(std::memory_order_relaxed);

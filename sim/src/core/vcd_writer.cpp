@@ -265,8 +265,8 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         entry.first = variables[i].width == 1 ? '0' : 'b';
         entry.bit = variables[i].width == 1 ? 1 : 0;
         entry.kind = !bitCodes_.back().empty() ? Tail::SPLIT
-                     : variables[i].width == 1  ? Tail::BIT
-                                                : Tail::VECTOR;
+                     : variables[i].width == 1 ? Tail::BIT
+                                               : Tail::VECTOR;
         // Zeros past the tail: what the copy leaves beyond the line is what a
         // mapped file holds there until its next line is whole.
         entry.text.fill('\0');
