@@ -258,7 +258,9 @@ bool OutputFile::MapWindow(uint64_t offset) {
     // Its page cache in large pages where the system makes them for the
     // file (Linux 6.x, ext4): else each 4 KiB page faults on its first
     // store, and the faults cost about as much as formatting what goes in.
+#if defined(MADV_HUGEPAGE)
     (void)::madvise(view, windowBytes_ + SLACK_BYTES, MADV_HUGEPAGE);
+#endif
     return true;
 }
 

@@ -91,12 +91,16 @@ class VcdWriter::Line {
             // A carry ends within the leading zeros: no time has more digits.
             char *digit = last - 1;
             auto sum = static_cast<unsigned>(*digit - '0') + static_cast<unsigned>(step);
-            while (sum >= 10) {
-                *digit-- = static_cast<char>('0' + sum - 10);
-                sum = static_cast<unsigned>(*digit - '0') + 1;
+            if (sum >= 10) {
+                do {
+                    *digit-- = static_cast<char>('0' + sum - 10);
+                    sum = static_cast<unsigned>(*digit - '0') + 1;
+                } while (sum >= 10);
+                *digit = static_cast<char>('0' + sum);
+                digits.count = std::max(digits.count, static_cast<std::size_t>(last - digit));
+            } else {
+                *digit = static_cast<char>('0' + sum); // the count stays
             }
-            *digit = static_cast<char>('0' + sum);
-            digits.count = std::max(digits.count, static_cast<std::size_t>(last - digit));
             digits.value = time;
         }
         std::memcpy(end_, last - digits.count, TimeDigits::COUNT);
