@@ -13,9 +13,9 @@
 // disk space is reserved before the window is mapped: a full disk is then a
 // failed write, never a fault on a page. Each window asks for large pages
 // of the file's cache, where the system makes them: a fault per 2 MiB, not
-// per 4 KiB. A normal close cuts the file to the
-// bytes written; after an abnormal end it may run on in zero bytes to the
-// end of the last mapping, which readers pass over.
+// per 4 KiB. A normal close cuts the file to the bytes written; after an
+// abnormal end it may run on in zero bytes to the end of the last mapping,
+// which readers pass over.
 //
 // Anything else (a pipe, a terminal, /dev/null, /dev/full) is written through
 // a buffer of BUFFER_BYTES; what the buffer holds at an abnormal end is lost.

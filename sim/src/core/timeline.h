@@ -158,8 +158,8 @@ class Timeline {
     // Its size is fixed (twice the signals and PENDING_SPARE): when it is
     // full it keeps the first of each signal alone, so that an instant of
     // many changes stays bounded.
-    std::vector<SignalId> pending_ = std::vector<SignalId>(PENDING_SPARE);
     static constexpr std::size_t PENDING_SPARE = 64;
+    std::vector<SignalId> pending_ = std::vector<SignalId>(PENDING_SPARE);
     SignalId *pendingEnd_ = pending_.data();
     std::span<const SignalId> Pending() const {
         return {pending_.data(), static_cast<std::size_t>(pendingEnd_ - pending_.data())};
