@@ -5,8 +5,9 @@
 // not recursive.
 #pragma once
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) && __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
+#define ULVEX_SIM_KNOWS_SOLE_THREAD 1
 #endif
 
 #include <atomic>
@@ -36,10 +37,10 @@ class BackplaneGuard {
     static std::atomic<int32_t> state;
 
     static bool SoleThread() {
-#if defined(_WIN32)
-        return false;
-#else
+#if defined(ULVEX_SIM_KNOWS_SOLE_THREAD)
         return __libc_single_threaded != 0;
+#else
+        return false; // Windows, or a C library older than glibc 2.32
 #endif
     }
     static void Lock() {
