@@ -18,6 +18,8 @@ inline constexpr uint64_t NEVER = std::numeric_limits<uint64_t>::max();
 class EventQueue {
   public:
     static constexpr std::size_t SLOTS = 8;
+    static constexpr std::size_t LEVELS = 3; // below the root
+    static_assert(SLOTS == std::size_t{1} << LEVELS);
 
     struct Event {
         int32_t slot;
