@@ -39,16 +39,6 @@ void PwmWaveform::Stop() {
     periodEnd_ = NEVER;
 }
 
-void PwmWaveform::Step(uint64_t now, const PwmChannel &latched) {
-    if (phase_ == Phase::High && periodEnd_ > now) {
-        phase_ = Phase::Low;
-        level_ = 0;
-        next_ = periodEnd_;
-        return;
-    }
-    BeginPeriod(now, latched);
-}
-
 void PwmWaveform::RunUntil(uint64_t end, const PwmChannel &latched) {
     // The first change from any state (a session file's too); after it the
     // period's end lies at most one period after the next change.
