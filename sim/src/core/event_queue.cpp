@@ -12,9 +12,10 @@ void EventQueue::Schedule(int32_t slot, uint64_t time) {
     nodes_[node].time = time;
     // The winner so far goes up in registers and meets each sibling's: no
     // load waits for a store of this pass, and nothing branches on the times
-    // or on the side the slot lies on. Which module comes next changes at
-    // every step once several interleave, and a branch on it, or a load
-    // from the winning side, was wrong as often as right.
+    // or on the side the slot lies on. Which side wins changes at every
+    // step once several modules interleave: a branch on it missed its
+    // guess, and reading the winner back from the side chosen (an address
+    // made from the comparison) held up every pass.
     uint64_t winnerTime = time;
     auto winnerSlot = static_cast<uint32_t>(slot);
     for (std::size_t level = 0; level < LEVELS; ++level, node /= 2) {

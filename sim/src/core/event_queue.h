@@ -44,12 +44,6 @@ class EventQueue {
         uint32_t slot;
     };
 
-    // The index of the earlier of node's two children; the lower slot (the
-    // left child) wins a tie.
-    std::size_t Winner(std::size_t node) const {
-        return 2 * node + (nodes_[2 * node + 1].time < nodes_[2 * node].time ? 1 : 0);
-    }
-
     Node Match(std::size_t node) const {
         const Node &left = nodes_[2 * node];
         const Node &right = nodes_[2 * node + 1];
