@@ -109,7 +109,7 @@ long ReadSmallFile(const char *path, char *buffer, std::size_t size, Message &er
     DWORD got = 0;
     const BOOL read = ReadFile(file, buffer, static_cast<DWORD>(size - 1), &got, nullptr);
     CloseHandle(file);
-    if (!read) {
+    if (read == FALSE) {
         got = 0;
     }
     buffer[got] = '\0';
@@ -200,16 +200,18 @@ bool CloseTraceFile(MappedFile &file, std::size_t used, Message &error) {
     if (file.bytes == nullptr) {
         return true;
     }
-    BOOL done = FlushViewOfFile(file.bytes, 0);
+    bool done = FlushViewOfFile(file.bytes, 0) != FALSE;
     DWORD code = done ? 0 : GetLastError();
     UnmapViewOfFile(file.bytes);
     file.bytes = nullptr;
+    // NOLINTBEGIN(performance-no-int-to-ptr): the shared header keeps handles as integers
     CloseHandle(reinterpret_cast<HANDLE>(file.mapping));
     auto handle = reinterpret_cast<HANDLE>(file.handle);
+    // NOLINTEND(performance-no-int-to-ptr)
     if (done && (SetFilePointer(handle, static_cast<LONG>(used), nullptr, FILE_BEGIN) ==
                      INVALID_SET_FILE_POINTER ||
-                 !SetEndOfFile(handle))) {
-        done = FALSE;
+                 SetEndOfFile(handle) == FALSE)) {
+        done = false;
         code = GetLastError();
     }
     CloseHandle(handle);
@@ -217,7 +219,7 @@ bool CloseTraceFile(MappedFile &file, std::size_t used, Message &error) {
         error.Put("writing the trace file out failed: ");
         PutLastError(error, code);
     }
-    return done != FALSE;
+    return done;
 }
 
 void Report(const char *logPath, const char *text) {
@@ -252,7 +254,7 @@ void LastLogLine(const char *logPath, Message &line) {
     const DWORD from = size != INVALID_FILE_SIZE && size > sizeof tail ? size - sizeof tail : 0;
     DWORD got = 0;
     SetFilePointer(log, static_cast<LONG>(from), nullptr, FILE_BEGIN);
-    if (!ReadFile(log, tail, sizeof tail, &got, nullptr)) {
+    if (ReadFile(log, tail, sizeof tail, &got, nullptr) == FALSE) {
         got = 0;
     }
     CloseHandle(log);

@@ -198,6 +198,28 @@ TEST_F(TimelineTest, VectorsAsBitsWriteEachChangedBitAsItsOwnSignal) {
     std::remove(path.c_str());
 }
 
+// A signal added after the file opened leaves no trace in it: an instant in
+// which only it changes has no time line, and one in which it comes first
+// has the others' lines after one.
+TEST_F(TimelineTest, ASignalAddedAfterTheOpenWritesNothing) {
+    const std::string path = TempPath("late.vcd");
+    Timeline timeline;
+    const SignalId line = timeline.AddSignal("s", "line", 1);
+    std::string error;
+    ASSERT_TRUE(timeline.OpenWaveform(path, error)) << error;
+    const SignalId late = timeline.AddSignal("s", "late", 4);
+    timeline.MoveTo(3);
+    timeline.Set(late, 5);
+    timeline.MoveTo(4);
+    timeline.Set(late, 6);
+    timeline.Set(line, 1);
+    timeline.CloseWaveform();
+    const std::string text = ReadFile(path);
+    EXPECT_EQ(text.substr(text.find("$enddefinitions")),
+              "$enddefinitions $end\n#0\n$dumpvars\n0!\n$end\n#4\n1!\n");
+    std::remove(path.c_str());
+}
+
 // One instant's lines go into the file together: more than fit one piece,
 // split variables among vectors, a signal set back to its value at the
 // instant's start (no line), one added after the file opened (not in it).

@@ -16,7 +16,8 @@ import sys
 import tempfile
 import time
 
-WAIT_S = 10
+# Generous: the suite runs it beside others, under the sanitizers.
+WAIT_S = 30
 PROMPT = "kovctl>"
 
 

@@ -52,10 +52,6 @@ struct OutputFile::Native {
     HANDLE mapping = nullptr;
 };
 
-bool OutputFile::Inherited() const {
-    return false; // no fork on Windows
-}
-
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
                                              std::string &error, std::size_t windowBytes) {
     constexpr DWORD SHARE = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -184,6 +180,7 @@ void OutputFile::Discard() {
         CloseHandle(native_->file);
         native_->file = INVALID_HANDLE_VALUE;
         open_ = false;
+        writable_ = false;
     }
     if (created_) {
         DeleteFileA(path_.c_str());
@@ -195,30 +192,21 @@ void OutputFile::Discard() {
 
 struct OutputFile::Native {
     int fd = -1;
-    // The process that opened the file, told by fork generation: a child
-    // made by fork inherits the file but must leave it to its parent (not
-    // write into its mapping, not cut it when the child ends).
-    unsigned generation = 0;
 };
 
-namespace {
+// The process that opened a file, told by fork generation: a child made by
+// fork inherits the file but must leave it to its parent (not write into its
+// mapping, not cut it when the child ends).
+std::atomic<unsigned> OutputFile::forkGeneration{0};
 
-std::atomic<unsigned> forkGeneration{0};
-
-extern "C" void CountFork() {
+void OutputFile::CountFork() {
     forkGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
-unsigned Generation() {
+unsigned OutputFile::Generation() {
     static const bool counted = ::pthread_atfork(nullptr, nullptr, &CountFork) == 0;
     (void)counted;
     return forkGeneration.load(std::memory_order_relaxed);
-}
-
-} // namespace
-
-bool OutputFile::Inherited() const {
-    return native_->generation != forkGeneration.load(std::memory_order_relaxed);
 }
 
 std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::string_view what,
@@ -243,9 +231,10 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string &path, std::strin
         ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (flags & O_RDWR) != 0;
     auto native = std::make_unique<Native>();
     native->fd = fd;
-    native->generation = Generation();
-    return std::unique_ptr<OutputFile>(
+    std::unique_ptr<OutputFile> file(
         new OutputFile(path, what, std::move(native), created, regular, windowBytes));
+    file->generation_ = Generation();
+    return file;
 }
 
 bool OutputFile::MapWindow(uint64_t offset) {
@@ -266,6 +255,12 @@ bool OutputFile::MapWindow(uint64_t offset) {
     window_ = static_cast<char *>(view);
     windowOffset_ = offset;
     used_ = 0;
+    // Its page cache in large pages where the system makes them for the
+    // file (Linux 6.x, ext4): else each 4 KiB page faults on its first
+    // store, and the faults cost about as much as formatting what goes in.
+#if defined(MADV_HUGEPAGE)
+    (void)::madvise(view, windowBytes_ + SLACK_BYTES, MADV_HUGEPAGE);
+#endif
     return true;
 }
 
@@ -343,6 +338,7 @@ void OutputFile::Discard() {
         ::close(native_->fd);
         native_->fd = -1;
         open_ = false;
+        writable_ = false;
     }
     if (created_) {
         ::unlink(path_.c_str());
@@ -367,6 +363,7 @@ bool OutputFile::Close() {
     }
     CloseNative();
     open_ = false;
+    writable_ = false;
     if (failed_ && !reported_) {
         (void)std::fprintf(stderr, "ulvex_sim: %s\n", FailureText().c_str());
         reported_ = true;
@@ -384,13 +381,14 @@ std::string OutputFile::FailureText() const {
 void OutputFile::Fail(std::string reason) {
     if (!failed_) {
         failed_ = true;
+        writable_ = false;
         reason_ = std::move(reason);
     }
     UnmapWindow();
 }
 
 void OutputFile::Append(std::string_view lines) {
-    if (failed_ || !open_ || Inherited()) {
+    if (!writable_ || Inherited()) {
         return;
     }
     if (mapped_) {

@@ -11,9 +11,11 @@
 // grows in windows of WINDOW_BYTES, each mapped with SLACK_BYTES more of the
 // next, so that a line begun in a window ends in the same mapping; their
 // disk space is reserved before the window is mapped: a full disk is then a
-// failed write, never a fault on a page. A normal close cuts the file to the
-// bytes written; after an abnormal end it may run on in zero bytes to the
-// end of the last mapping, which readers pass over.
+// failed write, never a fault on a page. Each window asks for large pages
+// of the file's cache, where the system makes them: a fault per 2 MiB, not
+// per 4 KiB. A normal close cuts the file to the bytes written; after an
+// abnormal end it may run on in zero bytes to the end of the last mapping,
+// which readers pass over.
 //
 // Anything else (a pipe, a terminal, /dev/null, /dev/full) is written through
 // a buffer of BUFFER_BYTES; what the buffer holds at an abnormal end is lost.
@@ -24,6 +26,7 @@
 // made by fork leaves its parent's files alone.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,7 +77,7 @@ class OutputFile {
     // (whole_line.h). Null when there is none just now (Append then).
     // Inline: the waveform formats every change this way.
     char *LineRoom(std::size_t max) {
-        if (failed_ || !open_ || Inherited()) {
+        if (!writable_ || Inherited()) {
             return nullptr;
         }
         if (mapped_) {
@@ -118,7 +121,24 @@ class OutputFile {
                bool created, bool regular, std::size_t windowBytes);
     bool CloseNative();
     // Whether this process got the file by fork from the one that opened it.
-    bool Inherited() const;
+    // Inline: asked before every piece written.
+#if defined(_WIN32)
+    // No fork on Windows.
+    static constexpr bool Inherited() {
+        return false;
+    }
+#else
+    bool Inherited() const {
+        return generation_ != forkGeneration.load(std::memory_order_relaxed);
+    }
+    // Counted up in every child made by fork (CountFork).
+    static std::atomic<unsigned> forkGeneration;
+    static void CountFork();
+    // forkGeneration now, CountFork registered for each fork from now on.
+    static unsigned Generation();
+    // forkGeneration where the file was opened.
+    unsigned generation_ = 0;
+#endif
     void Fail(std::string reason);
     bool MapWindow(uint64_t offset);
     void UnmapWindow();
@@ -138,6 +158,7 @@ class OutputFile {
     bool open_ = true;
     bool started_ = false; // locked and emptied: ours to cut at the close
     bool failed_ = false;
+    bool writable_ = true; // open_ and not failed_: one test a piece
     bool reported_ = false;
     std::string reason_;
 

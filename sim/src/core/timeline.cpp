@@ -1,5 +1,7 @@
 #include "timeline.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace ulvex::sim {
@@ -16,7 +18,9 @@ SignalId Timeline::AddSignal(const std::string &scope, const std::string &name, 
     signals_.push_back({scope, name, width, initial});
     tags_.push_back(tag);
     recordLast_.push_back(initial);
-    pendingLimit_ = 2 * signals_.size() + PENDING_SPARE;
+    const std::size_t pending = Pending().size();
+    pending_.resize(2 * signals_.size() + PENDING_SPARE);
+    pendingEnd_ = pending_.data() + pending;
     RecordStartValue(signals_.size() - 1);
     return signals_.size() - 1;
 }
@@ -43,22 +47,23 @@ void Timeline::Change(SignalId id, uint64_t value) {
     // With neither a file nor a record the instant needs no keeping: each
     // starts from the values as they are when it opens.
     if (vcd_.IsOpen() || recorder_.Recording()) {
-        if (pending_.size() >= pendingLimit_) {
+        if (pendingEnd_ == std::to_address(pending_.end())) [[unlikely]] {
             DropRepeats();
         }
-        pending_.push_back(id);
+        *pendingEnd_++ = id;
     }
     signals_[id].value = value;
 }
 
 void Timeline::DropRepeats() {
     std::vector<uint8_t> seen(signals_.size(), 0);
-    std::erase_if(pending_, [&seen](SignalId id) { return std::exchange(seen[id], 1) != 0; });
+    pendingEnd_ = std::remove_if(pending_.data(), pendingEnd_,
+                                 [&seen](SignalId id) { return std::exchange(seen[id], 1) != 0; });
 }
 
 void Timeline::SettleWaveform() {
     if (vcd_.IsOpen()) {
-        vcd_.Settle(now_, pending_, signals_);
+        vcd_.Settle(now_, Pending(), signals_);
     }
 }
 
@@ -66,7 +71,7 @@ void Timeline::SettleRecord() {
     if (!recorder_.Recording()) {
         return;
     }
-    for (const SignalId id : pending_) {
+    for (const SignalId id : Pending()) {
         const uint64_t value = signals_[id].value;
         if (value != recordLast_[id]) {
             recorder_.Add(now_, tags_[id], value, 0);
@@ -78,7 +83,7 @@ void Timeline::SettleRecord() {
 void Timeline::SettleInstant() {
     SettleWaveform();
     SettleRecord();
-    pending_.clear();
+    pendingEnd_ = pending_.data();
 }
 
 bool Timeline::OpenWaveform(const std::string &path, std::string &error) {
@@ -110,9 +115,9 @@ void Timeline::Reset() {
     signals_.clear();
     events_.Clear();
     tags_.clear();
-    pending_.clear();
+    pending_.assign(PENDING_SPARE, 0);
+    pendingEnd_ = pending_.data();
     recordLast_.clear();
-    pendingLimit_ = PENDING_SPARE;
     now_ = 0;
     watchedElsewhere_ = false;
 }

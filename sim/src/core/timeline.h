@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -148,7 +149,7 @@ class Timeline {
     // Both, and a new instant begins. Inline: the clock moves at every
     // change a module makes, mostly with nothing to settle.
     void EndInstant() {
-        if (!pending_.empty() || vcd_.DumpPending()) {
+        if (pendingEnd_ != pending_.data() || vcd_.DumpPending()) {
             SettleInstant();
         }
     }
@@ -160,15 +161,20 @@ class Timeline {
     std::vector<VcdWriter::Variable> signals_;
     std::vector<SignalTag> tags_; // one per signal
     // The signals changed in the current instant, in order, once a change
-    // (a signal set twice is there twice). The waveform file and the
-    // record each compare a signal's value at the end of the instant with
-    // the last they hold of it, so a signal shows once, where it was first
-    // set, and a signal set back to where it began not at all.
-    std::vector<SignalId> pending_;
-    // Past twice the signals and this many, pending_ keeps the first of
-    // each signal alone: an instant of many changes stays bounded.
+    // (a signal set twice is there twice), up to pendingEnd_. The waveform
+    // file and the record each compare a signal's value at the end of the
+    // instant with the last they hold of it, so a signal shows once, where
+    // it was first set, and a signal set back to where it began not at all.
+    // Its size is fixed (twice the signals and PENDING_SPARE): when it is
+    // full it keeps the first of each signal alone, so that an instant of
+    // many changes stays bounded.
     static constexpr std::size_t PENDING_SPARE = 64;
-    std::size_t pendingLimit_ = PENDING_SPARE;
+    std::vector<SignalId> pending_ = std::vector<SignalId>(PENDING_SPARE);
+    SignalId *pendingEnd_ = pending_.data();
+    std::span<const SignalId> Pending() const {
+        return {pending_.data(), static_cast<std::size_t>(pendingEnd_ - pending_.data())};
+    }
+    // Room for one more: the repeats dropped.
     void DropRepeats();
     std::vector<uint64_t> recordLast_; // one per signal: its last value in the record
     VcdWriter vcd_;

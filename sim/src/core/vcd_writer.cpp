@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 
 namespace ulvex::sim {
 
@@ -90,12 +91,16 @@ class VcdWriter::Line {
             // A carry ends within the leading zeros: no time has more digits.
             char *digit = last - 1;
             auto sum = static_cast<unsigned>(*digit - '0') + static_cast<unsigned>(step);
-            while (sum >= 10) {
-                *digit-- = static_cast<char>('0' + sum - 10);
-                sum = static_cast<unsigned>(*digit - '0') + 1;
+            if (sum >= 10) {
+                do {
+                    *digit-- = static_cast<char>('0' + sum - 10);
+                    sum = static_cast<unsigned>(*digit - '0') + 1;
+                } while (sum >= 10);
+                *digit = static_cast<char>('0' + sum);
+                digits.count = std::max(digits.count, static_cast<std::size_t>(last - digit));
+            } else {
+                *digit = static_cast<char>('0' + sum); // the count stays
             }
-            *digit = static_cast<char>('0' + sum);
-            digits.count = std::max(digits.count, static_cast<std::size_t>(last - digit));
             digits.value = time;
         }
         std::memcpy(end_, last - digits.count, TimeDigits::COUNT);
@@ -126,6 +131,17 @@ class VcdWriter::Line {
             std::memcpy(end_, from, Digits::COUNT / 2);
         }
         end_ += count;
+    }
+    // A bit's change line: its value, code and newline.
+    void Bit(const Tail &tail, uint64_t value) {
+        Put(static_cast<char>('0' + (value & 1U)));
+        Put(tail);
+    }
+    // A vector's change line: 'b', its digits, space, code and newline.
+    void Vector(const Tail &tail, const Digits &digits, uint64_t value) {
+        Put('b');
+        Vector(digits, value);
+        Put(tail);
     }
     // A change line of the variable with this tail: its first character
     // (the value's bit, or 'b' before a vector's digits), and the rest.
@@ -252,7 +268,9 @@ bool VcdWriter::Start(std::unique_ptr<OutputFile> file, uint64_t time,
         Tail &entry = written.tail;
         entry.first = variables[i].width == 1 ? '0' : 'b';
         entry.bit = variables[i].width == 1 ? 1 : 0;
-        entry.split = !bitCodes_.back().empty();
+        entry.kind = !bitCodes_.back().empty() ? Tail::SPLIT
+                     : variables[i].width == 1 ? Tail::BIT
+                                               : Tail::VECTOR;
         // Zeros past the tail: what the copy leaves beyond the line is what a
         // mapped file holds there until its next line is whole.
         entry.text.fill('\0');
@@ -348,6 +366,7 @@ void VcdWriter::Close() {
     widths_.clear();
     codes_.clear();
     written_.clear();
+    coveredEnd_ = nullptr;
     bitCodes_.clear();
 }
 
@@ -367,7 +386,7 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
     if (dumpPending_) {
         WriteDump(startValues_);
     }
-    if (written_[id].tail.split) {
+    if (written_[id].tail.kind == Tail::SPLIT) {
         ChangeBits(time, id, value);
         return;
     }
@@ -392,11 +411,16 @@ void VcdWriter::Change(uint64_t time, std::size_t id, uint64_t value) {
 }
 
 void VcdWriter::Note(Written &entry, uint64_t value) {
+    if (entry.tail.bit != 0) {
+        entry.last = value; // a bit's line needs no digits
+        return;
+    }
+    NoteVector(entry, value);
+}
+
+void VcdWriter::NoteVector(Written &entry, uint64_t value) {
     const uint64_t changed = value ^ entry.last;
     entry.last = value;
-    if (entry.tail.bit != 0) {
-        return; // a bit's line needs no digits
-    }
     // Every byte up to the highest that changed (a count mostly changes in
     // its lowest).
     char *group = entry.digits.text.data() + Digits::COUNT - 8;
@@ -423,24 +447,24 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         Dump(variables); // holds this instant's values
         return;
     }
+    if (std::to_address(variables.end()) != coveredEnd_) [[unlikely]] {
+        Cover(variables);
+    }
     // The tables through local pointers: a character stored may alias any
     // member, so the compiler would load them again after each.
-    const std::size_t count = written_.size();
     Written *const written = written_.data();
     const Variable *const values = variables.data();
     const std::size_t *next = ids.data();
     const std::size_t *const end = next + ids.size();
-    const auto unchanged = [&](std::size_t id) {
-        return id >= count || values[id].value == written[id].last;
-    };
     for (;;) {
-        while (next != end && unchanged(*next)) {
+        while (next != end && (values[*next].value == written[*next].last ||
+                               written[*next].tail.kind == Tail::ABSENT)) {
             ++next;
         }
         if (next == end) {
             return;
         }
-        if (written[*next].tail.split) {
+        if (written[*next].tail.kind == Tail::SPLIT) {
             ChangeBits(time, *next, values[*next].value);
             ++next;
             continue;
@@ -451,41 +475,71 @@ void VcdWriter::Settle(uint64_t time, std::span<const std::size_t> ids,
         char *room = file_->LineRoom(BLOCK);
         char *out = room != nullptr ? room : spare.data();
         Line line(out + 1);
-        std::size_t id = *next++;
-        uint64_t value = values[id].value;
-        Note(written[id], value);
+        Written &head = written[*next];
+        uint64_t value = values[*next].value;
+        ++next;
+        // A bit or a vector: the others were passed over above.
+        const bool bit = head.tail.kind == Tail::BIT;
+        if (bit) {
+            head.last = value;
+        } else {
+            NoteVector(head, value);
+        }
         char first = '#';
         if (time != lastTime_) {
             line.Time(timeDigits_, time);
             line.Put('\n');
             lastTime_ = time;
-            line.Value(written[id].tail, written[id].digits, value);
+            if (bit) {
+                line.Bit(head.tail, value);
+            } else {
+                line.Vector(head.tail, head.digits, value);
+            }
+        } else if (bit) {
+            first = static_cast<char>('0' + (value & 1U));
+            line.Put(head.tail);
         } else {
-            first = Line::FirstOf(written[id].tail, value);
-            line.AfterFirst(written[id].tail, written[id].digits, value);
+            first = 'b';
+            line.Vector(head.digits, value);
+            line.Put(head.tail);
         }
         // No line takes more than Line::MAX: the block holds the first and
         // as many more as LINES.
         constexpr std::size_t LINES = BLOCK / Line::MAX - 1;
         const std::size_t *const stop =
             next + std::min(static_cast<std::size_t>(end - next), LINES);
-        while (next != stop) {
-            id = *next;
-            if (unchanged(id)) {
-                ++next;
+        // One test of the entry's kind a line written: a bit, a vector, or
+        // neither (split or absent), for the loop above.
+        for (; next != stop; ++next) {
+            Written &entry = written[*next];
+            value = values[*next].value;
+            if (value == entry.last) {
                 continue;
             }
-            Written &entry = written[id];
-            if (entry.tail.split) {
+            const uint8_t kind = entry.tail.kind;
+            if (kind == Tail::BIT) {
+                entry.last = value;
+                line.Bit(entry.tail, value);
+            } else if (kind == Tail::VECTOR) {
+                NoteVector(entry, value);
+                line.Vector(entry.tail, entry.digits, value);
+            } else {
                 break;
             }
-            value = values[id].value;
-            Note(entry, value);
-            line.Value(entry.tail, entry.digits, value);
-            ++next;
         }
         Commit(room, out, first, line.Size() + 1);
     }
+}
+
+void VcdWriter::Cover(const std::vector<Variable> &variables) {
+    // Signals added since the start: not in the file, passed over.
+    while (written_.size() < variables.size()) {
+        Written &entry = written_.emplace_back();
+        entry.tail = {};
+        entry.tail.kind = Tail::ABSENT;
+        entry.last = 0;
+    }
+    coveredEnd_ = std::to_address(variables.end());
 }
 
 void VcdWriter::ChangeBits(uint64_t time, std::size_t id, uint64_t value) {

@@ -109,7 +109,11 @@ class VcdWriter {
         uint32_t size;
         uint8_t first;
         uint8_t bit;
-        bool split;
+        // How Settle writes its change: a one-bit line, a vector line, one
+        // line per changed bit (split), or not at all (a signal added after
+        // the start, ABSENT).
+        enum Kind : uint8_t { BIT, VECTOR, SPLIT, ABSENT };
+        uint8_t kind;
     };
     // A variable's binary digits of its last line's value: all COUNT
     // of them, leading zeros included, then COUNT zero bytes. A change
@@ -142,6 +146,11 @@ class VcdWriter {
     // written_[id]'s last value and digits to value.
     void Remember(std::size_t id, uint64_t value) { Note(written_[id], value); }
     static void Note(Written &entry, uint64_t value);
+    static void NoteVector(Written &entry, uint64_t value);
+    // Entries (ABSENT) for the variables past those of the start, which
+    // Settle passes over; coveredEnd_: the end of variables then.
+    void Cover(const std::vector<Variable> &variables);
+    const Variable *coveredEnd_ = nullptr;
     bool vectorsAsBits_ = false;
     // With vectorsAsBits_, per variable: its bits' codes (none for one bit
     // wide).

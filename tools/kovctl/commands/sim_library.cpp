@@ -32,7 +32,7 @@ HMODULE FindSimulator() {
     HMODULE found = nullptr;
     MODULEENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Module32First(snapshot, &entry); more && found == nullptr;
+    for (BOOL more = Module32First(snapshot, &entry); more != FALSE && found == nullptr;
          more = Module32Next(snapshot, &entry)) {
         if (lstrcmpiA(entry.szModule, "UlvexSDK.dll") == 0 &&
             GetProcAddress(entry.hModule, PROBE) != nullptr) {

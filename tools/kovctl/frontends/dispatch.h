@@ -47,6 +47,15 @@ const Command &ScriptCommand();
 // one word, a word starting with # ends the line.
 std::vector<std::string> SplitLine(const std::string &line);
 
+// A line exit [N] or quit [N], which ends the shell or the script it is in
+// (script.cpp): false when words is no such line. Otherwise status is N, or
+// last without N; a bad N gives EXIT_USAGE and the mistake in error.
+struct ExitLine {
+    int status = EXIT_OK;
+    std::string error;
+};
+bool ReadExitLine(const std::vector<std::string> &words, int last, ExitLine &exit);
+
 // kovctl shell (shell.cpp), also what kovctl alone starts at a terminal.
 inline constexpr std::string_view SHELL_COMMAND = "shell";
 const Command &ShellCommand();

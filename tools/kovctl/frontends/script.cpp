@@ -2,10 +2,12 @@
 // one process so that the drivers' tables carry from line to line, as they
 // do in an application.
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -67,6 +69,27 @@ LineRead ReadScriptLine(std::streambuf &in, std::string &line) {
     }
 }
 
+bool ReadExitLine(const std::vector<std::string> &words, int last, ExitLine &exit) {
+    // The exit status sh allows.
+    constexpr int64_t EXIT_STATUS_MAX = 255;
+    if (words.empty() || (words[0] != "exit" && words[0] != "quit")) {
+        return false;
+    }
+    exit = ExitLine{.status = last, .error = {}};
+    if (words.size() == 2) {
+        if (const std::optional<int64_t> status =
+                ParseWhole(words[1], 0, EXIT_STATUS_MAX, "exit status", exit.error)) {
+            exit.status = static_cast<int>(*status);
+        }
+    } else if (words.size() > 2) {
+        exit.error = words[0] + " takes at most one exit status";
+    }
+    if (!exit.error.empty()) {
+        exit.status = EXIT_USAGE;
+    }
+    return true;
+}
+
 namespace {
 
 int ScriptFault(Context &context, const std::string &message) {
@@ -124,7 +147,17 @@ int RunLines(Context &context, std::istream &in, const std::string &file, bool k
             }
             *context.out << "> " << echo << "\n";
         }
-        const int result = RunCommandLine(lineContext, std::move(words));
+        int result = EXIT_OK;
+        if (ExitLine exit; ReadExitLine(words, firstFailure, exit)) {
+            if (exit.error.empty()) {
+                // The script ends here, as at the end of its input but with
+                // the status the line gives, whatever --keep-going says.
+                return exit.status;
+            }
+            result = ScriptFault(lineContext, exit.error + " (" + words[0] + " [0-255])");
+        } else {
+            result = RunCommandLine(lineContext, std::move(words));
+        }
         if (result == EXIT_OK) {
             continue;
         }
@@ -219,7 +252,8 @@ const Command &ScriptCommand() {
         "(script -). In the shell, script FILE runs a file the same way. A line\n"
         "holds at most 4096 characters; a longer one stops the script (exit 2), as\n"
         "do a folder, a file that cannot be read (with the reason) and a closed\n"
-        "standard input.",
+        "standard input. A line exit [N] (or quit [N]) ends the script it is in, with\n"
+        "status N (0-255), or without N as its end would, --keep-going or not.",
         SCRIPT_OPTIONS,
         PanelOffer::NOT_OFFERED};
     return SCRIPT;

@@ -1,13 +1,11 @@
 #include "frontends/dispatch.h"
 #include "results/output.h"
-#include "table/numbers.h"
 #include "table/reference.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <optional>
 #include <string>
 
 #include "commands/interrupt.h"
@@ -27,15 +25,13 @@ namespace kovctl {
 namespace {
 
 constexpr char PROMPT[] = "kovctl> ";
-constexpr int HISTORY_LINES = 1000;
 #if defined(_WIN32)
 constexpr DWORD CTRL_C_GRACE_MS = 100;
+#else
+constexpr int HISTORY_LINES = 1000;
 #endif
 
 LineRunner lineRunner = &RunCommandLine;
-
-// The exit status sh allows.
-constexpr int64_t EXIT_STATUS_MAX = 255;
 
 void ShellError(const Context &context, const std::string &message) {
     context.out->flush();
@@ -57,22 +53,12 @@ bool RunLine(Context &context, const std::string &line, int &last) {
     if (words.empty()) {
         return true;
     }
-    if (words[0] == "exit" || words[0] == "quit") {
-        std::string error;
-        if (words.size() == 1) {
+    if (ExitLine exit; ReadExitLine(words, last, exit)) {
+        last = exit.status;
+        if (exit.error.empty()) {
             return false;
         }
-        if (words.size() == 2) {
-            if (const std::optional<int64_t> status =
-                    ParseWhole(words[1], 0, EXIT_STATUS_MAX, "exit status", error)) {
-                last = static_cast<int>(*status);
-                return false;
-            }
-        } else {
-            error = words[0] + " takes at most one exit status";
-        }
-        ShellError(context, error + "; the shell goes on (" + words[0] + " [0-255])");
-        last = EXIT_USAGE;
+        ShellError(context, exit.error + "; the shell goes on (" + words[0] + " [0-255])");
         return true;
     }
     Context lineContext = context;

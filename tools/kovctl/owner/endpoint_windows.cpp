@@ -415,6 +415,7 @@ bool StartLock::Take(const Endpoint &endpoint, std::string &error) {
 
 void StartLock::Drop() {
     if (handle_ != NONE) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the shared header keeps it as an integer
         auto *mutex = reinterpret_cast<HANDLE>(handle_);
         (void)ReleaseMutex(mutex);
         (void)CloseHandle(mutex);

@@ -14,11 +14,14 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "process_side.h"
@@ -182,15 +185,30 @@ int StartOwnerProcess(const std::vector<std::string> &words, bool json, StartLoc
 }
 
 bool TakeStarter(const std::string &token) {
-    unsigned long pid = 0;
-    unsigned long long errValue = 0;
-    unsigned long long outValue = 0;
-    unsigned long long eventValue = 0;
-    char rest = 0;
-    if (std::sscanf(token.c_str(), "%lu:%llu:%llu:%llu%c", &pid, &errValue, &outValue, &eventValue,
-                    &rest) != 4) {
+    // "PID:ERR:OUT:EVENT", four whole decimal numbers and nothing more.
+    unsigned long long fields[4] = {};
+    const char *at = token.data();
+    const char *const end = at + token.size();
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const std::from_chars_result read = std::from_chars(at, end, fields[i]);
+        if (read.ec != std::errc{} || read.ptr == at) {
+            return false;
+        }
+        at = read.ptr;
+        if (i + 1 < std::size(fields)) {
+            if (at == end || *at != ':') {
+                return false;
+            }
+            ++at;
+        }
+    }
+    if (at != end || fields[0] > MAXDWORD) {
         return false;
     }
+    const auto pid = static_cast<DWORD>(fields[0]);
+    const unsigned long long errValue = fields[1];
+    const unsigned long long outValue = fields[2];
+    const unsigned long long eventValue = fields[3];
     starterProcess = OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
     if (starterProcess == nullptr) {
         return false;
