@@ -42,12 +42,16 @@ def main():
             row(f"port {access}, trace {'on' if trace else 'off'}: against a do-nothing call "
                 f"with a lock pair ({ns * 1e9:.1f} ns against {floor * 1e9:.1f} ns; "
                 f"{ns / bare:.1f}× the bare call)", ns / floor, f"≤ {limit:.0f}×", ns / floor <= limit)
+    # The PWM case with every change made, in time order: with nothing
+    # watching it passes over whole periods and costs next to nothing.
+    pwm_edges = "BM_PwmModules/modules:1/staggered:0/in_order:1"
     for case in ("Pwm", "Encoder"):
-        off = times[f"BM_{case}Waveform/vcd:0"]
+        off = times[pwm_edges if case == "Pwm" else f"BM_{case}Waveform/vcd:0"]
         null = times[f"BM_{case}Waveform/vcd:1"]
         disk = times[f"BM_{case}Waveform/vcd:2"]
+        off_rate = rate(pwm_edges if case == "Pwm" else f"BM_{case}Waveform/vcd:0")
         row(f"{case.lower()}: VCD to /dev/null against no VCD ({rate(f'BM_{case}Waveform/vcd:1'):.0f} "
-            f"against {rate(f'BM_{case}Waveform/vcd:0'):.0f} simulated s per s)", null / off, "≤ 2×",
+            f"against {off_rate:.0f} simulated s per s)", null / off, "≤ 2×",
             null / off <= 2.0)
         row(f"{case.lower()}: VCD to a file on disk against /dev/null", disk / null, "(what a disk adds)",
             True)
@@ -70,8 +74,8 @@ def main():
                      times[f"BM_PwmModules/modules:1/staggered:1/in_order:{order}"])
         row(f"8 staggered PWM modules, {how}: time per module against one module", staggered,
             "≤ 1.3×", staggered <= 1.3)
-    encoder = rate("BM_EncoderWaveform/vcd:0") / rate("BM_PwmWaveform/vcd:0")
-    row(f"encoder, 3 axes at 500,000 steps/s: its rate against the PWM case's "
+    encoder = rate("BM_EncoderWaveform/vcd:0") / rate(pwm_edges)
+    row(f"encoder, 3 axes at 500,000 steps/s: its rate against the PWM case's in time order "
         f"({rate('BM_EncoderWaveform/vcd:0'):.0f} simulated s per s)", encoder,
         f"≥ {2 * ENCODER_BEFORE:.3f}×", encoder >= 2 * ENCODER_BEFORE, digits=3)
     file_cost = times["BM_TraceFile/file:1"] / times["BM_TraceFile/file:0"]

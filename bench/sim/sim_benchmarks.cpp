@@ -274,7 +274,9 @@ BENCHMARK(BM_EncoderWaveform)
     ->Unit(benchmark::kMillisecond);
 
 // One simulated second of 1 to 8 PWM modules (slots 0 up), each with every
-// channel running as in BM_PwmWaveform, no waveform. Staggered: module m
+// channel running as in BM_PwmWaveform, no waveform, each iteration the
+// next second of one run (nothing paused and restarted: with nothing
+// watching, a second takes about a microsecond). Staggered: module m
 // starts 13 * m us after the first, so that no two modules' edges coincide.
 // In order: a trace file (to the null device; no access is made meanwhile)
 // has every change made one by one in time order with all modules', as a
@@ -287,24 +289,22 @@ void BM_PwmModules(benchmark::State &state) {
     const bool staggered = state.range(1) != 0;
     const bool inOrder = state.range(2) != 0;
     const std::string config = std::string("trace=") + NULL_DEVICE;
+    bench_sim::EmptyBackplane();
+    if (inOrder && ulvex_sim_load_config(config.c_str()) != 0) {
+        state.SkipWithError("cannot open the trace file");
+        return;
+    }
+    ulvex_sim_trace_enable(0);
+    for (int32_t slot = 0; slot < modules; ++slot) {
+        bench_sim::PreparePwm(slot);
+    }
+    for (int32_t slot = 0; slot < modules; ++slot) {
+        bench_sim::StartPwm(slot);
+        if (staggered) {
+            ulvex_sim_advance(stagger);
+        }
+    }
     for (auto _ : state) {
-        state.PauseTiming();
-        bench_sim::EmptyBackplane();
-        if (inOrder && ulvex_sim_load_config(config.c_str()) != 0) {
-            state.SkipWithError("cannot open the trace file");
-            break;
-        }
-        ulvex_sim_trace_enable(0);
-        for (int32_t slot = 0; slot < modules; ++slot) {
-            bench_sim::PreparePwm(slot);
-        }
-        for (int32_t slot = 0; slot < modules; ++slot) {
-            bench_sim::StartPwm(slot);
-            if (staggered) {
-                ulvex_sim_advance(stagger);
-            }
-        }
-        state.ResumeTiming();
         ulvex_sim_advance(duration);
     }
     SetSimulatedSeconds(state, static_cast<double>(duration) / MICROSECONDS_PER_SECOND);
@@ -314,7 +314,7 @@ void BM_PwmModules(benchmark::State &state) {
 BENCHMARK(BM_PwmModules)
     ->ArgNames({"modules", "staggered", "in_order"})
     ->ArgsProduct({{1, 2, 4, 8}, {0, 1}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

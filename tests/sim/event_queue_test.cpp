@@ -1,7 +1,10 @@
-// The order the modules' changes come in, the encoder's edge times as they
-// are stepped on from edge to edge, and the numbers of the trace's words at
-// the edges of their range.
+// The order the modules' changes come in (also against a scan of the
+// slots), the encoder's edge times as they are stepped on from edge to
+// edge, and the numbers of the trace's words at the edges of their range.
+#include <array>
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,6 +61,31 @@ TEST(EventQueueTest, ClearUnschedulesEverySlot) {
     EXPECT_EQ(queue.Next().slot, 7);
     queue.Clear();
     EXPECT_EQ(queue.Next().time, NEVER);
+}
+
+// Random schedules against a scan of every slot (the earliest time, at one
+// time the lowest slot), with times drawn from a few so that ties are
+// common, and from the clock's ends.
+TEST(EventQueueTest, NextIsTheEarliestAndLowestSlotOfAScan) {
+    EventQueue queue;
+    std::array<uint64_t, EventQueue::SLOTS> times{};
+    times.fill(NEVER);
+    std::mt19937 random(7);
+    const uint64_t pool[] = {0, 1, 2, 3, 1000, NEVER - 2, NEVER - 1, NEVER};
+    for (int step = 0; step < 20000; ++step) {
+        const auto slot = static_cast<int32_t>(random() % EventQueue::SLOTS);
+        const uint64_t time = random() % 4 == 0 ? random() : pool[random() % std::size(pool)];
+        queue.Schedule(slot, time);
+        times[static_cast<std::size_t>(slot)] = time;
+        std::size_t earliest = 0;
+        for (std::size_t n = 1; n < times.size(); ++n) {
+            earliest = times[n] < times[earliest] ? n : earliest;
+        }
+        const EventQueue::Event next = queue.Next();
+        ASSERT_EQ(next.time, times[earliest]) << "step " << step;
+        ASSERT_EQ(next.slot, static_cast<int32_t>(earliest)) << "step " << step;
+        ASSERT_EQ(queue.Pending(slot), time) << "step " << step;
+    }
 }
 
 // Edge k of a move at start falls at start + ceil(k * 10^6 / edges per

@@ -176,6 +176,29 @@ TEST(PwmRunTest, ChannelsRunAtTheEndOfAnAdvanceAsChangeByChangeInTimeOrder) {
     }
 }
 
+// The same over advances of up to a second and a half, up to tens of
+// thousands of periods each (a run passes over whole periods at once),
+// bursts ending in them.
+TEST(PwmRunTest, LongAdvancesOfShortPeriodsAsChangeByChange) {
+    for (uint32_t seed = 11; seed <= 13; ++seed) {
+        auto watched = std::make_unique<Bench>();
+        auto unwatched = std::make_unique<Bench>();
+        std::array<Bench *, 2> benches{watched.get(), unwatched.get()};
+        Script script(seed);
+        for (int step = 0; step < 60; ++step) {
+            script.Step(benches);
+            const uint64_t advance =
+                script.Below(4) == 0 ? script.Below(1500000) : script.Below(2000);
+            watched->Advance(advance, true);
+            unwatched->Advance(advance, false);
+            ExpectSame(*watched, *unwatched, step);
+            if (HasFatalFailure()) {
+                FAIL() << "seed " << seed;
+            }
+        }
+    }
+}
+
 // Periods of seconds over advances longer than 2^30 us, which a run makes
 // in parts, and up to the last 2^32 us of the clock, where each change is
 // made on its own.

@@ -1,5 +1,7 @@
 #include "event_queue.h"
 
+#include <algorithm>
+
 namespace ulvex::sim {
 
 void EventQueue::Schedule(int32_t slot, uint64_t time) {
@@ -8,16 +10,25 @@ void EventQueue::Schedule(int32_t slot, uint64_t time) {
         return;
     }
     nodes_[node].time = time;
-    // Every match up to the root is played again, its winner picked by
-    // index: three fixed steps without a branch on the times. Stopping at
-    // the first match that ended as before branched on them, and that
-    // branch missed its guess once several modules' changes interleave.
-    // Field by field: a copy of the whole node in one wide load would wait
-    // for the narrower store of the time just made below it.
-    for (node /= 2; node >= 1; node /= 2) {
-        const Node &winner = nodes_[Winner(node)];
-        nodes_[node].time = winner.time;
-        nodes_[node].slot = winner.slot;
+    // The winner so far goes up in registers and meets each sibling's: no
+    // load waits for a store of this pass, and nothing branches on the times
+    // or on the side the slot lies on. Which side wins changes at every
+    // step once several modules interleave: a branch on it missed its
+    // guess, and reading the winner back from the side chosen (an address
+    // made from the comparison) held up every pass.
+    uint64_t winnerTime = time;
+    auto winnerSlot = static_cast<uint32_t>(slot);
+    for (std::size_t level = 0; level < LEVELS; ++level, node /= 2) {
+        const Node &sibling = nodes_[node ^ 1];
+        // At one time the lower slot wins: the sibling, if this is the
+        // right child. The time is the earlier either way.
+        const auto right = static_cast<uint32_t>(node & 1);
+        const uint32_t taken = static_cast<uint32_t>(sibling.time < winnerTime) |
+                               (static_cast<uint32_t>(sibling.time == winnerTime) & right);
+        winnerSlot ^= (winnerSlot ^ sibling.slot) & (uint32_t{0} - taken);
+        winnerTime = std::min(winnerTime, sibling.time);
+        nodes_[node / 2].time = winnerTime;
+        nodes_[node / 2].slot = winnerSlot;
     }
 }
 

@@ -18,6 +18,8 @@ inline constexpr uint64_t NEVER = std::numeric_limits<uint64_t>::max();
 class EventQueue {
   public:
     static constexpr std::size_t SLOTS = 8;
+    static constexpr std::size_t LEVELS = 3; // below the root
+    static_assert(SLOTS == std::size_t{1} << LEVELS);
 
     struct Event {
         int32_t slot;
@@ -41,12 +43,6 @@ class EventQueue {
         uint64_t time;
         uint32_t slot;
     };
-
-    // The index of the earlier of node's two children; the lower slot (the
-    // left child) wins a tie.
-    std::size_t Winner(std::size_t node) const {
-        return 2 * node + (nodes_[2 * node + 1].time < nodes_[2 * node].time ? 1 : 0);
-    }
 
     Node Match(std::size_t node) const {
         const Node &left = nodes_[2 * node];

@@ -74,18 +74,6 @@ void Timeline::SettleInstant() {
     pendingEnd_ = pending_.data();
 }
 
-std::optional<EventQueue::Event> Timeline::NextDue(uint64_t end) {
-    const EventQueue::Event event = events_.Next();
-    if (event.time > end) {
-        return std::nullopt;
-    }
-    if (event.time > now_) {
-        EndInstant();
-        now_ = event.time;
-    }
-    return event;
-}
-
 bool Timeline::OpenWaveform(const std::string &path, std::string &error) {
     SettleWaveform(); // the file open now, if any, closes
     return vcd_.Open(path, now_, signals_, error);

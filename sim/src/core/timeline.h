@@ -57,8 +57,18 @@ class Timeline {
     void Schedule(int32_t slot, uint64_t time) { events_.Schedule(slot, time); }
     // The earliest change due by end, with the clock moved to its time; none
     // if there is none. The module schedules its next one as it runs; Done
-    // takes the change out if it did not.
-    std::optional<EventQueue::Event> NextDue(uint64_t end);
+    // takes the change out if it did not. Inline: once a change.
+    std::optional<EventQueue::Event> NextDue(uint64_t end) {
+        const EventQueue::Event event = events_.Next();
+        if (event.time > end) {
+            return std::nullopt;
+        }
+        if (event.time > now_) {
+            EndInstant();
+            now_ = event.time;
+        }
+        return event;
+    }
     void Done(const EventQueue::Event &event) {
         if (events_.Pending(event.slot) <= event.time) {
             events_.Schedule(event.slot, NEVER);

@@ -197,17 +197,15 @@ void PwmModule::Attach(Timeline &timeline, int32_t slot) {
 
 void PwmModule::RunEvents() {
     const uint64_t now = Now();
-    // One pass: the due channels step, and the next change is found.
-    uint64_t next = NEVER;
+    // The due channels step, then the next change is the earliest of all.
 #pragma GCC unroll 8
     for (std::size_t channel = 0; channel < outputs_.size(); ++channel) {
         if (outputs_[channel].NextEvent() <= now) {
             outputs_[channel].Step(now, channels_[channel]);
             ShowOutput(channel);
         }
-        next = std::min(next, outputs_[channel].NextEvent());
     }
-    timeline_->Schedule(slot_, next);
+    timeline_->Schedule(slot_, EarliestEvent());
 }
 
 void PwmModule::BeginAdvance() {
@@ -235,19 +233,14 @@ void PwmModule::ShowOutput(std::size_t channel) {
 }
 
 void PwmModule::Reschedule() {
-    if (timeline_ == nullptr) {
-        return;
+    if (timeline_ != nullptr) {
+        timeline_->Schedule(slot_, EarliestEvent());
     }
-    uint64_t next = NEVER;
-    for (const PwmWaveform &output : outputs_) {
-        next = std::min(next, output.NextEvent());
-    }
-    timeline_->Schedule(slot_, next);
 }
 
-void PwmModule::SetSignal(SignalId id, uint64_t value) {
+void PwmModule::SetSignal(SignalId id, uint32_t level) {
     if (timeline_ != nullptr) {
-        timeline_->Set(id, value);
+        timeline_->SetFitting(id, level);
     }
 }
 

@@ -5,6 +5,7 @@
 // to di7 (the digital input lines) and trigger (the trigger input line).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -94,9 +95,19 @@ class PwmModule final : public Module {
     // Schedules the earliest next change of the outputs; called after any
     // start, stop or step.
     void Reschedule();
+    // The earliest of the channels' next changes, pairwise three levels
+    // deep: the time just stepped waits for three comparisons, not seven.
+    uint64_t EarliestEvent() const {
+        static_assert(PWM_CHANNEL_COUNT == 8);
+        const auto at = [this](std::size_t channel) { return outputs_[channel].NextEvent(); };
+        const uint64_t low = std::min(std::min(at(0), at(1)), std::min(at(2), at(3)));
+        const uint64_t high = std::min(std::min(at(4), at(5)), std::min(at(6), at(7)));
+        return std::min(low, high);
+    }
     bool RunsUnwatched() const { return timeline_ != nullptr && !timeline_->ChangesWatched(); }
     uint64_t Now() const { return timeline_ != nullptr ? timeline_->Now() : 0; }
-    void SetSignal(SignalId id, uint64_t value);
+    // Every signal of the module is a line: level is 0 or 1.
+    void SetSignal(SignalId id, uint32_t level);
 
     uint8_t firmwareVersion_ = 1;
     uint8_t inputLines_ = 0;

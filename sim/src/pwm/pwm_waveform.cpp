@@ -1,5 +1,7 @@
 #include "pwm_waveform.h"
 
+#include <algorithm>
+
 #include "pwm_model_rules.h"
 
 namespace ulvex::sim {
@@ -35,16 +37,6 @@ void PwmWaveform::Stop() {
     level_ = 0;
     next_ = NEVER;
     periodEnd_ = NEVER;
-}
-
-void PwmWaveform::Step(uint64_t now, const PwmChannel &latched) {
-    if (phase_ == Phase::High && periodEnd_ > now) {
-        phase_ = Phase::Low;
-        level_ = 0;
-        next_ = periodEnd_;
-        return;
-    }
-    BeginPeriod(now, latched);
 }
 
 void PwmWaveform::RunUntil(uint64_t end, const PwmChannel &latched) {
@@ -92,6 +84,15 @@ void PwmWaveform::RunShort(uint64_t end, const PwmChannel &latched) {
         } else if (left == 0) {
             break;
         } else {
+            // At a period's start the run is where it was a period before:
+            // the whole periods before last (and before the burst's last)
+            // are passed over at once, so that a long run costs no more
+            // than a short one. Once, as after it less than a period is left.
+            if (last - at >= period) {
+                const uint32_t whole = std::min(left - 1, (last - at) / period);
+                at += whole * period;
+                left -= whole;
+            }
             --left;
             periodEnd = at + period;
             phase = begins;

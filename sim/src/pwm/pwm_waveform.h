@@ -24,8 +24,17 @@ class PwmWaveform {
     void Start(uint64_t now, const PwmChannel &latched);
     // Output low until the next start.
     void Stop();
-    // Makes the change due at now (now == NextEvent()).
-    void Step(uint64_t now, const PwmChannel &latched);
+    // Makes the change due at now (now == NextEvent()). Inline: a module
+    // makes each change in time order through it while something watches.
+    void Step(uint64_t now, const PwmChannel &latched) {
+        if (phase_ == Phase::High && periodEnd_ > now) {
+            phase_ = Phase::Low;
+            level_ = 0;
+            next_ = periodEnd_;
+            return;
+        }
+        BeginPeriod(now, latched);
+    }
     // Makes every change due by end, one Step each at its own time, as long
     // as latched stays as it is meanwhile.
     void RunUntil(uint64_t end, const PwmChannel &latched);
