@@ -12,7 +12,10 @@
 // then the encoder case read through the driver (every axis's count each
 // simulated millisecond) at the top rate and at 1,000 steps per second: "encoder-reads <rate>",
 // "encoder-reads-slow <rate>" (while nothing watches the edges, a read
-// costs the same whatever the rate).
+// costs the same whatever the rate). Each rate is the best of 7 runs, each
+// run its case's piece (100 simulated seconds of the PWM case, 2 in time
+// order, 0.2 of the encoder's) repeated on one backplane for at least 30 ms
+// of wall time (MIN_WALL).
 //
 // With an argument it runs one fixed piece of work once and prints nothing,
 // for counting its instructions (valgrind --tool=callgrind
@@ -51,18 +54,35 @@ namespace {
 // to the program's own cost.
 constexpr int RUNS = 7;
 constexpr uint64_t MICROSECONDS_PER_SECOND = 1000000;
+// Each run repeats its case's piece, the simulation going on from where the
+// last left it, until it has taken at least this much wall time: long
+// enough that the rate is the steady one, not the first pieces' (the first
+// touch of the pages, wine's start-up around them) nor the clock's
+// resolution. The clock is read after batches of pieces that double, so
+// that a piece of a few hundred nanoseconds is not timed one by one.
+constexpr std::chrono::milliseconds MIN_WALL{30};
 
 using Clock = std::chrono::steady_clock;
 
-template <typename Setup> double Rate(Setup setup, uint64_t duration) {
+// Simulated seconds per wall second of piece (which moves the clock on by
+// simulated microseconds) on the backplane setup lays out, the best of RUNS.
+template <typename Setup, typename Piece>
+double Rate(Setup setup, Piece piece, uint64_t simulated) {
     std::array<double, RUNS> rates{};
     for (double &rate : rates) {
         bench_sim::EmptyBackplane();
         setup();
+        uint64_t pieces = 0;
+        std::chrono::duration<double> wall{};
         const Clock::time_point start = Clock::now();
-        ulvex_sim_advance(duration);
-        const std::chrono::duration<double> wall = Clock::now() - start;
-        rate = static_cast<double>(duration) / MICROSECONDS_PER_SECOND / wall.count();
+        for (uint64_t batch = 1; wall < MIN_WALL; batch *= 2) {
+            for (uint64_t n = 0; n < batch; ++n) {
+                piece(pieces + n);
+            }
+            pieces += batch;
+            wall = Clock::now() - start;
+        }
+        rate = static_cast<double>(pieces * simulated) / MICROSECONDS_PER_SECOND / wall.count();
     }
     ulvex_sim_reset();
     return *std::max_element(rates.begin(), rates.end());
@@ -81,18 +101,32 @@ void AdvanceReading(uint64_t duration) {
     }
 }
 
-template <typename Setup> double ReadingRate(Setup setup, uint64_t duration) {
-    std::array<double, RUNS> rates{};
-    for (double &rate : rates) {
-        bench_sim::EmptyBackplane();
-        setup();
-        const Clock::time_point start = Clock::now();
-        AdvanceReading(duration);
-        const std::chrono::duration<double> wall = Clock::now() - start;
-        rate = static_cast<double>(duration) / MICROSECONDS_PER_SECOND / wall.count();
+// The encoder's moves last this long, and a timed run of the encoder's
+// cases starts them again after as many pieces: its rate is that of moves
+// under way.
+constexpr uint32_t MOVE_SECONDS = 4000;
+constexpr uint64_t ENCODER_PIECE = MICROSECONDS_PER_SECOND / 5;
+constexpr uint64_t PIECES_A_MOVE = MOVE_SECONDS * MICROSECONDS_PER_SECOND / ENCODER_PIECE;
+static_assert(uint64_t{bench_sim::ENCODER_RATE} * MOVE_SECONDS <= 0x7fffffff);
+
+void StartMoves(uint32_t rate) {
+    for (int32_t axis = 0; axis < bench_sim::ENCODER_AXES; ++axis) {
+        ulvex_sim_encoder_move(bench_sim::ENCODER_SLOT, axis,
+                               static_cast<int32_t>(rate * MOVE_SECONDS), rate);
     }
-    ulvex_sim_reset();
-    return *std::max_element(rates.begin(), rates.end());
+}
+
+// One piece of the encoder's cases at rate steps per second: advanced
+// whole, or read through the driver every millisecond.
+void EncoderPiece(uint64_t piece, uint32_t rate, bool reading) {
+    if (piece % PIECES_A_MOVE == PIECES_A_MOVE - 1) {
+        StartMoves(rate);
+    }
+    if (reading) {
+        AdvanceReading(ENCODER_PIECE);
+    } else {
+        ulvex_sim_advance(ENCODER_PIECE);
+    }
 }
 
 #if defined(_WIN32)
@@ -190,41 +224,47 @@ int main(int argc, char **argv) {
         }
         return 0;
     }
-    // Long enough for a few milliseconds of wall time each.
-    const double pwm = Rate(
-        [] {
-            bench_sim::PreparePwm(bench_sim::PWM_SLOT);
-            bench_sim::StartPwm(bench_sim::PWM_SLOT);
-        },
-        100 * MICROSECONDS_PER_SECOND);
-    const double encoder = Rate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
-                                MICROSECONDS_PER_SECOND / 5);
+    const auto pwmSetup = [] {
+        bench_sim::PreparePwm(bench_sim::PWM_SLOT);
+        bench_sim::StartPwm(bench_sim::PWM_SLOT);
+    };
+    const auto advance = [](uint64_t duration) {
+        return [duration](uint64_t) { ulvex_sim_advance(duration); };
+    };
+    const auto encoderSetup = [] {
+        bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, MOVE_SECONDS);
+    };
+    const auto encoderPiece = [](uint64_t piece) {
+        EncoderPiece(piece, bench_sim::ENCODER_RATE, false);
+    };
+    const double pwm =
+        Rate(pwmSetup, advance(100 * MICROSECONDS_PER_SECOND), 100 * MICROSECONDS_PER_SECOND);
+    const double encoder = Rate(encoderSetup, encoderPiece, ENCODER_PIECE);
     const double edges = Rate(
-        [] {
-            bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
+        [&encoderSetup] {
+            encoderSetup();
             bench_sim::MakeEncoderEdges(bench_sim::ENCODER_SLOT);
         },
-        MICROSECONDS_PER_SECOND / 5);
+        encoderPiece, ENCODER_PIECE);
     const double pwmEdges = Rate(
-        [] {
+        [&pwmSetup] {
             if (InTimeOrder()) {
-                bench_sim::PreparePwm(bench_sim::PWM_SLOT);
-                bench_sim::StartPwm(bench_sim::PWM_SLOT);
+                pwmSetup();
             }
         },
-        2 * MICROSECONDS_PER_SECOND);
+        advance(2 * MICROSECONDS_PER_SECOND), 2 * MICROSECONDS_PER_SECOND);
     std::printf("pwm %.1f\nencoder %.2f\nencoder/pwm %.4f\nencoder-edges %.2f\npwm-edges %.1f\n",
                 pwm, encoder, encoder / pwm, edges, pwmEdges);
-    const double reads = ReadingRate([] { bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1); },
-                                     MICROSECONDS_PER_SECOND / 5);
-    const double slowReads = ReadingRate(
-        [] {
-            bench_sim::StartEncoder(bench_sim::ENCODER_SLOT, 1);
-            for (int32_t axis = 0; axis < bench_sim::ENCODER_AXES; ++axis) {
-                ulvex_sim_encoder_move(bench_sim::ENCODER_SLOT, axis, 1000, 1000);
-            }
+    constexpr uint32_t SLOW_RATE = 1000;
+    const double reads = Rate(
+        encoderSetup, [](uint64_t piece) { EncoderPiece(piece, bench_sim::ENCODER_RATE, true); },
+        ENCODER_PIECE);
+    const double slowReads = Rate(
+        [&encoderSetup] {
+            encoderSetup();
+            StartMoves(SLOW_RATE);
         },
-        MICROSECONDS_PER_SECOND / 5);
+        [](uint64_t piece) { EncoderPiece(piece, SLOW_RATE, true); }, ENCODER_PIECE);
     std::printf("encoder-reads %.2f\nencoder-reads-slow %.2f\n", reads, slowReads);
     return 0;
 }

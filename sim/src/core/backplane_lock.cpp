@@ -2,65 +2,61 @@
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <mutex>
 #endif
 
 namespace ulvex::sim {
 
-namespace {
+// Constant-initialised, so it is ready before any static constructor runs.
+constinit std::atomic<int32_t> BackplaneGuard::state{FREE};
+
+// The word is marked waited before each sleep, so that the holder's Unlock
+// wakes a sleeper; a thread that takes it after sleeping takes it marked so,
+// as it cannot tell whether another still sleeps (at worst one needless
+// wake).
 #if defined(_WIN32)
-// One word taken with an interlocked compare-and-exchange, and for waiting
-// only, a slim reader/writer lock with a condition variable (Vista and
-// later, KERNEL32 only). All statically initialised, so nothing is set up
-// at load or left at unload. An uncontended entry costs the two interlocked
-// operations: wine's slim lock alone took three times as long.
-volatile LONG held = 0;    // 1 while a thread holds the backplane
-volatile LONG waiters = 0; // threads in the waiting path
+namespace {
+// For waiting only: a slim reader/writer lock with a condition variable
+// (Vista and later, KERNEL32 only), statically initialised, so nothing is
+// set up at load or left at unload. Under wine a pair of the slim lock's
+// calls alone took three times as long as taking and freeing the word.
 SRWLOCK waitLock = SRWLOCK_INIT;
 CONDITION_VARIABLE freed = CONDITION_VARIABLE_INIT;
-
-bool TryTake() {
-    return InterlockedCompareExchange(&held, 1, 0) == 0;
-}
-#else
-// Constant-initialised, so it is ready before any static constructor runs.
-std::mutex lock;
-#endif
 } // namespace
 
-#if defined(_WIN32)
-void BackplaneGuard::Lock() {
-    if (TryTake()) {
-        return;
-    }
-    // Counted as waiting before the word is tried again under waitLock: a
-    // holder that frees the word after that try sees the count and takes
-    // waitLock to wake, which it gets only once this thread sleeps.
+// The word is marked and tested under waitLock, which Wake takes too, so a
+// holder that sees the mark wakes this thread only once it sleeps; one that
+// freed the word as the mark went in does not wake it, and the timed sleep
+// finds the word free.
+void BackplaneGuard::Wait(int32_t seen) {
     AcquireSRWLockExclusive(&waitLock);
-    InterlockedIncrement(&waiters);
-    while (!TryTake()) {
-        SleepConditionVariableSRW(&freed, &waitLock, INFINITE, 0);
+    if (seen != WAITED) {
+        seen = state.exchange(WAITED, std::memory_order_acquire);
     }
-    InterlockedDecrement(&waiters);
+    while (seen != FREE) {
+        // Timed: Unlock may free the word without a wake (see there).
+        SleepConditionVariableSRW(&freed, &waitLock, 1, 0);
+        seen = state.exchange(WAITED, std::memory_order_acquire);
+    }
     ReleaseSRWLockExclusive(&waitLock);
 }
-void BackplaneGuard::Unlock() {
-    // A full barrier: the holder's work is done before the word is free,
-    // and the count of waiters is read after.
-    InterlockedExchange(&held, 0);
-    if (waiters != 0) {
-        AcquireSRWLockExclusive(&waitLock);
-        WakeConditionVariable(&freed);
-        ReleaseSRWLockExclusive(&waitLock);
-    }
+void BackplaneGuard::Wake() {
+    AcquireSRWLockExclusive(&waitLock);
+    WakeConditionVariable(&freed);
+    ReleaseSRWLockExclusive(&waitLock);
 }
 #else
-void BackplaneGuard::Lock() {
-    lock.lock();
+// The sleep is the standard library's wait on the word (a futex).
+void BackplaneGuard::Wait(int32_t seen) {
+    if (seen != WAITED) {
+        seen = state.exchange(WAITED, std::memory_order_acquire);
+    }
+    while (seen != FREE) {
+        state.wait(WAITED, std::memory_order_relaxed);
+        seen = state.exchange(WAITED, std::memory_order_acquire);
+    }
 }
-void BackplaneGuard::Unlock() {
-    lock.unlock();
+void BackplaneGuard::Wake() {
+    state.notify_one();
 }
 #endif
 

@@ -43,18 +43,6 @@ void Timeline::RecordStartValue(SignalId id) {
     recordLast_[id] = signals_[id].value;
 }
 
-void Timeline::Change(SignalId id, uint64_t value) {
-    // With neither a file nor a record the instant needs no keeping: each
-    // starts from the values as they are when it opens.
-    if (vcd_.IsOpen() || recorder_.Recording()) {
-        if (pendingEnd_ == std::to_address(pending_.end())) [[unlikely]] {
-            DropRepeats();
-        }
-        *pendingEnd_++ = id;
-    }
-    signals_[id].value = value;
-}
-
 void Timeline::DropRepeats() {
     std::vector<uint8_t> seen(signals_.size(), 0);
     pendingEnd_ = std::remove_if(pending_.data(), pendingEnd_,

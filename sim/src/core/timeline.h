@@ -140,7 +140,23 @@ class Timeline {
     void Reset();
 
   private:
-    void Change(SignalId id, uint64_t value);
+    // Inline, the test and the store: the models' every change comes here.
+    void Change(SignalId id, uint64_t value) {
+        // With neither a file nor a record the instant needs no keeping:
+        // each starts from the values as they are when it opens.
+        if (vcd_.IsOpen() || recorder_.Recording()) {
+            KeepChanged(id);
+        }
+        signals_[id].value = value;
+    }
+    // id among the signals changed this instant. Inline too: while a file
+    // or the record watches, every change comes here.
+    void KeepChanged(SignalId id) {
+        if (pendingEnd_ == std::to_address(pending_.end())) [[unlikely]] {
+            DropRepeats();
+        }
+        *pendingEnd_++ = id;
+    }
     // The record gives id's value now as where it starts from.
     void RecordStartValue(SignalId id);
     // The instant's changes so far into the waveform file, or the record.

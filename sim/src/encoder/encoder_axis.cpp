@@ -7,7 +7,6 @@
 namespace ulvex::sim {
 
 using encoder_map::CONFIG_BITS;
-using encoder_map::LINES_SHIFT;
 using encoder_map::MODE_BITS;
 using encoder_map::MODE_SHIFT;
 using encoder_map::XOR_BIT;
@@ -39,21 +38,9 @@ encoder_rules::Mode EncoderAxis::Mode() const {
     return static_cast<encoder_rules::Mode>((config_ >> MODE_SHIFT) & MODE_BITS);
 }
 
-uint8_t EncoderAxis::Seen() const {
-    return static_cast<uint8_t>((driven_ & ~stuckMask_) | (stuckLevels_ & stuckMask_));
-}
-
-uint8_t EncoderAxis::ReadControl() const {
-    return static_cast<uint8_t>(config_ | (Seen() << LINES_SHIFT));
-}
-
 void EncoderAxis::WriteControl(uint32_t value) {
     config_ = static_cast<uint8_t>(Low8(value) & CONFIG_BITS);
     SetCounter(0);
-}
-
-uint8_t EncoderAxis::LatchedByte(uint32_t byte) const {
-    return Low8(latch_ >> (8 * byte));
 }
 
 void EncoderAxis::SetCounter(uint32_t count) {

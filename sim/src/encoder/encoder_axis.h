@@ -11,6 +11,8 @@
 #include <string>
 
 #include "encoder_motion.h"
+#include "encoder_register_map.h"
+#include "module.h"
 #include "timeline.h"
 
 namespace ulvex::sim {
@@ -22,13 +24,16 @@ class EncoderAxis {
     void Attach(Timeline &timeline, const std::string &scope, int32_t slot, int32_t axis);
 
     // Control and status byte: configuration bits 0-2, line states in bits 3-5.
-    uint8_t ReadControl() const;
+    // Inline, as LatchedByte: every read of an axis's registers comes here.
+    uint8_t ReadControl() const {
+        return static_cast<uint8_t>(config_ | (Seen() << encoder_map::LINES_SHIFT));
+    }
     // Keeps the configuration bits; like the hardware, any write of the
     // control register resets the counter.
     void WriteControl(uint32_t value);
     void Latch() { latch_ = counter_; }
     // byte 0 to 3 of the latch, bits 0-7 first.
-    uint8_t LatchedByte(uint32_t byte) const;
+    uint8_t LatchedByte(uint32_t byte) const { return Low8(latch_ >> (8 * byte)); }
 
     uint32_t Counter() const { return counter_; }
     void SetCounter(uint32_t count);
@@ -59,7 +64,9 @@ class EncoderAxis {
     // Saves and loads the whole state of a session (session_state.cpp).
     friend class SessionCodec;
     encoder_rules::Mode Mode() const;
-    uint8_t Seen() const;
+    uint8_t Seen() const {
+        return static_cast<uint8_t>((driven_ & ~stuckMask_) | (stuckLevels_ & stuckMask_));
+    }
     void Drive(uint8_t lines);
     // Counts a change of the seen lines and shows the new state.
     void Update(uint8_t seenBefore);

@@ -37,8 +37,9 @@ class EncoderMotion {
     // StepEdgeTime: every simulated edge runs them.
     uint8_t TakeEdge(uint8_t lines) {
         ++made_;
+        const uint8_t after = encoder_rules::MotionEdgeLines(form_, up_, made_, lines);
         StepEdgeTime();
-        return encoder_rules::MotionEdgeLines(form_, up_, made_, lines);
+        return after;
     }
 
   private:
