@@ -23,18 +23,15 @@ SRWLOCK waitLock = SRWLOCK_INIT;
 CONDITION_VARIABLE freed = CONDITION_VARIABLE_INIT;
 } // namespace
 
-// The word is marked and tested under waitLock, which Wake takes too, so a
-// holder that sees the mark wakes this thread only once it sleeps; one that
-// freed the word as the mark went in does not wake it, and the timed sleep
-// finds the word free.
-void BackplaneGuard::Wait(int32_t seen) {
+// The word is marked and tested under waitLock, which Wake takes too: a
+// holder that frees it after the test wakes this thread only once it
+// sleeps. It is tested again here even when seen was marked already: the
+// holder may have freed it, and woken no one, before waitLock was taken.
+void BackplaneGuard::Wait(int32_t /*seen*/) {
     AcquireSRWLockExclusive(&waitLock);
-    if (seen != WAITED) {
-        seen = state.exchange(WAITED, std::memory_order_acquire);
-    }
+    int32_t seen = state.exchange(WAITED, std::memory_order_acquire);
     while (seen != FREE) {
-        // Timed: Unlock may free the word without a wake (see there).
-        SleepConditionVariableSRW(&freed, &waitLock, 1, 0);
+        SleepConditionVariableSRW(&freed, &waitLock, INFINITE, 0);
         seen = state.exchange(WAITED, std::memory_order_acquire);
     }
     ReleaseSRWLockExclusive(&waitLock);

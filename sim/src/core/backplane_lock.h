@@ -26,9 +26,9 @@ class BackplaneGuard {
 
   private:
     // One word: free, held, or held while a thread may wait for it, taken
-    // and freed inline with one compare-and-exchange and one exchange (on
-    // Windows a store); a thread that finds it held sleeps until it is
-    // freed (Wait, Wake). On Linux, while the process has one thread (the C library's
+    // and freed inline with one compare-and-exchange and one exchange; a
+    // thread that finds it held sleeps until it is freed (Wait, Wake). On
+    // Linux, while the process has one thread (the C library's
     // __libc_single_threaded, cleared before a second thread starts), a
     // plain store takes and frees it, as the C library's own mutex does.
     // A pthread mutex's pair of calls took about a third of a read through
@@ -59,22 +59,11 @@ class BackplaneGuard {
             state.store(FREE, std::memory_order_relaxed);
             return;
         }
-#if defined(_WIN32)
-        // Freed by a plain store: a thread that marks the word just between
-        // the load and the store misses its wake, and finds the word free
-        // at its next timed look (Wait), a millisecond later at most.
-        const bool waited = state.load(std::memory_order_relaxed) == WAITED;
-        state.store(FREE, std::memory_order_release);
-        if (waited) {
-            Wake();
-        }
-#else
         // Sequentially consistent, so that the test for a sleeper in Wake
         // comes after the word is free.
         if (state.exchange(FREE) == WAITED) {
             Wake();
         }
-#endif
     }
     // Takes the word, found as seen, once it is free.
     static void Wait(int32_t seen);
