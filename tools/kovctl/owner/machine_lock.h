@@ -30,4 +30,11 @@ Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::s
 
 std::string DescribeHolder(const MachineHolder &holder);
 
+// The holder's line in the lock file (machine_lock.cpp), as each platform
+// writes and reads it: "kovctl" or "owner NAME", then USER_KEY USER pid PID.
+std::string HolderLine(const std::string &ownerName, const std::string &userKey,
+                       const std::string &user, long pid);
+// holder's kind, name and pid from such a line; the user word as written.
+std::string ReadHolderLine(const std::string &line, MachineHolder &holder);
+
 } // namespace kovctl::owner

@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,40 +47,20 @@ Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::s
         char text[256] = {};
         const ssize_t got = pread(fd, text, sizeof text - 1, 0);
         (void)close(fd);
-        std::istringstream words(std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0));
-        std::string kind;
-        words >> kind;
-        holder.owner = kind == "owner";
-        if (holder.owner) {
-            words >> holder.name;
-        }
-        std::string word;
-        words >> word >> holder.uid >> word >> holder.pid;
+        const std::string user =
+            ReadHolderLine(std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0), holder);
+        holder.uid = std::strtoul(user.c_str(), nullptr, 10);
         holder.ours = holder.uid == geteuid();
         return Hold::HELD;
     }
-    const std::string who = (ownerName.empty() ? std::string{"kovctl"} : "owner " + ownerName) +
-                            " uid " + std::to_string(geteuid()) + " pid " +
-                            std::to_string(getpid()) + "\n";
+    const std::string who =
+        HolderLine(ownerName, "uid", std::to_string(geteuid()), static_cast<long>(getpid()));
     if (ftruncate(fd, 0) != 0 || pwrite(fd, who.data(), who.size(), 0) < 0) {
         // Locked all the same; only the name of the holder is missing.
         errno = 0;
     }
     // Kept open, and so locked, until the process ends.
     return Hold::TAKEN;
-}
-
-std::string DescribeHolder(const MachineHolder &holder) {
-    std::string text = "process " + std::to_string(holder.pid);
-    if (holder.owner) {
-        text += " (kovctl --owner " + holder.name + ")";
-    } else {
-        text += " (kovctl)";
-    }
-    if (holder.uid != geteuid()) {
-        text += " of uid " + std::to_string(holder.uid);
-    }
-    return text;
 }
 
 } // namespace kovctl::owner

@@ -5,8 +5,6 @@
 // process ends, however it ends.
 #include <windows.h>
 
-#include <sstream>
-
 #include "machine_lock.h"
 #include "pipe_security_windows.h"
 
@@ -71,22 +69,12 @@ Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::s
         DWORD got = 0;
         (void)ReadFile(file, text, sizeof text - 1, &got, nullptr);
         (void)CloseHandle(file);
-        std::istringstream words(std::string(text, got));
-        std::string kind;
-        words >> kind;
-        holder.owner = kind == "owner";
-        if (holder.owner) {
-            words >> holder.name;
-        }
-        std::string word;
-        std::string user;
-        words >> word >> user >> word >> holder.pid;
+        const std::string user = ReadHolderLine(std::string(text, got), holder);
         holder.ours = !user.empty() && user == UserSid();
         return Hold::HELD;
     }
-    const std::string who = (ownerName.empty() ? std::string{"kovctl"} : "owner " + ownerName) +
-                            " user " + UserSid() + " pid " + std::to_string(GetCurrentProcessId()) +
-                            "\n";
+    const std::string who =
+        HolderLine(ownerName, "user", UserSid(), static_cast<long>(GetCurrentProcessId()));
     DWORD put = 0;
     if (writable) {
         (void)SetFilePointer(file, 0, nullptr, FILE_BEGIN);
@@ -96,19 +84,6 @@ Hold TakeMachineLock(const std::string &ownerName, MachineHolder &holder, std::s
     }
     // Kept open, and so locked, until the process ends.
     return Hold::TAKEN;
-}
-
-std::string DescribeHolder(const MachineHolder &holder) {
-    std::string text = "process " + std::to_string(holder.pid);
-    if (holder.owner) {
-        text += " (kovctl --owner " + holder.name + ")";
-    } else {
-        text += " (kovctl)";
-    }
-    if (!holder.ours) {
-        text += " of another user";
-    }
-    return text;
 }
 
 } // namespace kovctl::owner
